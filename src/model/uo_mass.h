@@ -1,0 +1,87 @@
+#pragma once
+// One point mass of the World: a centre and a velocity in twips (per step),
+// a fixed-or-free flag, a size and the filled circle that shows it.
+
+#include <cstdint>
+#include <string>
+
+#include "model/uo_stepinputs.h"
+#include "platform/uo_canvas.h"
+
+namespace flumo {
+
+// Wall codes of doBounds and MoveMass.
+inline constexpr std::int16_t gi_nowall = 2;
+inline constexpr std::int16_t gi_rightwall = 1;
+inline constexpr std::int16_t gi_leftwall = -1;
+
+class uo_mass {
+public:
+    // Centre, centre at the start of the latest MoveMass, and velocity.
+    double id_x = 0, id_y = 0;
+    double id_oldx = 0, id_oldy = 0;
+    double id_velX = 0, id_velY = 0;
+
+    double uf_getmass() const { return id_mass; }
+    double uf_getvelX() const { return id_velX; }
+    double uf_getvelY() const { return id_velY; }
+    void uf_addvelX(double ad_velX) { id_velX += ad_velX; }
+    void uf_addvelY(double ad_velY) { id_velY += ad_velY; }
+
+    // One step of motion: gravity, speed cap, drag, move, then the wall
+    // rule. A fixed mass only records its old centre and meets the walls.
+    std::int16_t MoveMass(const uo_stepinputs& ao_in);
+
+    // Wall rule against the canvas's outer size, read at every call: floor
+    // at H - S, ceiling at S/2, left wall at S/2, right wall at W - S
+    // (compared in single precision). Across a wall the velocity is scaled
+    // by -0.75, along it by 0.1. Gives the wall code.
+    std::int16_t doBounds();
+
+    void uf_select();
+    void uf_unselect();
+
+    // Moves the circle only when the centre entered another pixel since
+    // (id_oldx, id_oldy).
+    void drawmass();
+
+    // Places the centre, applies the wall rule and redraws. Gives 1.
+    std::int16_t uf_setpos(double ad_x, double ad_y);
+    std::int16_t uf_setvel(double ad_x, double ad_y);
+    void uf_setvelX(double ad_x) { id_velX = ad_x; }
+    void uf_setvelY(double ad_y) { id_velY = ad_y; }
+    std::int16_t uf_getpos(double& ad_x, double& ad_y) const;
+
+    // Builds the mass: a circle named "m" + the key without surrounding
+    // blanks on apb_parent, the centre, the fixed flag. Gives 1, or 0 when
+    // that object name is already used on the canvas; then nothing was
+    // created and the mass must not be used.
+    std::int16_t uf_create(uo_canvas* apb_parent, const std::string& as_name, double ad_x,
+                           double ad_y, bool ab_fixed);
+
+    // Hit test on the bounding square, bounds inclusive. Whole twips, wide
+    // enough for any canvas.
+    bool uf_within(std::int64_t ai_x, std::int64_t ai_y) const;
+
+    // Takes the circle off the canvas.
+    void uf_destroy();
+
+    const std::string& Name() const { return is_name; }
+    std::int16_t Size() const { return ii_size; }
+    void Size(std::int16_t as_size) { ii_size = as_size; }
+    bool uf_isfixed() const { return ib_fixed; }
+
+    // The circle's handle on the canvas (for tests and the painter).
+    std::int32_t uf_shape() const { return io_shape; }
+
+private:
+    uo_canvas* io_canvas = nullptr;
+    std::int32_t io_shape = uo_canvas::gi_none;
+    std::string is_name;
+    std::string is_objectname;
+    double id_mass = 1.0;
+    std::int16_t ii_size = 100;
+    bool ib_fixed = false;
+};
+
+} // namespace flumo

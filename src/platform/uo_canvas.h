@@ -1,0 +1,127 @@
+#pragma once
+// A canvas: the retained drawing objects of one picture surface. Masses own
+// one filled circle each and springs one line each; they move and recolour
+// their own object, and whoever shows the canvas paints what is here.
+//
+// Geometry is in twips, single precision, origin at the top left, y down.
+// Objects live in two slot arrays (circles, lines); a handle is the slot
+// index, stable for the object's life. Freed slots are reused. Names are
+// unique over both kinds on one canvas.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace flumo {
+
+struct uo_rgb {
+    std::uint8_t ii_red = 0;
+    std::uint8_t ii_green = 0;
+    std::uint8_t ii_blue = 0;
+    friend bool operator==(const uo_rgb&, const uo_rgb&) = default;
+};
+
+inline constexpr uo_rgb gc_black{0, 0, 0};
+inline constexpr uo_rgb gc_white{255, 255, 255};
+inline constexpr uo_rgb gc_red{255, 0, 0};
+inline constexpr uo_rgb gc_grey{100, 100, 100};
+
+// A filled circle inside the box (left, top, width, height).
+struct uo_circle {
+    float id_left = 0, id_top = 0, id_width = 0, id_height = 0;
+    uo_rgb io_fill = gc_black;
+    uo_rgb io_border = gc_black;
+    bool ib_visible = false;
+    bool ib_live = false; // slot holds an object
+};
+
+// A solid line from (x1, y1) to (x2, y2), one pixel wide.
+struct uo_line {
+    float id_x1 = 0, id_y1 = 0, id_x2 = 0, id_y2 = 0;
+    uo_rgb io_colour = gc_black;
+    std::int16_t ii_width = 1;
+    bool ib_visible = false;
+    bool ib_live = false;
+};
+
+class uo_canvas {
+public:
+    static constexpr std::int32_t gi_none = -1;
+
+    // Creates an object under as_name, invisible and at the origin. Gives
+    // its handle, or gi_none when the name is already used on this canvas
+    // (nothing is created then).
+    std::int32_t uf_addcircle(const std::string& as_name);
+    std::int32_t uf_addline(const std::string& as_name);
+
+    // Removes the object of that name, circle or line. False when no object
+    // has the name.
+    bool uf_remove(const std::string& as_name);
+
+    // Handle of the named circle or line, gi_none when there is none.
+    std::int32_t uf_findcircle(const std::string& as_name) const;
+    std::int32_t uf_findline(const std::string& as_name) const;
+
+    std::size_t uf_count() const { return io_names.size(); }
+
+    // Read access for painting and for tests.
+    const uo_circle& uf_circle(std::int32_t ai_handle) const { return io_circles[ai_handle]; }
+    const uo_line& uf_line(std::int32_t ai_handle) const { return io_lines[ai_handle]; }
+    const std::vector<uo_circle>& uf_circles() const { return io_circles; }
+    const std::vector<uo_line>& uf_lines() const { return io_lines; }
+
+    // Changes. Each marks the canvas changed.
+    void setcirclebox(std::int32_t ai_handle, float ad_left, float ad_top, float ad_width,
+                      float ad_height);
+    void setcirclepos(std::int32_t ai_handle, float ad_left, float ad_top);
+    void setcirclecolours(std::int32_t ai_handle, uo_rgb ao_fill, uo_rgb ao_border);
+    void setcirclefill(std::int32_t ai_handle, uo_rgb ao_fill);
+    void setcirclevisible(std::int32_t ai_handle, bool ab_visible);
+    void setlineends(std::int32_t ai_handle, float ad_x1, float ad_y1, float ad_x2, float ad_y2);
+    void setlinecolour(std::int32_t ai_handle, uo_rgb ao_colour);
+    void setlinestyle(std::int32_t ai_handle, std::int16_t ai_width, bool ab_visible);
+
+    // Outer width and height of the surface in twips, border included. Set
+    // by whoever shows the canvas (or by a test); the wall rule reads them.
+    float Width() const { return id_width; }
+    float Height() const { return id_height; }
+    void setsize(float ad_width, float ad_height);
+
+    // Change notification for the painter. The callback runs once on the
+    // first change after uf_takechanged(); further changes only set the flag,
+    // so a moving World costs one call per painted frame, not per object.
+    void setonchange(std::function<void()> ao_callback) { io_onchange = std::move(ao_callback); }
+    bool uf_changed() const { return ib_changed; }
+    // Clears the changed flag and gives its previous value (the painter
+    // calls it when it paints).
+    bool uf_takechanged();
+
+private:
+    void touch() {
+        if (!ib_changed) {
+            ib_changed = true;
+            if (io_onchange) {
+                io_onchange();
+            }
+        }
+    }
+
+    struct uo_entry {
+        bool ib_circle;
+        std::int32_t ii_handle;
+    };
+
+    std::vector<uo_circle> io_circles;
+    std::vector<uo_line> io_lines;
+    std::vector<std::int32_t> io_freecircles;
+    std::vector<std::int32_t> io_freelines;
+    std::unordered_map<std::string, uo_entry> io_names;
+    float id_width = 0;
+    float id_height = 0;
+    bool ib_changed = false;
+    std::function<void()> io_onchange;
+};
+
+} // namespace flumo

@@ -1,0 +1,154 @@
+// Keys, lookup and enumeration of masses and springs.
+#include <QtTest>
+
+#include <vector>
+
+#include "model/masses.h"
+#include "model/springs.h"
+
+using namespace flumo;
+
+namespace {
+struct world {
+    uo_canvas io_canvas;
+    masses io_masses;
+    springs io_springs;
+    world() { io_canvas.setsize(10000, 10000); }
+    std::string add(const std::string& as_key = {}) {
+        const auto lo_m = io_masses.Add(&io_canvas, 500, 500, false, as_key);
+        return lo_m ? lo_m->Name() : "<failed>";
+    }
+    std::vector<std::string> keys() const {
+        std::vector<std::string> lo_keys;
+        for (const auto& lo_m : io_masses.NewEnum()) {
+            lo_keys.push_back(lo_m->Name());
+        }
+        return lo_keys;
+    }
+};
+using keys = std::vector<std::string>;
+} // namespace
+
+class tst_collections : public QObject {
+    Q_OBJECT
+private slots:
+    void madeKeys() {
+        world lo_w;
+        QCOMPARE(lo_w.io_masses.uf_getmax(), std::string("-1"));
+        QCOMPARE(lo_w.add(), std::string(" 0"));
+        QCOMPARE(lo_w.add(), std::string(" 1"));
+        QCOMPARE(lo_w.add(), std::string(" 2"));
+        for (const char* ls_name : {"m0", "m1", "m2"}) {
+            QVERIFY(lo_w.io_canvas.uf_findcircle(ls_name) != uo_canvas::gi_none);
+        }
+        lo_w.io_masses.Delete(" 2");
+        QCOMPARE(lo_w.add(), std::string(" 2"));
+        lo_w.io_masses.Delete(" 0");
+        QCOMPARE(lo_w.add(), std::string(" 3"));
+        QVERIFY((lo_w.keys() == keys{" 1", " 2", " 3"}));
+    }
+
+    void greatestKey_data() {
+        QTest::addColumn<QStringList>("present");
+        QTest::addColumn<QString>("max");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("numeric, not text") << QStringList{" 3", " 10", " 7"} << " 10" << " 11";
+        QTest::newRow("given key") << QStringList{" 0", " 1", " 5"} << " 5" << " 6";
+        QTest::newRow("tie keeps the earlier") << QStringList{"4", "+4"} << "4" << " 5";
+        QTest::newRow("not a number is skipped") << QStringList{" 2", "left foot", "3x"} << " 2" << " 3";
+        QTest::newRow("beyond 16 bits") << QStringList{" 1", " 40000"} << " 40000" << " 40001";
+        QTest::newRow("negative") << QStringList{"-7"} << "-1" << " 0";
+        QTest::newRow("only text") << QStringList{"a"} << "-1" << " 0";
+    }
+    void greatestKey() {
+        QFETCH(QStringList, present);
+        QFETCH(QString, max);
+        QFETCH(QString, next);
+        world lo_w;
+        for (const QString& ls_key : present) {
+            QCOMPARE(QString::fromStdString(lo_w.add(ls_key.toStdString())), ls_key);
+        }
+        QCOMPARE(QString::fromStdString(lo_w.io_masses.uf_getmax()), max);
+        QCOMPARE(QString::fromStdString(lo_w.add()), next);
+    }
+
+    void givenKeyInUseFails() {
+        world lo_w;
+        lo_w.add();
+        lo_w.add();
+        QCOMPARE(lo_w.add(" 1"), std::string("<failed>"));
+        QCOMPARE(lo_w.add("1"), std::string("<failed>")); // its circle would be m1 too
+        QCOMPARE(lo_w.io_masses.Count(), 2);
+        QCOMPARE(lo_w.io_canvas.uf_count(), std::size_t(2));
+        QVERIFY(lo_w.io_masses.Item(" 1"));
+        QVERIFY(!lo_w.io_masses.Item("1"));
+    }
+
+    void deleteWhileEnumerating_data() {
+        QTest::addColumn<QString>("doomed"); // keys deleted when visited; "*" all
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("every element") << "*" << QStringList{};
+        QTest::newRow("the first") << " 0" << QStringList{" 1", " 2", " 3", " 4"};
+        QTest::newRow("the last") << " 4" << QStringList{" 0", " 1", " 2", " 3"};
+        QTest::newRow("two in a row") << " 1 2" << QStringList{" 0", " 3", " 4"};
+    }
+    void deleteWhileEnumerating() {
+        QFETCH(QString, doomed);
+        QFETCH(QStringList, left);
+        world lo_w;
+        for (int li = 0; li < 5; ++li) {
+            lo_w.add();
+        }
+        QStringList lo_visited;
+        for (const auto& lo_m : lo_w.io_masses.NewEnum()) {
+            const QString ls_key = QString::fromStdString(lo_m->Name());
+            lo_visited << ls_key;
+            if (doomed == "*" || doomed.split(' ', Qt::SkipEmptyParts).contains(ls_key.trimmed())) {
+                lo_w.io_masses.Delete(lo_m->Name());
+            }
+        }
+        QCOMPARE(lo_visited, (QStringList{" 0", " 1", " 2", " 3", " 4"}));
+        QStringList lo_left;
+        for (const auto& ls_key : lo_w.keys()) {
+            lo_left << QString::fromStdString(ls_key);
+        }
+        QCOMPARE(lo_left, left);
+        QCOMPARE(lo_w.io_masses.Count(), left.size());
+        // Order and lookup survive the holes being closed by the next add.
+        lo_w.add();
+        for (const QString& ls_key : left) {
+            QCOMPARE(QString::fromStdString(lo_w.io_masses.Item(ls_key.toStdString())->Name()), ls_key);
+        }
+    }
+
+    void springsAreNumberedApartAndOutliveTheirMass() {
+        world lo_w;
+        for (int li = 0; li < 10; ++li) {
+            lo_w.add();
+        }
+        const auto lo_s = lo_w.io_springs.Add(&lo_w.io_canvas, lo_w.io_masses.Item(" 3"),
+                                              lo_w.io_masses.Item(" 9"), 0.2);
+        QCOMPARE(lo_s->Name(), std::string(" 0"));
+        lo_w.io_masses.Delete(" 3");
+        QCOMPARE(lo_w.io_springs.Count(), 1);
+        QVERIFY(lo_w.io_springs.Item(" 0")->uf_hasmass(" 3"));
+    }
+
+    void referenceAndUnreference() {
+        world lo_w;
+        lo_w.add();
+        lo_w.add();
+        const auto lo_s = lo_w.io_springs.Add(&lo_w.io_canvas, lo_w.io_masses.Item(" 0"),
+                                              lo_w.io_masses.Item(" 1"), 0.2);
+        lo_w.io_springs.unreference(" 0");
+        QCOMPARE(lo_w.io_springs.Count(), 0);
+        // Not destroyed: the line is still there.
+        QVERIFY(lo_w.io_canvas.uf_findline("s0") != uo_canvas::gi_none);
+        lo_w.io_springs.reference(lo_s);
+        QCOMPARE(lo_w.io_springs.Item(" 0"), lo_s);
+        QCOMPARE(lo_w.io_canvas.uf_count(), std::size_t(3));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_collections)
+#include "tst_collections.moc"

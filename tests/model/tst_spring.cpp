@@ -1,0 +1,156 @@
+// A spring on its own: creation, constants, muscles, hit test and drawing.
+#include <QtTest>
+
+#include "model/masses.h"
+#include "model/springs.h"
+#include "platform/twips.h"
+
+using namespace flumo;
+
+namespace {
+struct world {
+    uo_canvas io_canvas;
+    masses io_masses;
+    springs io_springs;
+    world() { io_canvas.setsize(100000, 100000); }
+    std::shared_ptr<uo_spring> join(double ad_x1, double ad_y1, double ad_x2, double ad_y2,
+                                    double ad_k = 0.2) {
+        auto lo_a = io_masses.Add(&io_canvas, ad_x1, ad_y1, false);
+        auto lo_b = io_masses.Add(&io_canvas, ad_x2, ad_y2, false);
+        return io_springs.Add(&io_canvas, lo_a, lo_b, ad_k);
+    }
+    const uo_line& line(const uo_spring& ao_spring) { return io_canvas.uf_line(ao_spring.uf_line()); }
+};
+} // namespace
+
+class tst_spring : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { settwipsperpixel(15, 15); }
+
+    void newSpringIsRelaxed() {
+        world lo_w;
+        const auto lo_s = lo_w.join(1000, 1000, 2000, 1000);
+        QCOMPARE(lo_s->Name(), std::string(" 0"));
+        QCOMPARE(lo_s->id_startlength, 1000.0);
+        QCOMPARE(lo_s->uf_getfreelength(), 1000.0);
+        QCOMPARE(lo_s->uf_getK(), 0.2);
+        QVERIFY(!lo_s->uf_getfixedK());
+        QVERIFY(!lo_s->uf_ismuscle());
+        lo_s->doforces(uo_stepinputs{});
+        QCOMPARE(lo_s->uf_mass1()->id_velX, 0.0);
+        QCOMPARE(lo_s->uf_mass2()->id_velX, 0.0);
+        const uo_line& lo_l = lo_w.line(*lo_s);
+        QVERIFY(lo_l.ib_visible);
+        QVERIFY(lo_l.io_colour == gc_black);
+        QCOMPARE(lo_l.id_x1, 1000.0f);
+        QCOMPARE(lo_l.id_x2, 2000.0f);
+        QCOMPARE(lo_w.io_canvas.uf_findline("s0"), lo_s->uf_line());
+        std::string ls_1, ls_2;
+        lo_s->uf_getmasses(ls_1, ls_2);
+        QCOMPARE(ls_1, std::string(" 0"));
+        QCOMPARE(ls_2, std::string(" 1"));
+    }
+
+    void ownConstant() {
+        world lo_w;
+        const auto lo_s = lo_w.join(0, 0, 1000, 0);
+        lo_s->uf_setfixedK(true);
+        lo_s->uf_setK(0.4);
+        QCOMPARE(lo_s->uf_getK(), 0.2);
+        lo_s->uf_setfixedK(false);
+        lo_s->uf_setK(0.4);
+        QCOMPARE(lo_s->uf_getK(), 0.4);
+    }
+
+    void muscleSwingAndRelease() {
+        world lo_w;
+        const auto lo_s = lo_w.join(0, 0, 1000, 0);
+        lo_s->uf_setphase(0, true);
+        lo_s->uf_tense(3.1415926535897932 / 2, 0.25 / 2);
+        QCOMPARE(lo_s->uf_getfreelength(), 1125.0);
+        // No longer a muscle: the rest length stays where the swing left it.
+        lo_s->uf_setphase(0.5, false);
+        lo_s->uf_tense(0, 0.125);
+        QCOMPARE(lo_s->uf_getfreelength(), 1125.0);
+        QCOMPARE(lo_s->uf_getphase(), 0.5);
+    }
+
+    void hitTest_data() {
+        QTest::addColumn<double>("x1");
+        QTest::addColumn<double>("y1");
+        QTest::addColumn<double>("x2");
+        QTest::addColumn<double>("y2");
+        QTest::addColumn<double>("px");
+        QTest::addColumn<double>("py");
+        QTest::addColumn<bool>("hit");
+        // A 3-4-5 spring: (60, -45) from its middle is exactly 75 twips
+        // square to it, (56, -42) is 70.
+        QTest::newRow("70 from the middle") << 0.0 << 0.0 << 3000.0 << 4000.0 << 1556.0 << 1958.0 << true;
+        QTest::newRow("exactly 75 is a miss") << 0.0 << 0.0 << 3000.0 << 4000.0 << 1560.0 << 1955.0 << false;
+        QTest::newRow("74 on a diagonal") << 0.0 << 0.0 << 2000.0 << 2000.0 << 1000 + 74 / M_SQRT2 << 1000 - 74 / M_SQRT2 << true;
+        QTest::newRow("76 on a diagonal") << 0.0 << 0.0 << 2000.0 << 2000.0 << 1000 + 76 / M_SQRT2 << 1000 - 76 / M_SQRT2 << false;
+        QTest::newRow("on an end") << 0.0 << 0.0 << 1000.0 << 0.0 << 0.0 << 0.0 << true;
+        QTest::newRow("beyond an end, inside the box") << 0.0 << 0.0 << 1000.0 << 0.0 << -30.0 << 0.0 << false;
+        QTest::newRow("horizontal band is the box") << 0.0 << 0.0 << 1000.0 << 0.0 << 500.0 << 60.0 << false;
+        QTest::newRow("horizontal, inside the band") << 0.0 << 0.0 << 1000.0 << 0.0 << 500.0 << 49.0 << true;
+        QTest::newRow("box bound is strict") << 0.0 << 0.0 << 1000.0 << 0.0 << 500.0 << 50.0 << false;
+        QTest::newRow("zero length") << 500.0 << 500.0 << 500.0 << 500.0 << 500.0 << 500.0 << false;
+    }
+    void hitTest() {
+        QFETCH(double, x1);
+        QFETCH(double, y1);
+        QFETCH(double, x2);
+        QFETCH(double, y2);
+        QFETCH(double, px);
+        QFETCH(double, py);
+        world lo_w;
+        const auto lo_s = lo_w.join(x1, y1, x2, y2);
+        QTEST(lo_s->uf_within(px, py), "hit");
+    }
+
+    void hasmassComparesKeysExactly() {
+        world lo_w;
+        const auto lo_s = lo_w.join(0, 0, 1000, 0);
+        QVERIFY(lo_s->uf_hasmass(" 0"));
+        QVERIFY(lo_s->uf_hasmass(" 1"));
+        QVERIFY(!lo_s->uf_hasmass("0"));
+        QVERIFY(!lo_s->uf_hasmass(" 2"));
+    }
+
+    void selectionColour() {
+        world lo_w;
+        const auto lo_s = lo_w.join(0, 0, 1000, 0);
+        lo_s->uf_select();
+        QVERIFY(lo_w.line(*lo_s).io_colour == gc_red);
+        lo_s->uf_unselect();
+        QVERIFY(lo_w.line(*lo_s).io_colour == gc_black);
+    }
+
+    void drawOnlyOnAPixelChange() {
+        world lo_w;
+        const auto lo_s = lo_w.join(3000, 3000, 6000, 3000);
+        lo_s->doforces(uo_stepinputs{}); // records the ends
+        const auto lo_m2 = lo_s->uf_mass2();
+        lo_m2->id_x = 6007; // same pixel: the line stays
+        lo_s->drawspring();
+        QCOMPARE(lo_w.line(*lo_s).id_x2, 6000.0f);
+        lo_m2->id_x = 6008; // next pixel
+        lo_s->drawspring();
+        QCOMPARE(lo_w.line(*lo_s).id_x2, 6008.0f);
+    }
+
+    void destroyLetsGo() {
+        world lo_w;
+        const auto lo_s = lo_w.join(0, 0, 1000, 0);
+        const std::weak_ptr<uo_mass> lo_m1 = lo_s->uf_mass1();
+        lo_w.io_springs.Delete(" 0");
+        QCOMPARE(lo_w.io_canvas.uf_findline("s0"), uo_canvas::gi_none);
+        QVERIFY(!lo_s->uf_mass1());
+        lo_w.io_masses.Delete(" 0");
+        QVERIFY(lo_m1.expired());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_spring)
+#include "tst_spring.moc"

@@ -1,0 +1,111 @@
+// Units, rounding, number patterns and the canvas's named objects.
+#include <QtTest>
+
+#include "platform/numformat.h"
+#include "platform/twips.h"
+#include "platform/uo_canvas.h"
+
+using namespace flumo;
+
+class tst_platform : public QObject {
+    Q_OBJECT
+private slots:
+    void rounding_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<qint64>("expected");
+        QTest::newRow("half down to even") << 2.5 << qint64(2);
+        QTest::newRow("half up to even") << 3.5 << qint64(4);
+        QTest::newRow("negative half") << -2.5 << qint64(-2);
+        QTest::newRow("just above half") << 2.5000001 << qint64(3);
+        QTest::newRow("below half") << 0.4999999 << qint64(0);
+        QTest::newRow("beyond 16 bits") << 40000.5 << qint64(40000);
+        QTest::newRow("beyond 32 bits") << 5e9 + 0.5 << qint64(5000000000);
+        QTest::newRow("huge stays whole") << 9.0e15 << qint64(9000000000000000);
+    }
+    void rounding() {
+        QFETCH(double, value);
+        QFETCH(qint64, expected);
+        QCOMPARE(uf_round(value), expected);
+    }
+
+    void formats_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("gravity") << 1.0 << "#0.00" << "1.00";
+        QTest::newRow("drag") << 0.1 << "#0.00" << "0.10";
+        QTest::newRow("half away from zero") << 0.125 << "#0.00" << "0.13";
+        QTest::newRow("negative half") << -0.125 << "#0.00" << "-0.13";
+        QTest::newRow("large") << 1234.5 << "#0.00" << "1234.50";
+        QTest::newRow("below one digit") << 0.004 << "#0.00" << "0.00";
+        QTest::newRow("three decimals") << 0.2 << "0.000" << "0.200";
+        QTest::newRow("three decimals half") << 0.0125 << "0.000" << "0.013";
+        QTest::newRow("carry into integer") << 9.995 << "#0.00" << "10.00";
+        QTest::newRow("k slider") << 0.01 << "0.000" << "0.010";
+    }
+    void formats() {
+        QFETCH(double, value);
+        QFETCH(QString, pattern);
+        QFETCH(QString, expected);
+        QCOMPARE(QString::fromStdString(uf_format(value, pattern.toStdString())), expected);
+    }
+
+    void namesAreUniqueOverBothKinds() {
+        uo_canvas lo_canvas;
+        const auto li_circle = lo_canvas.uf_addcircle("m1");
+        QVERIFY(li_circle != uo_canvas::gi_none);
+        QCOMPARE(lo_canvas.uf_addcircle("m1"), uo_canvas::gi_none);
+        QCOMPARE(lo_canvas.uf_addline("m1"), uo_canvas::gi_none);
+        QCOMPARE(lo_canvas.uf_count(), std::size_t(1));
+        const auto li_line = lo_canvas.uf_addline("s1");
+        QVERIFY(li_line != uo_canvas::gi_none);
+        QCOMPARE(lo_canvas.uf_findcircle("m1"), li_circle);
+        QCOMPARE(lo_canvas.uf_findline("s1"), li_line);
+        QCOMPARE(lo_canvas.uf_findline("m1"), uo_canvas::gi_none);
+
+        QVERIFY(lo_canvas.uf_remove("m1"));
+        QVERIFY(!lo_canvas.uf_remove("m1"));
+        QCOMPARE(lo_canvas.uf_findcircle("m1"), uo_canvas::gi_none);
+        // The name is free again once its object is gone.
+        QVERIFY(lo_canvas.uf_addcircle("m1") != uo_canvas::gi_none);
+    }
+
+    void objectsKeepTheirState() {
+        uo_canvas lo_canvas;
+        const auto li_a = lo_canvas.uf_addcircle("a");
+        const auto li_b = lo_canvas.uf_addcircle("b");
+        lo_canvas.setcirclebox(li_b, 10.5f, 20, 100, 100);
+        lo_canvas.setcirclecolours(li_b, gc_grey, gc_black);
+        lo_canvas.setcirclevisible(li_b, true);
+        lo_canvas.uf_remove("a");
+        // A removed slot is dead and does not disturb the others.
+        QVERIFY(!lo_canvas.uf_circle(li_a).ib_live);
+        const uo_circle& lo_b = lo_canvas.uf_circle(li_b);
+        QVERIFY(lo_b.ib_live && lo_b.ib_visible);
+        QCOMPARE(lo_b.id_left, 10.5f);
+        QCOMPARE(lo_b.id_top, 20.0f);
+        QVERIFY(lo_b.io_fill == gc_grey);
+        // A new object reuses the free slot and starts blank.
+        const auto li_c = lo_canvas.uf_addcircle("c");
+        QCOMPARE(li_c, li_a);
+        QVERIFY(!lo_canvas.uf_circle(li_c).ib_visible);
+    }
+
+    void changeNotificationOncePerFrame() {
+        uo_canvas lo_canvas;
+        int li_calls = 0;
+        lo_canvas.setonchange([&] { ++li_calls; });
+        const auto li_line = lo_canvas.uf_addline("s0");
+        for (int li = 0; li < 100; ++li) {
+            lo_canvas.setlineends(li_line, 0, 0, float(li), 1);
+        }
+        QCOMPARE(li_calls, 1);
+        QVERIFY(lo_canvas.uf_takechanged());
+        QVERIFY(!lo_canvas.uf_takechanged());
+        lo_canvas.setlinecolour(li_line, gc_red);
+        QCOMPARE(li_calls, 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_platform)
+#include "tst_platform.moc"

@@ -55,7 +55,9 @@ template <class T> std::string uo_collection<T>::uf_makekey() const {
     if (!io_numbers.empty() && io_numbers.rbegin()->first >= 0) {
         li_next = io_numbers.rbegin()->first + 1;
     }
-    return " " + std::to_string(li_next);
+    std::string ls_key(1, ' ');
+    ls_key += std::to_string(li_next);
+    return ls_key;
 }
 
 template <class T> bool uo_collection<T>::store(const std::string& as_key, pointer ao_item) {

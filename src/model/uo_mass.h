@@ -75,13 +75,15 @@ public:
     std::int32_t uf_shape() const { return io_shape; }
 
 private:
+    // What every step reads sits next to the centre and velocity, in the
+    // object's first cache line; the names come last.
     uo_canvas* io_canvas = nullptr;
     std::int32_t io_shape = uo_canvas::gi_none;
-    std::string is_name;
-    std::string is_objectname;
-    double id_mass = 1.0;
     std::int16_t ii_size = 100;
     bool ib_fixed = false;
+    double id_mass = 1.0;
+    std::string is_name;
+    std::string is_objectname;
 };
 
 } // namespace flumo

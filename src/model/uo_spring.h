@@ -70,19 +70,21 @@ public:
     const std::shared_ptr<uo_mass>& uf_mass2() const { return io_mass2; }
 
 private:
+    // Fields of the step first, the names last, so a step touches as few
+    // cache lines as it can.
     std::shared_ptr<uo_mass> io_mass1;
     std::shared_ptr<uo_mass> io_mass2;
-    uo_canvas* io_canvas = nullptr;
-    std::int32_t io_line = uo_canvas::gi_none;
-    std::string is_name;
-    std::string is_objectname;
     double id_K = 0;
     double id_freelength = 0;
     double id_phaseangle = 0;
     double id_lastx1 = 0, id_lasty1 = 0, id_lastx2 = 0, id_lasty2 = 0;
+    uo_canvas* io_canvas = nullptr;
+    std::int32_t io_line = uo_canvas::gi_none;
     std::int16_t ii_tppx = 15, ii_tppy = 15;
     bool ib_fixedK = false;
     bool ib_muscle = false;
+    std::string is_name;
+    std::string is_objectname;
 };
 
 } // namespace flumo

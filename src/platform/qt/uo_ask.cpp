@@ -1,0 +1,82 @@
+#include "platform/qt/uo_ask.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+
+namespace flumo {
+namespace {
+
+uo_ask go_realask;
+uo_ask* go_ask = nullptr;
+
+} // namespace
+
+ge_answer uo_ask::uf_message(QWidget* apb_parent, const QString& as_text, const QString& as_title,
+                             ge_buttons ae_buttons, bool ab_exclamation) {
+    QMessageBox::StandardButtons lo_buttons = QMessageBox::Ok;
+    QMessageBox::StandardButton le_escape = QMessageBox::Ok;
+    switch (ae_buttons) {
+    case ge_buttons::ok:
+        break;
+    case ge_buttons::yesno:
+        lo_buttons = QMessageBox::Yes | QMessageBox::No;
+        le_escape = QMessageBox::No;
+        break;
+    case ge_buttons::yesnocancel:
+        lo_buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+        le_escape = QMessageBox::Cancel;
+        break;
+    }
+    QMessageBox lo_box(ab_exclamation ? QMessageBox::Warning : QMessageBox::NoIcon, as_title, as_text,
+                       lo_buttons, apb_parent);
+    // The first button is the default, as Enter expects.
+    lo_box.setDefaultButton(ae_buttons == ge_buttons::ok ? QMessageBox::Ok : QMessageBox::Yes);
+    lo_box.setEscapeButton(le_escape);
+    lo_box.exec();
+    switch (lo_box.standardButton(lo_box.clickedButton())) {
+    case QMessageBox::Ok:
+        return ge_answer::ok;
+    case QMessageBox::Yes:
+        return ge_answer::yes;
+    case QMessageBox::No:
+        return ge_answer::no;
+    case QMessageBox::Cancel:
+        return ge_answer::cancel;
+    default:
+        break;
+    }
+    switch (le_escape) {
+    case QMessageBox::No:
+        return ge_answer::no;
+    case QMessageBox::Cancel:
+        return ge_answer::cancel;
+    default:
+        return ge_answer::ok;
+    }
+}
+
+QString uo_ask::uf_openfile(QWidget* apb_parent, const QString& as_title, const QString& as_filters,
+                            const QString& as_start) {
+    return QFileDialog::getOpenFileName(apb_parent, as_title, as_start, as_filters);
+}
+
+QString uo_ask::uf_savefile(QWidget* apb_parent, const QString& as_title, const QString& as_filters,
+                            const QString& as_start) {
+    // QFileDialog asks before overwriting unless told not to.
+    return QFileDialog::getSaveFileName(apb_parent, as_title, as_start, as_filters);
+}
+
+void uo_ask::popup(QMenu* ao_menu, const QPoint& ao_globalpos) { ao_menu->exec(ao_globalpos); }
+
+int uo_ask::uf_exec(QDialog* ao_dialog) { return ao_dialog->exec(); }
+
+void uo_ask::beep() { QApplication::beep(); }
+
+uo_ask& uf_ask() { return go_ask ? *go_ask : go_realask; }
+
+void setask(uo_ask* ao_ask) { go_ask = ao_ask; }
+
+} // namespace flumo

@@ -1,0 +1,113 @@
+#pragma once
+// The widget that shows a uo_canvas: every circle and line of the canvas is
+// painted by this one widget, none is a widget or scene item of its own, so a
+// World of ten thousand masses costs one paint, not ten thousand items.
+//
+// Painting is rate-capped. Masses and springs change their canvas objects as
+// often as the simulation steps; the widget paints at most once per display
+// frame (gi_frameinterval ms), and never because a step happened. The first
+// change after a paint starts a single-shot timer that runs out no sooner than
+// one frame after that paint; the paint then shows whatever the canvas holds.
+//
+// Units: the canvas is in twips, the widget in device-independent pixels; the
+// screen's twips per pixel (platform/twips.h) convert between them, here and
+// nowhere else. Mouse positions leave this widget in twips.
+
+#include <QElapsedTimer>
+#include <QLineF>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/uo_canvas.h"
+
+class QPainter;
+
+namespace flumo {
+
+class uo_canvaswidget : public QWidget {
+    Q_OBJECT
+
+public:
+    // One display frame, the least time between two paints, in milliseconds.
+    static constexpr int gi_frameinterval = 16;
+
+    explicit uo_canvaswidget(QWidget* apb_parent = nullptr);
+    ~uo_canvaswidget() override;
+
+    // Shows ao_canvas (not owned; nullptr shows an empty white surface). The
+    // canvas must outlive the widget or be replaced before it goes: the
+    // widget installs the canvas's change callback and removes it again. The
+    // canvas takes the widget's present size at once and after every resize.
+    void setcanvas(uo_canvas* ao_canvas);
+    uo_canvas* uf_canvas() const { return io_canvas; }
+
+    // Paints synchronously now, into the widget's backing store and on
+    // screen, whatever the frame timer says (benchmarks; nothing else needs it).
+    void paintnow();
+
+    // Paints the canvas into any paint device, with the widget's own drawing
+    // (white background, lines, then circles), clipped to ao_area in pixels.
+    void paintcanvas(QPainter& ao_painter, const QRect& ao_area);
+
+    // Paints done so far, each a full pass over the canvas (test hook).
+    std::int64_t uf_paints() const { return ii_paints; }
+
+signals:
+    // Positions in twips: the pointer's pixel position times twips per pixel.
+    // Buttons: 1 left, 2 right, 4 middle. Shift state: 1 Shift, 2 Ctrl, 4 Alt.
+    // After a press on this widget, the moves and the release come here also
+    // while the pointer is outside it.
+    void MouseDown(int ai_button, int ai_shift, double ad_x, double ad_y);
+    // ai_button is the set of buttons held (0 for none: moves are tracked
+    // without a button too).
+    void MouseMove(int ai_button, int ai_shift, double ad_x, double ad_y);
+    void MouseUp(int ai_button, int ai_shift, double ad_x, double ad_y);
+    // A double click arrives as MouseDown, MouseUp, DblClick, MouseUp: the
+    // second press is the double click.
+    void DblClick();
+    // Character code of a key pressed while the widget has focus (27 Esc,
+    // 13 Enter, 8 Backspace, 9 Tab); keys without a character send nothing.
+    void KeyPress(int ai_keyascii);
+
+protected:
+    void paintEvent(QPaintEvent* ao_event) override;
+    void resizeEvent(QResizeEvent* ao_event) override;
+    void mousePressEvent(QMouseEvent* ao_event) override;
+    void mouseMoveEvent(QMouseEvent* ao_event) override;
+    void mouseReleaseEvent(QMouseEvent* ao_event) override;
+    void mouseDoubleClickEvent(QMouseEvent* ao_event) override;
+    void keyPressEvent(QKeyEvent* ao_event) override;
+
+private:
+    void canvaschanged();
+    void frameelapsed();
+    void followsize();
+    const QPixmap& uf_stamp(int ai_width, int ai_height, uo_rgb ao_fill, uo_rgb ao_border);
+
+    // Lines of one colour and width, drawn with one drawLines call.
+    struct uo_linebatch {
+        uo_rgb io_colour;
+        std::int16_t ii_width = 1;
+        std::vector<QLineF> io_lines;
+    };
+    // A circle of one pixel size and colours, drawn once and then stamped.
+    struct uo_stamp {
+        int ii_width = 0, ii_height = 0;
+        uo_rgb io_fill, io_border;
+        QPixmap io_pixmap;
+    };
+
+    uo_canvas* io_canvas = nullptr;
+    QTimer io_frame;            // single shot: the next paint is due
+    QElapsedTimer io_sincepaint; // since the last paint began
+    std::int64_t ii_paints = 0;
+    std::vector<uo_linebatch> io_batches; // kept between paints for their capacity
+    std::vector<uo_stamp> io_stamps;
+    qreal id_stampratio = 0; // device pixel ratio the stamps were drawn for
+};
+
+} // namespace flumo

@@ -31,7 +31,9 @@ using namespace flumo;
 
 namespace {
 
-QSize uf_size(std::int64_t ai_which) { return ai_which == 0 ? QSize(1280, 800) : QSize(674, 417); }
+QSize uf_size(std::int64_t ai_which) {
+    return ai_which == 0 ? QSize(1280, 800) : QSize(674, 417);
+}
 
 // A square cloth filling most of the canvas: every mass joined to its right
 // and lower neighbours and one diagonal, the top row fixed.
@@ -44,7 +46,8 @@ struct uo_scene {
     uo_scene(std::int64_t ai_masses, QSize ao_size) {
         io_widget.resize(ao_size);
         io_widget.setcanvas(&io_canvas); // the canvas takes the widget's size in twips
-        const int li_side = static_cast<int>(std::lround(std::sqrt(static_cast<double>(ai_masses))));
+        const int li_side =
+            static_cast<int>(std::lround(std::sqrt(static_cast<double>(ai_masses))));
         const double ld_pitch =
             std::min(io_canvas.Width(), io_canvas.Height()) * 0.9 / std::max(1, li_side - 1);
         std::vector<std::shared_ptr<uo_mass>> lo_grid;

@@ -88,7 +88,7 @@ void onmodal(std::function<void(QWidget*)> ao_act) {
 class tst_platformqt : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() { settwipsperpixel(gd_tppx, gd_tppy); }
     void cleanup() {
         settwipsperpixel(15.0f, 15.0f);
@@ -132,15 +132,16 @@ void tst_platformqt::mousebuttons_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<int>("shift");
     QTest::newRow("left") << Qt::LeftButton << Qt::KeyboardModifiers{} << 1 << 0;
-    QTest::newRow("right with Shift") << Qt::RightButton << Qt::KeyboardModifiers{Qt::ShiftModifier}
-                                      << 2 << 1;
-    QTest::newRow("middle with Ctrl") << Qt::MiddleButton
-                                      << Qt::KeyboardModifiers{Qt::ControlModifier} << 4 << 2;
-    QTest::newRow("left with Alt") << Qt::LeftButton << Qt::KeyboardModifiers{Qt::AltModifier} << 1
-                                   << 4;
+    QTest::newRow("right with Shift")
+        << Qt::RightButton << Qt::KeyboardModifiers{Qt::ShiftModifier} << 2 << 1;
+    QTest::newRow("middle with Ctrl")
+        << Qt::MiddleButton << Qt::KeyboardModifiers{Qt::ControlModifier} << 4 << 2;
+    QTest::newRow("left with Alt")
+        << Qt::LeftButton << Qt::KeyboardModifiers{Qt::AltModifier} << 1 << 4;
     QTest::newRow("right with all three")
         << Qt::RightButton
-        << Qt::KeyboardModifiers{Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier} << 2 << 7;
+        << Qt::KeyboardModifiers{Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier} << 2
+        << 7;
 }
 
 void tst_platformqt::mousebuttons() {
@@ -197,10 +198,12 @@ void tst_platformqt::doubleclick() {
     uo_window lo_w;
     QVERIFY(lo_w.show());
     QStringList lo_seen;
-    QObject::connect(lo_w.io_widget, &uo_canvaswidget::MouseDown,
-                     [&](int ai_b, int, double, double) { lo_seen << QStringLiteral("down %1").arg(ai_b); });
-    QObject::connect(lo_w.io_widget, &uo_canvaswidget::MouseUp,
-                     [&](int ai_b, int, double, double) { lo_seen << QStringLiteral("up %1").arg(ai_b); });
+    QObject::connect(
+        lo_w.io_widget, &uo_canvaswidget::MouseDown,
+        [&](int ai_b, int, double, double) { lo_seen << QStringLiteral("down %1").arg(ai_b); });
+    QObject::connect(lo_w.io_widget, &uo_canvaswidget::MouseUp, [&](int ai_b, int, double, double) {
+        lo_seen << QStringLiteral("up %1").arg(ai_b);
+    });
     QObject::connect(lo_w.io_widget, &uo_canvaswidget::DblClick, [&] { lo_seen << "dblclick"; });
     // Two presses in quick succession: Qt makes the second one a double click.
     QTest::mouseDClick(lo_w.uf_window(), Qt::LeftButton, {}, lo_w.uf_at(QPoint(20, 20)));
@@ -213,7 +216,8 @@ void tst_platformqt::keys_data() {
     QTest::addColumn<int>("code"); // 0: no KeyPress
     QTest::newRow("Esc") << Qt::Key_Escape << Qt::KeyboardModifiers{} << 27;
     QTest::newRow("Enter") << Qt::Key_Return << Qt::KeyboardModifiers{} << 13;
-    QTest::newRow("keypad Enter") << Qt::Key_Enter << Qt::KeyboardModifiers{Qt::KeypadModifier} << 13;
+    QTest::newRow("keypad Enter") << Qt::Key_Enter << Qt::KeyboardModifiers{Qt::KeypadModifier}
+                                  << 13;
     QTest::newRow("a") << Qt::Key_A << Qt::KeyboardModifiers{} << int('a');
     QTest::newRow("F1 has no character") << Qt::Key_F1 << Qt::KeyboardModifiers{} << 0;
 }
@@ -368,7 +372,9 @@ void tst_platformqt::testclock() {
     setclock(&lo_clock);
     QCOMPARE(&uf_clock(), &lo_clock);
     QStringList lo_seen;
-    lo_clock.io_ondispatch = [&] { lo_seen << QStringLiteral("hook at %1").arg(lo_clock.uf_now()); };
+    lo_clock.io_ondispatch = [&] {
+        lo_seen << QStringLiteral("hook at %1").arg(lo_clock.uf_now());
+    };
     QMetaObject::invokeMethod(
         this, [&] { lo_seen << "posted"; }, Qt::QueuedConnection);
 
@@ -485,7 +491,7 @@ void tst_platformqt::testaskpopup() {
     uf_ask().popup(&lo_menu, QPoint(3, 4));
     QCOMPARE(lo_ran, QStringList{"add"}); // handlers ran before popup returned
     uf_ask().popup(&lo_menu, QPoint(5, 6));
-    QCOMPARE(lo_ran, QStringList{"add"}); // a disabled item cannot be chosen
+    QCOMPARE(lo_ran, QStringList{"add"});   // a disabled item cannot be chosen
     uf_ask().popup(&lo_menu, QPoint(7, 8)); // unscripted: dismissed
     QCOMPARE(lo_ran, QStringList{"add"});
 
@@ -506,10 +512,10 @@ void tst_platformqt::realmessage_data() {
     QTest::newRow("OK") << ge_buttons::ok << false << "" << 1 << ge_answer::ok;
     QTest::newRow("Yes, No: No") << ge_buttons::yesno << true << "&No" << 2 << ge_answer::no;
     QTest::newRow("Yes, No: Esc") << ge_buttons::yesno << true << "" << 2 << ge_answer::no;
-    QTest::newRow("Yes, No, Cancel: Yes") << ge_buttons::yesnocancel << true << "&Yes" << 3
-                                          << ge_answer::yes;
-    QTest::newRow("Yes, No, Cancel: Esc") << ge_buttons::yesnocancel << false << "" << 3
-                                          << ge_answer::cancel;
+    QTest::newRow("Yes, No, Cancel: Yes")
+        << ge_buttons::yesnocancel << true << "&Yes" << 3 << ge_answer::yes;
+    QTest::newRow("Yes, No, Cancel: Esc")
+        << ge_buttons::yesnocancel << false << "" << 3 << ge_answer::cancel;
 }
 
 void tst_platformqt::realmessage() {
@@ -543,8 +549,8 @@ void tst_platformqt::realmessage() {
             QTest::keyClick(lo_box, Qt::Key_Escape);
         }
     });
-    const ge_answer le_got = uf_ask().uf_message(nullptr, "Do you wish to save this World?", "Flumo!",
-                                                 buttons, exclamation);
+    const ge_answer le_got = uf_ask().uf_message(nullptr, "Do you wish to save this World?",
+                                                 "Flumo!", buttons, exclamation);
     QCOMPARE(le_got, answer);
     QCOMPARE(ls_title, QStringLiteral("Flumo!"));
     QCOMPARE(ls_text, QStringLiteral("Do you wish to save this World?"));

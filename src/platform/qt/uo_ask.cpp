@@ -30,8 +30,8 @@ ge_answer uo_ask::uf_message(QWidget* apb_parent, const QString& as_text, const 
         le_escape = QMessageBox::Cancel;
         break;
     }
-    QMessageBox lo_box(ab_exclamation ? QMessageBox::Warning : QMessageBox::NoIcon, as_title, as_text,
-                       lo_buttons, apb_parent);
+    QMessageBox lo_box(ab_exclamation ? QMessageBox::Warning : QMessageBox::NoIcon, as_title,
+                       as_text, lo_buttons, apb_parent);
     // The first button is the default, as Enter expects.
     lo_box.setDefaultButton(ae_buttons == ge_buttons::ok ? QMessageBox::Ok : QMessageBox::Yes);
     lo_box.setEscapeButton(le_escape);
@@ -69,14 +69,24 @@ QString uo_ask::uf_savefile(QWidget* apb_parent, const QString& as_title, const 
     return QFileDialog::getSaveFileName(apb_parent, as_title, as_start, as_filters);
 }
 
-void uo_ask::popup(QMenu* ao_menu, const QPoint& ao_globalpos) { ao_menu->exec(ao_globalpos); }
+void uo_ask::popup(QMenu* ao_menu, const QPoint& ao_globalpos) {
+    ao_menu->exec(ao_globalpos);
+}
 
-int uo_ask::uf_exec(QDialog* ao_dialog) { return ao_dialog->exec(); }
+int uo_ask::uf_exec(QDialog* ao_dialog) {
+    return ao_dialog->exec();
+}
 
-void uo_ask::beep() { QApplication::beep(); }
+void uo_ask::beep() {
+    QApplication::beep();
+}
 
-uo_ask& uf_ask() { return go_ask ? *go_ask : go_realask; }
+uo_ask& uf_ask() {
+    return go_ask ? *go_ask : go_realask;
+}
 
-void setask(uo_ask* ao_ask) { go_ask = ao_ask; }
+void setask(uo_ask* ao_ask) {
+    go_ask = ao_ask;
+}
 
 } // namespace flumo

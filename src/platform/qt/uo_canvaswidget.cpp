@@ -36,7 +36,9 @@ int uf_shiftcode(Qt::KeyboardModifiers ae_modifiers) {
            (ae_modifiers & Qt::ControlModifier ? 2 : 0) | (ae_modifiers & Qt::AltModifier ? 4 : 0);
 }
 
-QColor uf_qcolor(uo_rgb ao_rgb) { return QColor(ao_rgb.ii_red, ao_rgb.ii_green, ao_rgb.ii_blue); }
+QColor uf_qcolor(uo_rgb ao_rgb) {
+    return QColor(ao_rgb.ii_red, ao_rgb.ii_green, ao_rgb.ii_blue);
+}
 
 // Twips to whole pixels, as the masses and springs decide when to redraw.
 int uf_pixel(double ad_twips, double ad_pixelspertwip) {
@@ -56,7 +58,9 @@ uo_canvaswidget::uo_canvaswidget(QWidget* apb_parent) : QWidget(apb_parent) {
     connect(&io_frame, &QTimer::timeout, this, &uo_canvaswidget::frameelapsed);
 }
 
-uo_canvaswidget::~uo_canvaswidget() { setcanvas(nullptr); }
+uo_canvaswidget::~uo_canvaswidget() {
+    setcanvas(nullptr);
+}
 
 void uo_canvaswidget::setcanvas(uo_canvas* ao_canvas) {
     if (io_canvas) {
@@ -72,7 +76,9 @@ void uo_canvaswidget::setcanvas(uo_canvas* ao_canvas) {
     update();
 }
 
-void uo_canvaswidget::paintnow() { repaint(); }
+void uo_canvaswidget::paintnow() {
+    repaint();
+}
 
 void uo_canvaswidget::followsize() {
     if (io_canvas) {
@@ -139,7 +145,8 @@ void uo_canvaswidget::paintcanvas(QPainter& ao_painter, const QRect& ao_area) {
             continue;
         }
         const std::int16_t li_width = std::max<std::int16_t>(1, lo_line.ii_width);
-        if (li_batch >= io_batches.size() || !(io_batches[li_batch].io_colour == lo_line.io_colour) ||
+        if (li_batch >= io_batches.size() ||
+            !(io_batches[li_batch].io_colour == lo_line.io_colour) ||
             io_batches[li_batch].ii_width != li_width) {
             li_batch = 0;
             while (li_batch < io_batches.size() &&
@@ -166,9 +173,10 @@ void uo_canvaswidget::paintcanvas(QPainter& ao_painter, const QRect& ao_area) {
     }
     // Colours seldom seen again (a World of many colours) do not pile up.
     if (io_batches.size() > 16) {
-        io_batches.erase(std::remove_if(io_batches.begin(), io_batches.end(),
-                                        [](const uo_linebatch& ao_b) { return ao_b.io_lines.empty(); }),
-                         io_batches.end());
+        io_batches.erase(
+            std::remove_if(io_batches.begin(), io_batches.end(),
+                           [](const uo_linebatch& ao_b) { return ao_b.io_lines.empty(); }),
+            io_batches.end());
     }
 
     // Circles over the lines, in slot order, each a stamp of a circle drawn
@@ -187,13 +195,13 @@ void uo_canvaswidget::paintcanvas(QPainter& ao_painter, const QRect& ao_area) {
         }
         const int li_w = std::max(1, uf_pixel(lo_circle.id_width, ld_sx));
         const int li_h = std::max(1, uf_pixel(lo_circle.id_height, ld_sy));
-        const QRect lo_box(uf_pixel(lo_circle.id_left, ld_sx), uf_pixel(lo_circle.id_top, ld_sy), li_w,
-                           li_h);
+        const QRect lo_box(uf_pixel(lo_circle.id_left, ld_sx), uf_pixel(lo_circle.id_top, ld_sy),
+                           li_w, li_h);
         if (!lo_box.intersects(ao_area)) {
             continue;
         }
-        if (!lo_last || li_w != li_lastw || li_h != li_lasth || !(lo_circle.io_fill == lo_lastfill) ||
-            !(lo_circle.io_border == lo_lastborder)) {
+        if (!lo_last || li_w != li_lastw || li_h != li_lasth ||
+            !(lo_circle.io_fill == lo_lastfill) || !(lo_circle.io_border == lo_lastborder)) {
             lo_last = &uf_stamp(li_w, li_h, lo_circle.io_fill, lo_circle.io_border);
             li_lastw = li_w;
             li_lasth = li_h;
@@ -204,7 +212,8 @@ void uo_canvaswidget::paintcanvas(QPainter& ao_painter, const QRect& ao_area) {
     }
 }
 
-const QPixmap& uo_canvaswidget::uf_stamp(int ai_width, int ai_height, uo_rgb ao_fill, uo_rgb ao_border) {
+const QPixmap& uo_canvaswidget::uf_stamp(int ai_width, int ai_height, uo_rgb ao_fill,
+                                         uo_rgb ao_border) {
     for (const uo_stamp& lo_stamp : io_stamps) {
         if (lo_stamp.ii_width == ai_width && lo_stamp.ii_height == ai_height &&
             lo_stamp.io_fill == ao_fill && lo_stamp.io_border == ao_border) {

@@ -31,7 +31,7 @@ namespace flumo {
 class uo_canvaswidget : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     // One display frame, the least time between two paints, in milliseconds.
     static constexpr int gi_frameinterval = 16;
 
@@ -56,7 +56,7 @@ public:
     // Paints done so far, each a full pass over the canvas (test hook).
     std::int64_t uf_paints() const { return ii_paints; }
 
-signals:
+  signals:
     // Positions in twips: the pointer's pixel position times twips per pixel.
     // Buttons: 1 left, 2 right, 4 middle. Shift state: 1 Shift, 2 Ctrl, 4 Alt.
     // After a press on this widget, the moves and the release come here also
@@ -73,7 +73,7 @@ signals:
     // 13 Enter, 8 Backspace, 9 Tab); keys without a character send nothing.
     void KeyPress(int ai_keyascii);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* ao_event) override;
     void resizeEvent(QResizeEvent* ao_event) override;
     void mousePressEvent(QMouseEvent* ao_event) override;
@@ -82,7 +82,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* ao_event) override;
     void keyPressEvent(QKeyEvent* ao_event) override;
 
-private:
+  private:
     void canvaschanged();
     void frameelapsed();
     void followsize();
@@ -102,7 +102,7 @@ private:
     };
 
     uo_canvas* io_canvas = nullptr;
-    QTimer io_frame;            // single shot: the next paint is due
+    QTimer io_frame;             // single shot: the next paint is due
     QElapsedTimer io_sincepaint; // since the last paint began
     std::int64_t ii_paints = 0;
     std::vector<uo_linebatch> io_batches; // kept between paints for their capacity

@@ -13,7 +13,7 @@ namespace {
 constexpr std::int64_t gi_millisecond = 1'000'000; // ns
 
 class uo_realclock : public uo_clock {
-public:
+  public:
     std::int64_t uf_now() override {
         return std::chrono::duration_cast<std::chrono::nanoseconds>(
                    std::chrono::steady_clock::now().time_since_epoch())
@@ -53,9 +53,13 @@ uo_clock* go_clock = nullptr;
 
 } // namespace
 
-uo_clock& uf_clock() { return go_clock ? *go_clock : go_realclock; }
+uo_clock& uf_clock() {
+    return go_clock ? *go_clock : go_realclock;
+}
 
-void setclock(uo_clock* ao_clock) { go_clock = ao_clock; }
+void setclock(uo_clock* ao_clock) {
+    go_clock = ao_clock;
+}
 
 void DoEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -8,7 +8,7 @@
 namespace flumo {
 
 class uo_clock {
-public:
+  public:
     virtual ~uo_clock() = default;
     // Steady time in nanoseconds from an arbitrary origin.
     virtual std::int64_t uf_now() = 0;

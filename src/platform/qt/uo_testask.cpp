@@ -7,7 +7,9 @@
 namespace flumo {
 namespace {
 
-QString uf_plain(QString as_text) { return as_text.remove(QLatin1Char('&')); }
+QString uf_plain(QString as_text) {
+    return as_text.remove(QLatin1Char('&'));
+}
 
 } // namespace
 
@@ -87,6 +89,8 @@ int uo_testask::uf_exec(QDialog* ao_dialog) {
     return lo_handler(ao_dialog);
 }
 
-void uo_testask::beep() { ++ii_beeps; }
+void uo_testask::beep() {
+    ++ii_beeps;
+}
 
 } // namespace flumo

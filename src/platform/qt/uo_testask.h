@@ -22,7 +22,7 @@
 namespace flumo {
 
 class uo_testask : public uo_ask {
-public:
+  public:
     struct uo_message {
         QString is_text;
         QString is_title;
@@ -73,7 +73,7 @@ public:
     int uf_exec(QDialog* ao_dialog) override;
     void beep() override;
 
-private:
+  private:
     QString uf_nextfile();
 };
 

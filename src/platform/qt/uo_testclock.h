@@ -11,7 +11,7 @@
 namespace flumo {
 
 class uo_testclock : public uo_clock {
-public:
+  public:
     std::int64_t ii_now = 0;        // nanoseconds, what uf_now() gives
     std::int64_t ii_dispatches = 0; // dispatchuntil() calls so far
     // Runs in every dispatchuntil() after the pending events, so a test can

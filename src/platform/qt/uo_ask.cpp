@@ -60,7 +60,19 @@ ge_answer uo_ask::uf_message(QWidget* apb_parent, const QString& as_text, const 
 
 QString uo_ask::uf_openfile(QWidget* apb_parent, const QString& as_title, const QString& as_filters,
                             const QString& as_start) {
-    return QFileDialog::getOpenFileName(apb_parent, as_title, as_start, as_filters);
+    // Any name is accepted: whether the file can be read is the reader's
+    // business, and it reports that itself.
+    QFileDialog lo_dialog(apb_parent, as_title, as_start, as_filters);
+    lo_dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    lo_dialog.setFileMode(QFileDialog::AnyFile);
+    const QStringList lo_filters = as_filters.split(QStringLiteral(";;"));
+    if (!lo_filters.isEmpty()) {
+        lo_dialog.selectNameFilter(lo_filters.first());
+    }
+    if (lo_dialog.exec() != QDialog::Accepted || lo_dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return lo_dialog.selectedFiles().first();
 }
 
 QString uo_ask::uf_savefile(QWidget* apb_parent, const QString& as_title, const QString& as_filters,

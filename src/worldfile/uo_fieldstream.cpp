@@ -1,0 +1,360 @@
+#include "worldfile/uo_fieldstream.h"
+
+#include <charconv>
+#include <cmath>
+#include <system_error>
+
+namespace flumo {
+
+namespace {
+
+bool uf_isblank(char ac_char) {
+    return ac_char == ' ' || ac_char == '\t';
+}
+bool uf_isdigit(char ac_char) {
+    return ac_char >= '0' && ac_char <= '9';
+}
+bool uf_isbreak(char ac_char) {
+    return ac_char == ',' || ac_char == '\r' || ac_char == '\n';
+}
+
+std::string_view uf_trim(std::string_view as_text) {
+    while (!as_text.empty() && uf_isblank(as_text.front())) {
+        as_text.remove_prefix(1);
+    }
+    while (!as_text.empty() && uf_isblank(as_text.back())) {
+        as_text.remove_suffix(1);
+    }
+    return as_text;
+}
+
+bool uf_sameletters(std::string_view as_text, std::string_view as_lower) {
+    if (as_text.size() != as_lower.size()) {
+        return false;
+    }
+    for (std::size_t li_at = 0; li_at < as_text.size(); ++li_at) {
+        char lc_char = as_text[li_at];
+        if (lc_char >= 'A' && lc_char <= 'Z') {
+            lc_char = static_cast<char>(lc_char - 'A' + 'a');
+        }
+        if (lc_char != as_lower[li_at]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The spellings other programs use for infinities and NaNs. They are not
+// numbers of the grammar, but they mean a value that must not enter a World,
+// so they are told apart from plain text (which reads as 0).
+bool uf_isnonfinitespelling(std::string_view as_text) {
+    for (std::string_view ls_word :
+         {"inf", "infinity", "nan", "1.#inf", "1.#ind", "1.#qnan", "1.#snan"}) {
+        if (uf_sameletters(as_text, ls_word)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+std::string uf_formatreal(double ad_value) {
+    if (ad_value == 0) {
+        return "0";
+    }
+    // 15 significant digits, correctly rounded: "-d.dddddddddddddde+XXX".
+    char lc_buffer[48];
+    const auto lo_result = std::to_chars(lc_buffer, lc_buffer + sizeof lc_buffer, ad_value,
+                                         std::chars_format::scientific, 14);
+    const std::string_view ls_sci(lc_buffer, static_cast<std::size_t>(lo_result.ptr - lc_buffer));
+
+    const bool lb_negative = ls_sci.front() == '-';
+    const std::size_t li_epos = ls_sci.find('e');
+    std::string ls_digits;
+    for (char lc_char : ls_sci.substr(0, li_epos)) {
+        if (uf_isdigit(lc_char)) {
+            ls_digits += lc_char;
+        }
+    }
+    while (ls_digits.size() > 1 && ls_digits.back() == '0') {
+        ls_digits.pop_back();
+    }
+    int li_exponent = 0;
+    std::from_chars(ls_sci.data() + li_epos + 1 + (ls_sci[li_epos + 1] == '+' ? 1 : 0),
+                    ls_sci.data() + ls_sci.size(), li_exponent);
+
+    std::string ls_out = lb_negative ? "-" : "";
+    const int li_digits = static_cast<int>(ls_digits.size());
+    if (li_exponent >= 15 || li_exponent < -5) {
+        ls_out += ls_digits[0];
+        if (li_digits > 1) {
+            ls_out += '.';
+            ls_out.append(ls_digits, 1);
+        }
+        ls_out += 'E';
+        ls_out += li_exponent < 0 ? '-' : '+';
+        const int li_magnitude = li_exponent < 0 ? -li_exponent : li_exponent;
+        if (li_magnitude < 10) {
+            ls_out += '0';
+        }
+        ls_out += std::to_string(li_magnitude);
+    } else if (li_exponent >= 0) {
+        const int li_whole = li_exponent + 1;
+        if (li_digits <= li_whole) {
+            ls_out += ls_digits;
+            ls_out.append(static_cast<std::size_t>(li_whole - li_digits), '0');
+        } else {
+            ls_out.append(ls_digits, 0, static_cast<std::size_t>(li_whole));
+            ls_out += '.';
+            ls_out.append(ls_digits, static_cast<std::size_t>(li_whole));
+        }
+    } else {
+        ls_out += '.';
+        ls_out.append(static_cast<std::size_t>(-li_exponent - 1), '0');
+        ls_out += ls_digits;
+    }
+    return ls_out;
+}
+
+ge_number uf_readnumber(std::string_view as_text, double& ad_value) {
+    ad_value = 0;
+    const std::string_view ls_text = uf_trim(as_text);
+    std::size_t li_at = 0;
+    bool lb_negative = false;
+    if (li_at < ls_text.size() && (ls_text[li_at] == '+' || ls_text[li_at] == '-')) {
+        lb_negative = ls_text[li_at] == '-';
+        ++li_at;
+    }
+    const std::string_view ls_unsigned = ls_text.substr(li_at);
+
+    // Mantissa: digits, optional point, digits; at least one digit. The
+    // decimal exponent of its leading nonzero digit tells an overflow from an
+    // underflow when the conversion is out of range.
+    std::int64_t li_leadexp = 0;
+    bool lb_anydigit = false, lb_nonzero = false, lb_point = false;
+    std::int64_t li_intdigits = 0, li_zerosafterpoint = 0;
+    while (li_at < ls_text.size() && (uf_isdigit(ls_text[li_at]) || ls_text[li_at] == '.')) {
+        const char lc_char = ls_text[li_at];
+        if (lc_char == '.') {
+            if (lb_point) {
+                break;
+            }
+            lb_point = true;
+        } else {
+            lb_anydigit = true;
+            if (!lb_nonzero && lc_char != '0') {
+                lb_nonzero = true;
+                li_leadexp = lb_point ? -(li_zerosafterpoint + 1) : 0;
+            }
+            if (!lb_point && lb_nonzero) {
+                ++li_intdigits;
+            }
+            if (lb_point && !lb_nonzero) {
+                ++li_zerosafterpoint;
+            }
+        }
+        ++li_at;
+    }
+    if (lb_nonzero && li_intdigits > 0) {
+        li_leadexp = li_intdigits - 1;
+    }
+    std::int64_t li_exponent = 0;
+    if (lb_anydigit && li_at < ls_text.size() && (ls_text[li_at] == 'e' || ls_text[li_at] == 'E')) {
+        std::size_t li_exp = li_at + 1;
+        bool lb_expnegative = false;
+        if (li_exp < ls_text.size() && (ls_text[li_exp] == '+' || ls_text[li_exp] == '-')) {
+            lb_expnegative = ls_text[li_exp] == '-';
+            ++li_exp;
+        }
+        const std::size_t li_expdigits = li_exp;
+        while (li_exp < ls_text.size() && uf_isdigit(ls_text[li_exp])) {
+            if (li_exponent < 1000000) { // saturate: any more is out of range anyway
+                li_exponent = li_exponent * 10 + (ls_text[li_exp] - '0');
+            }
+            ++li_exp;
+        }
+        if (li_exp > li_expdigits) {
+            li_at = li_exp;
+            if (lb_expnegative) {
+                li_exponent = -li_exponent;
+            }
+        }
+    }
+    if (!lb_anydigit || li_at != ls_text.size()) {
+        return uf_isnonfinitespelling(ls_unsigned) ? ge_number::nonfinite : ge_number::notnumber;
+    }
+    if (!lb_nonzero) {
+        return ge_number::number; // all zeros, whatever the exponent
+    }
+
+    double ld_value = 0;
+    const auto lo_result =
+        std::from_chars(ls_unsigned.data(), ls_unsigned.data() + ls_unsigned.size(), ld_value,
+                        std::chars_format::general);
+    if (lo_result.ec == std::errc::result_out_of_range) {
+        if (li_leadexp + li_exponent > 0) {
+            return ge_number::nonfinite;
+        }
+        ld_value = 0; // too small for a double
+    } else if (lo_result.ec != std::errc() ||
+               lo_result.ptr != ls_unsigned.data() + ls_unsigned.size()) {
+        return ge_number::notnumber;
+    }
+    if (!std::isfinite(ld_value)) {
+        return ge_number::nonfinite;
+    }
+    ad_value = lb_negative ? -ld_value : ld_value;
+    return ge_number::number;
+}
+
+// ---- writer -----------------------------------------------------------------
+
+void uo_fieldwriter::separate() {
+    if (ib_linestarted) {
+        is_text += ',';
+    }
+    ib_linestarted = true;
+}
+
+void uo_fieldwriter::fail(const std::string& as_why) {
+    if (is_error.empty()) {
+        is_error = as_why;
+    }
+}
+
+void uo_fieldwriter::writestring(std::string_view as_value) {
+    separate();
+    if (as_value.find('"') == std::string_view::npos) {
+        is_text += '"';
+        is_text += as_value;
+        is_text += '"';
+        return;
+    }
+    // A quoted field cannot hold a double quote. Such a string can only have
+    // been read from a bare field, so it goes back bare: the reader then
+    // gives it back unchanged, as long as it neither opens with a quote or a
+    // blank, nor ends with a blank, nor holds a comma or a line end.
+    const bool lb_bare = !uf_isblank(as_value.front()) && as_value.front() != '"' &&
+                         !uf_isblank(as_value.back()) &&
+                         as_value.find_first_of(",\r\n") == std::string_view::npos;
+    if (!lb_bare) {
+        fail("a name holds a double quote together with a comma, a line end or blanks at "
+             "its ends, which the file cannot hold");
+    }
+    is_text += as_value;
+}
+
+void uo_fieldwriter::writereal(double ad_value) {
+    separate();
+    if (!std::isfinite(ad_value)) {
+        fail("the World holds a number that is not finite");
+        is_text += '0';
+        return;
+    }
+    is_text += uf_formatreal(ad_value);
+}
+
+void uo_fieldwriter::writeint(std::int16_t ai_value) {
+    separate();
+    is_text += std::to_string(ai_value);
+}
+
+void uo_fieldwriter::writebool(bool ab_value) {
+    separate();
+    is_text += ab_value ? "#TRUE#" : "#FALSE#";
+}
+
+void uo_fieldwriter::endline() {
+    is_text += "\r\n";
+    ib_linestarted = false;
+}
+
+// ---- reader -----------------------------------------------------------------
+
+bool uo_fieldreader::uf_readfield(std::string& as_field) {
+    const std::size_t li_size = is_bytes.size();
+    if (ii_at >= li_size) {
+        return false;
+    }
+    while (ii_at < li_size && uf_isblank(is_bytes[ii_at])) {
+        ++ii_at;
+    }
+    if (ii_at < li_size && is_bytes[ii_at] == '"') {
+        const std::size_t li_start = ii_at + 1;
+        std::size_t li_close = is_bytes.find('"', li_start);
+        if (li_close == std::string_view::npos) {
+            li_close = li_size;
+        }
+        as_field.assign(is_bytes.substr(li_start, li_close - li_start));
+        ii_at = li_close < li_size ? li_close + 1 : li_size;
+        while (ii_at < li_size && !uf_isbreak(is_bytes[ii_at])) {
+            ++ii_at;
+        }
+    } else {
+        const std::size_t li_start = ii_at;
+        while (ii_at < li_size && !uf_isbreak(is_bytes[ii_at])) {
+            ++ii_at;
+        }
+        std::size_t li_end = ii_at;
+        while (li_end > li_start && uf_isblank(is_bytes[li_end - 1])) {
+            --li_end;
+        }
+        as_field.assign(is_bytes.substr(li_start, li_end - li_start));
+    }
+    if (ii_at < li_size) {
+        const char lc_break = is_bytes[ii_at++];
+        if (lc_break == '\r' && ii_at < li_size && is_bytes[ii_at] == '\n') {
+            ++ii_at;
+        }
+    }
+    return true;
+}
+
+bool uo_fieldreader::uf_readstring(std::string& as_value) {
+    return uf_readfield(as_value);
+}
+
+bool uo_fieldreader::uf_readreal(double& ad_value) {
+    std::string ls_field;
+    if (!uf_readfield(ls_field)) {
+        return false;
+    }
+    double ld_value = 0;
+    if (uf_readnumber(ls_field, ld_value) == ge_number::nonfinite) {
+        return false;
+    }
+    ad_value = ld_value;
+    return true;
+}
+
+bool uo_fieldreader::uf_readint(std::int16_t& ai_value) {
+    double ld_value = 0;
+    if (!uf_readreal(ld_value)) {
+        return false;
+    }
+    const double ld_whole = std::nearbyint(ld_value); // default rounding: halves to even
+    if (ld_whole < -32768.0 || ld_whole > 32767.0) {
+        return false;
+    }
+    ai_value = static_cast<std::int16_t>(ld_whole);
+    return true;
+}
+
+bool uo_fieldreader::uf_readbool(bool& ab_value) {
+    std::string ls_field;
+    if (!uf_readfield(ls_field)) {
+        return false;
+    }
+    if (ls_field == "#TRUE#") {
+        ab_value = true;
+    } else if (ls_field == "#FALSE#") {
+        ab_value = false;
+    } else {
+        double ld_value = 0;
+        ab_value = uf_readnumber(ls_field, ld_value) == ge_number::number && ld_value != 0;
+    }
+    return true;
+}
+
+} // namespace flumo

@@ -1,0 +1,101 @@
+#pragma once
+// A World as the file holds it, apart from any window or canvas: the
+// settings, the flags and the records in file order. The writer turns one
+// into the file's bytes; the reader turns bytes into one, following the
+// file's reading rules up to the point where the main window takes over
+// (sliders, AddMass, AddSpring).
+//
+// File layout, every line ended by CR LF:
+//   title line     "Flumo! 1.2.1"                         (read and ignored)
+//   settings line  K, G, phase, muscle drive, drag, direction, gravity sign, 0, 0
+//   flags line     auto-reverse, gravity acts down, #FALSE#
+//   records        "mass" / name,x,y,velX,velY,fixed
+//                  "spring" / name,mass1,mass2,startlength,muscle,phase
+//   end marker     "..."
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace flumo {
+
+inline constexpr std::string_view gs_apptitle = "Flumo!";
+inline constexpr int gi_versionmajor = 1;
+inline constexpr int gi_versionminor = 2;
+inline constexpr int gi_versionrevision = 1;
+
+// "Flumo! 1.2.1": the title, a blank, the version without leading zeros.
+std::string uf_titleline();
+
+// The settings line in file order, then the two flags the file stores.
+struct uo_worldsettings {
+    double id_k = 0.2;       // common spring constant
+    double id_gravity = 1.0; // G
+    double id_phase = 0;     // global phase, radians
+    double id_amp = 0.25;    // muscle drive
+    double id_drag = 0.1;
+    std::int16_t ii_direction = 1; // phase direction, +1 or -1
+    std::int16_t ii_gravity = 1;   // gravity sign, 1 down, -1 up
+    bool ib_autoreverse = true;
+    bool ib_gravityactsdown = true; // the check mark of "Gravity acts down"
+};
+
+struct uo_massrecord {
+    std::string is_name;             // the mass's key, bytes as held
+    double id_x = 0, id_y = 0;       // centre, twips
+    double id_velX = 0, id_velY = 0; // twips per step
+    bool ib_fixed = false;
+};
+
+struct uo_springrecord {
+    std::string is_name;            // written as held, ignored on reading
+    std::string is_mass1, is_mass2; // keys of the two ends
+    double id_startlength = 0;      // twips
+    bool ib_muscle = false;
+    double id_phase = 0; // the muscle's own phase, radians
+};
+
+using uo_worldrecord = std::variant<uo_massrecord, uo_springrecord>;
+
+struct uo_worlddata {
+    uo_worldsettings io_settings;
+    std::vector<uo_worldrecord> io_records; // in file order
+};
+
+// The file's bytes for ao_world, records in the given order. False, with
+// as_text cleared and as_error saying why, when a field cannot be written so
+// that it reads back unchanged (uo_fieldwriter::uf_ok); nothing should be
+// stored then.
+bool uf_writeworld(const uo_worlddata& ao_world, std::string& as_text, std::string& as_error);
+
+// How reading a World ended.
+enum class ge_readend {
+    complete, // at "..." or an empty keyword
+    stopped,  // silently, at a failing record or the data's end; what came before stands
+    invalid   // at a keyword that is no record keyword: the World is to be thrown away
+};
+
+struct uo_worldread {
+    uo_worldsettings io_settings; // the settings before, with what the head lines held over them
+    std::vector<uo_worldrecord> io_records; // every record read before the end
+    ge_readend ie_end = ge_readend::complete;
+    std::string is_keyword; // for invalid: the keyword met
+};
+
+// Reads a World from the file's bytes.
+// Head (title, settings, flags, first keyword): a read step that fails (the
+// data ends, an integer outside -32768..32767, a real that is not finite)
+// leaves the rest of its fields at their values in ao_before and the next
+// step goes on with the field after the failing one. The gravity flag that
+// was not read counts as false. When the first keyword cannot be read, the
+// title read (or empty) stands in for it.
+// Records, keyword compared exactly: "mass" and "spring" read their six
+// fields; a record stops the reading when a read fails, when a mass has an
+// empty name or the name of a mass before it, or when a spring names a mass
+// that is not before it. "..." or an empty keyword completes; any other text
+// is invalid. The end of the data where a keyword is due stops the reading.
+uo_worldread uf_readworld(std::string_view as_bytes, const uo_worldsettings& ao_before);
+
+} // namespace flumo

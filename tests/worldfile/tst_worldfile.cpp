@@ -1,0 +1,521 @@
+// The World file codec: the writer's bytes, the field stream's reading rules,
+// and reading whole files up to the point where the main window takes over.
+#include <QtTest>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "worldfile/uo_fieldstream.h"
+#include "worldfile/uo_worlddata.h"
+
+using namespace flumo;
+
+Q_DECLARE_METATYPE(flumo::ge_readend)
+Q_DECLARE_METATYPE(flumo::ge_number)
+
+namespace {
+
+std::string uf_file(const char* as_name) {
+    const QString ls_path = QFINDTESTDATA(QString("files/") + as_name);
+    QFile lo_file(ls_path);
+    if (!lo_file.open(QIODevice::ReadOnly)) {
+        qWarning("test file %s not found", as_name);
+        return {};
+    }
+    return lo_file.readAll().toStdString();
+}
+
+// Every field of the stream, joined by '|', until the data ends.
+std::string uf_fields(const std::string& as_bytes) {
+    uo_fieldreader lo_in(as_bytes);
+    std::string ls_out, ls_field;
+    int li_guard = 0;
+    while (lo_in.uf_readfield(ls_field) && ++li_guard < 1000) {
+        ls_out += ls_field + "|";
+    }
+    return ls_out;
+}
+
+// The records read, one letter and the names: "m[ 0]s[ 0> 1]".
+std::string uf_summary(const uo_worldread& ao_read) {
+    std::string ls_out;
+    for (const uo_worldrecord& lo_record : ao_read.io_records) {
+        if (const auto* lo_mass = std::get_if<uo_massrecord>(&lo_record)) {
+            ls_out += "m[" + lo_mass->is_name + "]";
+        } else {
+            const auto& lo_spring = std::get<uo_springrecord>(lo_record);
+            ls_out += "s[" + lo_spring.is_mass1 + ">" + lo_spring.is_mass2 + "]";
+        }
+    }
+    return ls_out;
+}
+
+// A settings record that differs from the defaults everywhere, to see which
+// fields a read left alone.
+uo_worldsettings uf_before() {
+    uo_worldsettings lo_set;
+    lo_set.id_k = 0.111;
+    lo_set.id_gravity = 2.222;
+    lo_set.id_phase = 3.333;
+    lo_set.id_amp = 0.444;
+    lo_set.id_drag = 0.555;
+    lo_set.ii_direction = -7;
+    lo_set.ii_gravity = -8;
+    lo_set.ib_autoreverse = false;
+    lo_set.ib_gravityactsdown = true;
+    return lo_set;
+}
+
+uo_worlddata uf_example() {
+    uo_worlddata lo_world;
+    lo_world.io_records.emplace_back(uo_massrecord{" 0", 1200, 960, 0, 0, false});
+    lo_world.io_records.emplace_back(uo_massrecord{" 1", 2400, 960, 0, 0, true});
+    lo_world.io_records.emplace_back(uo_springrecord{" 0", " 0", " 1", 1200, false, 0});
+    return lo_world;
+}
+
+} // namespace
+
+class tst_worldfile : public QObject {
+    Q_OBJECT
+  private slots:
+    // ---- writer ----
+    void formatreal_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("zero") << 0.0 << "0";
+        QTest::newRow("negative zero") << -0.0 << "0";
+        QTest::newRow("whole") << 1200.0 << "1200";
+        QTest::newRow("negative whole") << -1.0 << "-1";
+        QTest::newRow("below one") << 0.2 << ".2";
+        QTest::newRow("negative below one") << -0.75 << "-.75";
+        QTest::newRow("sum rounds to 15 digits") << (0.1 + 0.2) << ".3";
+        QTest::newRow("third") << (1.0 / 3.0) << ".333333333333333";
+        QTest::newRow("two thirds rounds up") << (2.0 / 3.0) << ".666666666666667";
+        QTest::newRow("mixed") << 700.25 << "700.25";
+        QTest::newRow("period") << 6.2831854 << "6.2831854";
+        QTest::newRow("15 digits whole") << 123456789012345.0 << "123456789012345";
+        QTest::newRow("1E+15") << 1e15 << "1E+15";
+        QTest::newRow("rounds up into exponent form") << 999999999999999.9 << "1E+15";
+        QTest::newRow("large mantissa") << -1.5e20 << "-1.5E+20";
+        QTest::newRow("three exponent digits") << 1e100 << "1E+100";
+        QTest::newRow("smallest fixed") << 1e-5 << ".00001";
+        QTest::newRow("small") << 1.25e-6 << "1.25E-06";
+        QTest::newRow("negative small") << -2e-7 << "-2E-07";
+        QTest::newRow("largest") << std::numeric_limits<double>::max() << "1.79769313486232E+308";
+        QTest::newRow("smallest subnormal")
+            << std::numeric_limits<double>::denorm_min() << "4.94065645841247E-324";
+    }
+    void formatreal() {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        QCOMPARE(QString::fromStdString(uf_formatreal(value)), text);
+    }
+
+    void workedExampleByteForByte() {
+        std::string ls_text, ls_error;
+        QVERIFY(uf_writeworld(uf_example(), ls_text, ls_error));
+        QCOMPARE(QByteArray::fromStdString(ls_text),
+                 QByteArray("\"Flumo! 1.2.1\"\r\n"
+                            ".2,1,0,.25,.1,1,1,0,0\r\n"
+                            "#TRUE#,#TRUE#,#FALSE#\r\n"
+                            "\"mass\"\r\n"
+                            "\" 0\",1200,960,0,0,#FALSE#\r\n"
+                            "\"mass\"\r\n"
+                            "\" 1\",2400,960,0,0,#TRUE#\r\n"
+                            "\"spring\"\r\n"
+                            "\" 0\",\" 0\",\" 1\",1200,#FALSE#,0\r\n"
+                            "\"...\"\r\n"));
+        QCOMPARE(ls_text, uf_file("example.flm"));
+    }
+
+    void writesSettingsAndFlagsAsHeld() {
+        uo_worlddata lo_world;
+        lo_world.io_settings = uf_before();
+        lo_world.io_settings.ib_autoreverse = false;
+        lo_world.io_settings.ib_gravityactsdown = false;
+        std::string ls_text, ls_error;
+        QVERIFY(uf_writeworld(lo_world, ls_text, ls_error));
+        QCOMPARE(QByteArray::fromStdString(ls_text),
+                 QByteArray("\"Flumo! 1.2.1\"\r\n"
+                            ".111,2.222,3.333,.444,.555,-7,-8,0,0\r\n"
+                            "#FALSE#,#FALSE#,#FALSE#\r\n"
+                            "\"...\"\r\n"));
+    }
+
+    // Whatever the writer wrote reads back to the same World, and writing
+    // that World again gives the same bytes.
+    void roundTrip() {
+        uo_worlddata lo_world;
+        lo_world.io_settings = {0.123, 3.999, 6.2831853, 1, 0, -1, -1, false, false};
+        lo_world.io_records.emplace_back(
+            uo_massrecord{" 0", 1e-7, 9876.54321, -1.5e20, 2.0 / 3.0, false});
+        lo_world.io_records.emplace_back(
+            uo_massrecord{"  lead, comma ", -0.75, 0.2, 1e15, -0.0, true});
+        lo_world.io_records.emplace_back(uo_massrecord{"q\"uote", 1, 2, 3, 4, false});
+        lo_world.io_records.emplace_back(uo_massrecord{"two\r\nlines", 5, 6, 7, 8, false});
+        lo_world.io_records.emplace_back(
+            uo_springrecord{" 4", " 0", "q\"uote", 1234.5, true, -1.25});
+        lo_world.io_records.emplace_back(
+            uo_springrecord{" 9", "two\r\nlines", "  lead, comma ", 0.5, false, 2.5});
+
+        std::string ls_first, ls_error;
+        QVERIFY2(uf_writeworld(lo_world, ls_first, ls_error), ls_error.c_str());
+        const uo_worldread lo_read = uf_readworld(ls_first, uo_worldsettings{});
+        QCOMPARE(lo_read.ie_end, ge_readend::complete);
+        QCOMPARE(uf_summary(lo_read), std::string("m[ 0]m[  lead, comma ]m[q\"uote]m[two\r\nlines]"
+                                                  "s[ 0>q\"uote]s[two\r\nlines>  lead, comma ]"));
+        const uo_worldsettings& lo_set = lo_read.io_settings;
+        QCOMPARE(lo_set.id_k, 0.123);
+        QCOMPARE(lo_set.id_phase, 6.2831853);
+        QCOMPARE(lo_set.ii_direction, std::int16_t(-1));
+        QCOMPARE(lo_set.ib_gravityactsdown, false);
+        const auto& lo_mass = std::get<uo_massrecord>(lo_read.io_records[0]);
+        QCOMPARE(lo_mass.id_x, 1e-7);
+        QCOMPARE(lo_mass.id_velX, -1.5e20);
+        QCOMPARE(lo_mass.id_velY, 0.666666666666667);
+        const auto& lo_spring = std::get<uo_springrecord>(lo_read.io_records[4]);
+        QCOMPARE(lo_spring.is_name, std::string(" 4"));
+        QCOMPARE(lo_spring.id_startlength, 1234.5);
+        QVERIFY(lo_spring.ib_muscle);
+        QCOMPARE(lo_spring.id_phase, -1.25);
+
+        uo_worlddata lo_again;
+        lo_again.io_settings = lo_read.io_settings;
+        lo_again.io_records = lo_read.io_records;
+        std::string ls_second;
+        QVERIFY(uf_writeworld(lo_again, ls_second, ls_error));
+        QCOMPARE(QByteArray::fromStdString(ls_second), QByteArray::fromStdString(ls_first));
+    }
+
+    // Every name a file can hold is written back so that it reads the same.
+    void namesFromFilesWriteBackUnchanged() {
+        const std::string ls_bytes = uf_file("oddnames.flm");
+        const uo_worldread lo_read = uf_readworld(ls_bytes, uo_worldsettings{});
+        QCOMPARE(lo_read.ie_end, ge_readend::complete);
+        QCOMPARE(uf_summary(lo_read),
+                 std::string("m[q\"uote]m[  lead, comma]s[q\"uote>  lead, comma]"));
+        uo_worlddata lo_world{lo_read.io_settings, lo_read.io_records};
+        std::string ls_text, ls_error;
+        QVERIFY(uf_writeworld(lo_world, ls_text, ls_error));
+        QCOMPARE(QByteArray::fromStdString(ls_text), QByteArray::fromStdString(ls_bytes));
+    }
+
+    void writerRefusesWhatCannotReadBack_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("why");
+        const double ld_inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("infinity") << ld_inf << " 0"
+                                  << "not finite";
+        QTest::newRow("NaN") << std::numeric_limits<double>::quiet_NaN() << " 0"
+                             << "not finite";
+        QTest::newRow("quote and comma") << 1.0 << "a\",b"
+                                         << "double quote";
+        QTest::newRow("quote and leading blank") << 1.0 << " a\"b"
+                                                 << "double quote";
+        QTest::newRow("opening quote") << 1.0 << "\"ab"
+                                       << "double quote";
+    }
+    void writerRefusesWhatCannotReadBack() {
+        QFETCH(double, value);
+        QFETCH(QString, name);
+        QFETCH(QString, why);
+        uo_worlddata lo_world = uf_example();
+        std::get<uo_massrecord>(lo_world.io_records[1]).id_velY = value;
+        std::get<uo_massrecord>(lo_world.io_records[1]).is_name = name.toStdString();
+        std::string ls_text = "old", ls_error;
+        QVERIFY(!uf_writeworld(lo_world, ls_text, ls_error));
+        QVERIFY(ls_text.empty());
+        QVERIFY2(QString::fromStdString(ls_error).contains(why), ls_error.c_str());
+    }
+
+    // ---- field stream ----
+    void fieldStream_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("fields");
+        QTest::newRow("commas") << QByteArray("a,b,c") << QByteArray("a|b|c|");
+        QTest::newRow("line end only separates")
+            << QByteArray("a,b\r\nc\r\n") << QByteArray("a|b|c|");
+        QTest::newRow("LF and lone CR") << QByteArray("a\nb\rc") << QByteArray("a|b|c|");
+        QTest::newRow("blanks before skipped") << QByteArray("  a,\tb") << QByteArray("a|b|");
+        QTest::newRow("trailing blanks dropped") << QByteArray("a  ,b \r\n") << QByteArray("a|b|");
+        QTest::newRow("blanks inside quotes kept")
+            << QByteArray("\" a b \",c") << QByteArray(" a b |c|");
+        QTest::newRow("after closing quote skipped")
+            << QByteArray("\"a\" junk \"x\",b") << QByteArray("a|b|");
+        QTest::newRow("quoted comma") << QByteArray("\"a,b\",c") << QByteArray("a,b|c|");
+        QTest::newRow("quote runs over line end")
+            << QByteArray("\"a\r\nb\",c") << QByteArray("a\r\nb|c|");
+        QTest::newRow("unclosed quote runs to the end")
+            << QByteArray("\"a,b\r\nc") << QByteArray("a,b\r\nc|");
+        QTest::newRow("inner quote of a bare field")
+            << QByteArray("a\"b,c") << QByteArray("a\"b|c|");
+        QTest::newRow("empty line is one empty field")
+            << QByteArray("a\r\n\r\nb") << QByteArray("a||b|");
+        QTest::newRow("blank line is one empty field")
+            << QByteArray("a\r\n  \r\nb") << QByteArray("a||b|");
+        QTest::newRow("empty fields between commas") << QByteArray(",,a") << QByteArray("||a|");
+        QTest::newRow("comma at the very end") << QByteArray("a,") << QByteArray("a|");
+        QTest::newRow("empty quotes") << QByteArray("\"\",a") << QByteArray("|a|");
+        QTest::newRow("bytes kept")
+            << QByteArray("\"\xff\x01\xe9\",\x80") << QByteArray("\xff\x01\xe9|\x80|");
+        QTest::newRow("nothing") << QByteArray() << QByteArray();
+    }
+    void fieldStream() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, fields);
+        QCOMPARE(QByteArray::fromStdString(uf_fields(bytes.toStdString())), fields);
+    }
+
+    void readnumber_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<ge_number>("kind");
+        QTest::addColumn<double>("value");
+        QTest::newRow(".2") << ".2" << ge_number::number << 0.2;
+        QTest::newRow("0.2") << "0.2" << ge_number::number << 0.2;
+        QTest::newRow("-.75") << "-.75" << ge_number::number << -0.75;
+        QTest::newRow("+3") << "+3" << ge_number::number << 3.0;
+        QTest::newRow("2.") << "2." << ge_number::number << 2.0;
+        QTest::newRow("exponent") << "1.5E+20" << ge_number::number << 1.5e20;
+        QTest::newRow("small exponent") << "2e-7" << ge_number::number << 2e-7;
+        QTest::newRow("blanks around") << "  12  " << ge_number::number << 12.0;
+        QTest::newRow("underflow") << "1E-400" << ge_number::number << 0.0;
+        QTest::newRow("zero, huge exponent") << "0E+99999999999" << ge_number::number << 0.0;
+        QTest::newRow("overflow") << "1E+400" << ge_number::nonfinite << 0.0;
+        QTest::newRow("negative overflow") << "-1.8e308" << ge_number::nonfinite << 0.0;
+        QTest::newRow("long overflow") << "123456789e999999999999" << ge_number::nonfinite << 0.0;
+        QTest::newRow("inf") << "inf" << ge_number::nonfinite << 0.0;
+        QTest::newRow("-Infinity") << "-Infinity" << ge_number::nonfinite << 0.0;
+        QTest::newRow("NaN") << "NaN" << ge_number::nonfinite << 0.0;
+        QTest::newRow("1.#INF") << "1.#INF" << ge_number::nonfinite << 0.0;
+        QTest::newRow("text") << "abc" << ge_number::notnumber << 0.0;
+        QTest::newRow("empty") << "" << ge_number::notnumber << 0.0;
+        QTest::newRow("point alone") << "." << ge_number::notnumber << 0.0;
+        QTest::newRow("two points") << "1.2.3" << ge_number::notnumber << 0.0;
+        QTest::newRow("number then text") << "12abc" << ge_number::notnumber << 0.0;
+        QTest::newRow("exponent without digits") << "1e" << ge_number::notnumber << 0.0;
+        QTest::newRow("hex") << "0x10" << ge_number::notnumber << 0.0;
+        QTest::newRow("boolean") << "#TRUE#" << ge_number::notnumber << 0.0;
+    }
+    void readnumber() {
+        QFETCH(QString, text);
+        QFETCH(ge_number, kind);
+        QFETCH(double, value);
+        double ld_value = 99;
+        QCOMPARE(uf_readnumber(text.toStdString(), ld_value), kind);
+        QCOMPARE(ld_value, value);
+    }
+
+    // A failing read consumes its field and leaves the target alone; the
+    // next read goes on with the following field.
+    void typedReads() {
+        const std::string ls_bytes = "32767,-32768,32768,-32769,2.5,3.5,abc,1E+400,5,"
+                                     "#TRUE#,#FALSE#,#true#,1,0,x,.5,inf,-7.25";
+        uo_fieldreader lo_in(ls_bytes);
+        std::int16_t li = 11;
+        QVERIFY(lo_in.uf_readint(li) && li == 32767);
+        QVERIFY(lo_in.uf_readint(li) && li == -32768);
+        li = 11;
+        QVERIFY(!lo_in.uf_readint(li));
+        QVERIFY(!lo_in.uf_readint(li));
+        QCOMPARE(li, std::int16_t(11));
+        QVERIFY(lo_in.uf_readint(li) && li == 2); // halves to even
+        QVERIFY(lo_in.uf_readint(li) && li == 4);
+        QVERIFY(lo_in.uf_readint(li) && li == 0); // text reads as 0
+        QVERIFY(!lo_in.uf_readint(li));
+        QCOMPARE(li, std::int16_t(0));
+        QVERIFY(lo_in.uf_readint(li) && li == 5);
+
+        bool lb = false;
+        QVERIFY(lo_in.uf_readbool(lb) && lb);
+        QVERIFY(lo_in.uf_readbool(lb) && !lb);
+        lb = true;
+        QVERIFY(lo_in.uf_readbool(lb) && !lb); // the spelling is exact
+        QVERIFY(lo_in.uf_readbool(lb) && lb);
+        QVERIFY(lo_in.uf_readbool(lb) && !lb);
+        lb = true;
+        QVERIFY(lo_in.uf_readbool(lb) && !lb);
+
+        double ld = 1;
+        QVERIFY(lo_in.uf_readreal(ld) && ld == 0.5);
+        QVERIFY(!lo_in.uf_readreal(ld));
+        QCOMPARE(ld, 0.5);
+        QVERIFY(lo_in.uf_readreal(ld) && ld == -7.25);
+        QVERIFY(lo_in.uf_atend());
+        QVERIFY(!lo_in.uf_readreal(ld));
+        QVERIFY(!lo_in.uf_readbool(lb));
+        std::string ls = "kept";
+        QVERIFY(!lo_in.uf_readstring(ls));
+        QCOMPARE(ls, std::string("kept"));
+    }
+
+    // ---- whole files ----
+    void readFiles_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<ge_readend>("end");
+        QTest::addColumn<QString>("records");
+        QTest::addColumn<QString>("keyword");
+        const auto lo_c = ge_readend::complete;
+        const auto lo_s = ge_readend::stopped;
+        const auto lo_i = ge_readend::invalid;
+        QTest::newRow("worked example") << "example.flm" << lo_c << "m[ 0]m[ 1]s[ 0> 1]"
+                                        << "";
+        QTest::newRow("empty file") << "empty.flm" << lo_c << ""
+                                    << "";
+        QTest::newRow("missing file") << "" << lo_c << ""
+                                      << "";
+        QTest::newRow("head lines and marker") << "headonly.flm" << lo_c << ""
+                                               << "";
+        QTest::newRow("ends after title") << "endsaftertitle.flm" << lo_i << ""
+                                          << "Flumo! 1.2.1";
+        QTest::newRow("ends after settings") << "endsaftersettings.flm" << lo_i << ""
+                                             << "Flumo! 1.2.1";
+        QTest::newRow("ends after flags") << "endsafterflags.flm" << lo_i << ""
+                                          << "Flumo! 1.2.1";
+        QTest::newRow("no end marker") << "nomarker.flm" << lo_s << "m[ 0]m[ 1]s[ 0> 1]"
+                                       << "";
+        QTest::newRow("empty line ends it") << "emptyline.flm" << lo_c << "m[ 0]"
+                                            << "";
+        QTest::newRow("another title") << "othertitle.flm" << lo_c << "m[ 0]"
+                                       << "";
+        QTest::newRow("Mass") << "wrongcase.flm" << lo_i << "m[ 0]"
+                              << "Mass";
+        QTest::newRow("spring to a missing mass")
+            << "missingmass.flm" << lo_s << "m[ 0]m[ 1]s[ 0> 1]"
+            << "";
+        QTest::newRow("repeated mass name") << "repeatedmass.flm" << lo_s << "m[ 0]m[ 1]"
+                                            << "";
+        QTest::newRow("empty mass name") << "emptyname.flm" << lo_s << "m[ 0]"
+                                         << "";
+        QTest::newRow("overflow in a record") << "overflowmass.flm" << lo_s << "m[ 0]"
+                                              << "";
+        QTest::newRow("spring names play no part")
+            << "muscles.flm" << lo_c << "m[ 0]m[ 1]m[ 2]s[ 0> 1]s[ 1> 2]s[ 2> 0]"
+            << "";
+        QTest::newRow("fields wherever they stand")
+            << "looselayout.flm" << lo_c << "m[a, b]m[ 0x]s[a, b> 0x]"
+            << "";
+    }
+    void readFiles() {
+        QFETCH(QString, file);
+        QFETCH(ge_readend, end);
+        QFETCH(QString, records);
+        QFETCH(QString, keyword);
+        const std::string ls_bytes = file.isEmpty() ? std::string() : uf_file(file.toUtf8());
+        QVERIFY(file.isEmpty() || !ls_bytes.empty() || file == "empty.flm");
+        const uo_worldread lo_read = uf_readworld(ls_bytes, uo_worldsettings{});
+        QCOMPARE(lo_read.ie_end, end);
+        QCOMPARE(QString::fromStdString(uf_summary(lo_read)), records);
+        QCOMPARE(QString::fromStdString(lo_read.is_keyword), keyword);
+    }
+
+    void recordFields() {
+        const uo_worldread lo_read = uf_readworld(uf_file("muscles.flm"), uo_worldsettings{});
+        QCOMPARE(lo_read.io_records.size(), std::size_t(6));
+        const auto& lo_mass = std::get<uo_massrecord>(lo_read.io_records[2]);
+        QCOMPARE(lo_mass.id_x, 1800.0);
+        QCOMPARE(lo_mass.id_y, 2000.0);
+        QCOMPARE(lo_mass.id_velX, 1.5);
+        QCOMPARE(lo_mass.id_velY, -2.25);
+        QVERIFY(!lo_mass.ib_fixed);
+        QVERIFY(std::get<uo_massrecord>(lo_read.io_records[1]).ib_fixed);
+        const auto& lo_plain = std::get<uo_springrecord>(lo_read.io_records[4]);
+        QCOMPARE(lo_plain.is_name, std::string(" 9"));
+        QVERIFY(!lo_plain.ib_muscle);
+        QCOMPARE(lo_plain.id_startlength, 800.0);
+        const auto& lo_muscle = std::get<uo_springrecord>(lo_read.io_records[5]);
+        QVERIFY(lo_muscle.ib_muscle);
+        QCOMPARE(lo_muscle.id_startlength, 700.25);
+        QCOMPARE(lo_muscle.id_phase, -0.75);
+
+        const uo_worldread lo_loose = uf_readworld(uf_file("looselayout.flm"), uf_before());
+        const auto& lo_a = std::get<uo_massrecord>(lo_loose.io_records[0]);
+        QCOMPARE(lo_a.id_x, 1200.0);
+        QCOMPARE(lo_a.id_y, 960.0);
+        const auto& lo_b = std::get<uo_massrecord>(lo_loose.io_records[1]);
+        QCOMPARE(lo_b.id_velY, 4.0);
+        QVERIFY(lo_b.ib_fixed);
+        QCOMPARE(lo_loose.io_settings.ii_direction, std::int16_t(1));
+        QVERIFY(lo_loose.io_settings.ib_autoreverse);
+        QVERIFY(lo_loose.io_settings.ib_gravityactsdown);
+    }
+
+    // The settings come from the file as read: clamping to the sliders is
+    // the window's business.
+    void headFields() {
+        const uo_worldread lo_read = uf_readworld(uf_file("storedsettings.flm"), uf_before());
+        QCOMPARE(lo_read.ie_end, ge_readend::complete);
+        const uo_worldsettings& lo_set = lo_read.io_settings;
+        QCOMPARE(lo_set.id_k, 0.123);
+        QCOMPARE(lo_set.id_gravity, 2.5);
+        QCOMPARE(lo_set.id_phase, 3.25);
+        QCOMPARE(lo_set.id_amp, 0.75);
+        QCOMPARE(lo_set.id_drag, 0.5);
+        QCOMPARE(lo_set.ii_direction, std::int16_t(-1));
+        QCOMPARE(lo_set.ii_gravity, std::int16_t(-1));
+        QVERIFY(!lo_set.ib_autoreverse);
+        QVERIFY(!lo_set.ib_gravityactsdown);
+    }
+
+    // A failing head step keeps the rest of its fields and the next step
+    // starts after the failing field; nothing of that is reported.
+    void headFailures_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<ge_readend>("end");
+        QTest::addColumn<int>("fieldsread"); // settings fields taken from the file
+        QTest::addColumn<bool>("autoreverse");
+        QTest::addColumn<bool>("gravitydown");
+        const QByteArray ls_title = "\"Flumo! 1.2.1\"\r\n";
+        const QByteArray ls_flags = "#TRUE#,#TRUE#,#FALSE#\r\n\"...\"\r\n";
+        QTest::newRow("nothing") << QByteArray() << ge_readend::complete << 0 << false << false;
+        QTest::newRow("title only") << ls_title << ge_readend::invalid << 0 << false << false;
+        QTest::newRow("last reserved out of range")
+            << ls_title + ".5,.5,.5,.5,.5,1,1,0,99999\r\n" + ls_flags << ge_readend::complete << 7
+            << true << true;
+        // The flags then read "0", "#TRUE#", "#TRUE#" and "#FALSE#" is the keyword.
+        QTest::newRow("first reserved out of range: flags start one early")
+            << ls_title + ".5,.5,.5,.5,.5,1,1,40000,0\r\n" + ls_flags << ge_readend::invalid << 7
+            << false << true;
+        QTest::newRow("overflowing K on a line of its own")
+            << ls_title + "1E+400\r\n" + ls_flags << ge_readend::complete << 0 << true << true;
+        QTest::newRow("infinite phase ends the settings")
+            << ls_title + ".5,.5,inf\r\n" + ls_flags << ge_readend::complete << 2 << true << true;
+        QTest::newRow("direction out of range") << ls_title + ".5,.5,.5,.5,.5,-40000\r\n" + ls_flags
+                                                << ge_readend::complete << 5 << true << true;
+        QTest::newRow("settings end early") << ls_title + ".5,.5,.5\r\n"
+                                            << ge_readend::invalid << 3 << false << false;
+    }
+    void headFailures() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(ge_readend, end);
+        QFETCH(int, fieldsread);
+        QFETCH(bool, autoreverse);
+        QFETCH(bool, gravitydown);
+        const uo_worldsettings lo_before = uf_before();
+        const uo_worldread lo_read = uf_readworld(bytes.toStdString(), lo_before);
+        const uo_worldsettings& lo_set = lo_read.io_settings;
+        const double la_read[] = {
+            lo_set.id_k,    lo_set.id_gravity,           lo_set.id_phase,          lo_set.id_amp,
+            lo_set.id_drag, double(lo_set.ii_direction), double(lo_set.ii_gravity)};
+        const double la_before[] = {lo_before.id_k,
+                                    lo_before.id_gravity,
+                                    lo_before.id_phase,
+                                    lo_before.id_amp,
+                                    lo_before.id_drag,
+                                    double(lo_before.ii_direction),
+                                    double(lo_before.ii_gravity)};
+        const double la_file[] = {0.5, 0.5, 0.5, 0.5, 0.5, 1, 1};
+        for (int li = 0; li < 7; ++li) {
+            QCOMPARE(la_read[li], li < fieldsread ? la_file[li] : la_before[li]);
+        }
+        QCOMPARE(lo_set.ib_autoreverse, autoreverse);
+        QCOMPARE(lo_set.ib_gravityactsdown, gravitydown);
+        QCOMPARE(lo_read.ie_end, end);
+        QVERIFY(lo_read.io_records.empty());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_worldfile)
+#include "tst_worldfile.moc"

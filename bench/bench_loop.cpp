@@ -1,0 +1,203 @@
+// The simulation loop of the main window, on cloth Worlds: a square-ish grid
+// of masses whose top row is fixed, joined by structural springs (right and
+// down neighbours) and both diagonals, which are muscles so that the cloth
+// keeps moving. Runs on the offscreen platform.
+//
+//   BM_loop_fullspeed   the real Animate at "F&ull speed" (DoEvents only),
+//                       a quarter second of real time per iteration;
+//                       items/s = steps per second, paints included.
+//   BM_step_parts       one physics step and the redraw bookkeeping
+//                       (drawspring/drawmass over the whole World), timed
+//                       apart: counters step_us and draw_us per step.
+//   BM_paint_frame      one paint of the whole World (the canvas widget
+//                       paints at most once per display frame).
+//   BM_dispatch_idle    one DoEvents with nothing pending.
+//   BM_loop_normal      the real Animate at "&Normal" for one second of the
+//                       real clock: steps_per_s should stay at 300.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/uc_scroll.h"
+#include "mainwindow/w_main.h"
+#include "platform/qt/uo_canvaswidget.h"
+#include "platform/qt/uo_clock.h"
+#include "platform/twips.h"
+
+namespace {
+
+using flumo::w_main;
+
+// Grid sides for about 100, 1,000 and 10,000 masses.
+struct uo_grid {
+    int ii_columns;
+    int ii_rows;
+};
+uo_grid uf_grid(std::int64_t ai_masses) {
+    switch (ai_masses) {
+    case 100:
+        return {10, 10};
+    case 1000:
+        return {40, 25};
+    default:
+        return {100, 100};
+    }
+}
+
+// A window big enough for a 100 x 100 cloth with 120 twips between masses.
+std::unique_ptr<w_main> uf_clothworld(std::int64_t ai_masses) {
+    auto lo_window = std::make_unique<w_main>();
+    lo_window->resize(1400, 1100);
+    lo_window->show();
+    QApplication::processEvents();
+
+    const uo_grid lo_grid = uf_grid(ai_masses);
+    constexpr double ld_spacing = 120;
+    constexpr double ld_left = 600, ld_top = 300;
+    std::vector<std::shared_ptr<flumo::uo_mass>> la_masses;
+    la_masses.reserve(static_cast<std::size_t>(lo_grid.ii_columns * lo_grid.ii_rows));
+    for (int li_row = 0; li_row < lo_grid.ii_rows; ++li_row) {
+        for (int li_col = 0; li_col < lo_grid.ii_columns; ++li_col) {
+            la_masses.push_back(lo_window->AddMass(ld_left + li_col * ld_spacing,
+                                                   ld_top + li_row * ld_spacing, li_row == 0, {}));
+        }
+    }
+    const auto at = [&](int ai_col, int ai_row) {
+        return la_masses[static_cast<std::size_t>(ai_row * lo_grid.ii_columns + ai_col)];
+    };
+    for (int li_row = 0; li_row < lo_grid.ii_rows; ++li_row) {
+        for (int li_col = 0; li_col < lo_grid.ii_columns; ++li_col) {
+            const bool lb_right = li_col + 1 < lo_grid.ii_columns;
+            const bool lb_down = li_row + 1 < lo_grid.ii_rows;
+            if (lb_right) {
+                lo_window->AddSpring(at(li_col, li_row), at(li_col + 1, li_row));
+            }
+            if (lb_down) {
+                lo_window->AddSpring(at(li_col, li_row), at(li_col, li_row + 1));
+            }
+            if (lb_right && lb_down) {
+                // The diagonals are muscles, a wave across the columns, so
+                // the cloth never comes to rest and every frame has changes.
+                const double ld_phase = 0.3 * li_col;
+                lo_window->AddSpring(at(li_col, li_row), at(li_col + 1, li_row + 1))
+                    ->uf_setphase(ld_phase, true);
+                lo_window->AddSpring(at(li_col + 1, li_row), at(li_col, li_row + 1))
+                    ->uf_setphase(ld_phase + 3.14159, true);
+            }
+        }
+    }
+    // Let the first paint and the sliders' show events go by.
+    QApplication::processEvents();
+    return lo_window;
+}
+
+// Runs the World for ai_ms of real time, paused by a timer of the event loop
+// (nothing else is posted, so the dispatch between steps finds nothing
+// pending most of the time, as in use). Gives the steps taken.
+std::int64_t uf_runfor(w_main& ao_window, int ai_ms) {
+    const std::int64_t li_before = ao_window.ii_steps;
+    QTimer::singleShot(ai_ms, &ao_window, [&ao_window] { ao_window.cb_cancel->click(); });
+    ao_window.cb_animate->click();
+    return ao_window.ii_steps - li_before;
+}
+
+void BM_loop_fullspeed(benchmark::State& ao_state) {
+    auto lo_window = uf_clothworld(ao_state.range(0));
+    lo_window->setspeed(w_main::gi_fullspeed);
+    const std::int64_t li_paints = lo_window->pb_main->uf_paints();
+    std::int64_t li_steps = 0;
+    for (auto lo_ : ao_state) {
+        li_steps += uf_runfor(*lo_window, 250);
+    }
+    ao_state.SetItemsProcessed(li_steps);
+    ao_state.counters["masses"] = static_cast<double>(lo_window->io_masses->Count());
+    ao_state.counters["springs"] = static_cast<double>(lo_window->io_springs->Count());
+    ao_state.counters["paints_per_s"] =
+        benchmark::Counter(static_cast<double>(lo_window->pb_main->uf_paints() - li_paints),
+                           benchmark::Counter::kIsRate);
+    ao_state.counters["us_per_step"] =
+        benchmark::Counter(static_cast<double>(li_steps),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert,
+                           benchmark::Counter::kIs1000);
+}
+BENCHMARK(BM_loop_fullspeed)->Arg(100)->Arg(1000)->Arg(10000)->Iterations(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_step_parts(benchmark::State& ao_state) {
+    auto lo_window = uf_clothworld(ao_state.range(0));
+    std::int16_t li_code = 0;
+    std::chrono::nanoseconds lo_step{0}, lo_draw{0};
+    for (auto lo_ : ao_state) {
+        const auto lo_t0 = std::chrono::steady_clock::now();
+        lo_window->StepWorld(li_code);
+        const auto lo_t1 = std::chrono::steady_clock::now();
+        lo_window->DrawWorld();
+        const auto lo_t2 = std::chrono::steady_clock::now();
+        lo_step += lo_t1 - lo_t0;
+        lo_draw += lo_t2 - lo_t1;
+        benchmark::DoNotOptimize(li_code);
+    }
+    const double ld_n = static_cast<double>(ao_state.iterations());
+    ao_state.counters["step_us"] = static_cast<double>(lo_step.count()) / 1000.0 / ld_n;
+    ao_state.counters["draw_us"] = static_cast<double>(lo_draw.count()) / 1000.0 / ld_n;
+    // The painter is not part of this; let it catch up after the timing.
+    QApplication::processEvents();
+}
+BENCHMARK(BM_step_parts)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// One paint of the whole World, as the canvas widget does at most once per
+// display frame while the loop runs.
+void BM_paint_frame(benchmark::State& ao_state) {
+    auto lo_window = uf_clothworld(ao_state.range(0));
+    for (auto lo_ : ao_state) {
+        lo_window->pb_main->paintnow();
+    }
+}
+BENCHMARK(BM_paint_frame)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void BM_dispatch_idle(benchmark::State& ao_state) {
+    auto lo_window = uf_clothworld(100);
+    for (auto lo_ : ao_state) {
+        flumo::DoEvents();
+    }
+}
+BENCHMARK(BM_dispatch_idle)->Unit(benchmark::kMicrosecond);
+
+void BM_loop_normal(benchmark::State& ao_state) {
+    auto lo_window = uf_clothworld(ao_state.range(0));
+    lo_window->setspeed(w_main::gi_normalspeed);
+    const std::int64_t li_paints = lo_window->pb_main->uf_paints();
+    std::int64_t li_steps = 0;
+    for (auto lo_ : ao_state) {
+        li_steps += uf_runfor(*lo_window, 1000);
+    }
+    ao_state.counters["steps_per_s"] =
+        benchmark::Counter(static_cast<double>(li_steps), benchmark::Counter::kIsRate);
+    ao_state.counters["paints_per_s"] =
+        benchmark::Counter(static_cast<double>(lo_window->pb_main->uf_paints() - li_paints),
+                           benchmark::Counter::kIsRate);
+    ao_state.counters["masses"] = static_cast<double>(lo_window->io_masses->Count());
+}
+BENCHMARK(BM_loop_normal)->Arg(10000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    flumo::settwipsperpixel(15, 15);
+    QApplication lo_app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

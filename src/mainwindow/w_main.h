@@ -1,0 +1,354 @@
+#pragma once
+// The program's one top-level window and the owner of the World: the two
+// keyed collections, the World settings, the selection, the settings panel
+// below the canvas, the menus and the canvas's pop-up menu.
+//
+// The class is split by aspect over several files:
+//   w_main.cpp            construction, controls, menus, InitWorld, ClearWorld,
+//                         slider handlers, World-menu toggles, window states
+//   w_main_layout.cpp     panel layout record, Resize layout, full screen
+//   w_main_mouse.cpp      mouse editing on the canvas, SelectAt
+//   w_main_edit.cpp       AddMass, RemoveMass, AddSpring, pop-up commands
+//   w_main_animate.cpp    the simulation loop
+//   w_main_file.cpp       Load and Save commands, World file reader and writer
+//   w_main_lifecycle.cpp  New, Exit, closing the window
+//
+// Everything is public: the program's classes and its tests read each
+// other's fields directly. Positions and sizes are twips unless a name says
+// otherwise.
+
+#include <QMainWindow>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "model/masses.h"
+#include "model/springs.h"
+#include "platform/uo_canvas.h"
+
+class QAction;
+class QCloseEvent;
+class QEvent;
+class QIODevice;
+class QKeyEvent;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QResizeEvent;
+class QShortcut;
+class QWidget;
+
+namespace flumo {
+
+class uc_scroll;
+class uo_canvaswidget;
+
+class w_main : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit w_main(QWidget* apb_parent = nullptr);
+    ~w_main() override;
+
+    // ---- the World ----------------------------------------------------------
+    // Always valid collections: ClearWorld releases them and InitWorld (or,
+    // when the window unloads, ClearWorld itself) puts fresh empty ones back.
+    std::unique_ptr<springs> io_springs;
+    std::unique_ptr<masses> io_masses;
+
+    // World settings. id_gravity, id_drag, id_k and id_amp are the slider
+    // values / 1000 as shown on the panel and stored in the file.
+    double id_gravity = 1.0;          // 0 to 4
+    std::int16_t ii_gravity = 1;      // 1 gravity acts down, -1 up; read by every step
+    double id_drag = 0.1;             // 0 to 1
+    double id_k = 0.2;                // 0 to 0.5; the K every new spring gets
+    double id_amp = 0.25;             // muscle drive, 0 to 1
+    double id_phase = 0;              // radians, 0 to 6.2831854
+    std::int16_t ii_direction = 1;    // +1 or -1: the way the phase advances
+    bool ib_autoreverse = true;
+    std::int16_t ii_lastwall = 0;     // wall code of the last reversal; not reset by InitWorld
+
+    // Loop and editing state.
+    bool ib_stop = false;             // asks the loop to stop after its current step
+    bool ib_running = false;          // the loop runs
+    bool ib_dragging = false;         // a mass is held at the pointer
+    bool ib_saved = false;            // World unchanged since it was last written
+    std::string is_filename;          // path of the World last opened; empty for none
+
+    // Selection: the kind ("mass", "spring" or empty) and key of what is
+    // selected, the mass remembered at the last right-button release, and
+    // the pointer's last position on the canvas.
+    std::string is_seltype;
+    std::string is_selname;
+    std::string is_selname2;
+    double id_mousex = 0;
+    double id_mousey = 0;
+
+    // ---- the canvas and the panel -------------------------------------------
+    uo_canvas io_canvas;              // what pb_main shows; masses and springs draw on it
+    uo_canvaswidget* pb_main = nullptr;
+
+    QLabel* Label1 = nullptr;         // "Gravity (G)"
+    QLabel* Label2 = nullptr;         // "Drag"
+    QLabel* Label3 = nullptr;         // "Spring K"
+    QLabel* Label4 = nullptr;         // "Muscle Drive"
+    uc_scroll* scroll_gravity = nullptr;
+    uc_scroll* scroll_drag = nullptr;
+    uc_scroll* scroll_k = nullptr;
+    uc_scroll* scroll_amp = nullptr;
+    QLabel* label_gravity = nullptr;  // value labels, "#0.00"
+    QLabel* Label_drag = nullptr;
+    QLabel* Label_k = nullptr;
+    QLabel* Label_amp = nullptr;
+    QPushButton* cb_animate = nullptr; // "P&lay"
+    QPushButton* cb_cancel = nullptr;  // "&Pause"; Esc presses it while enabled and shown
+    QPushButton* cb_close = nullptr;   // "Close"
+
+    // ---- menus ---------------------------------------------------------------
+    QMenu* m_file = nullptr;
+    QAction* m_new = nullptr;
+    QAction* m_load = nullptr;
+    QAction* m_save = nullptr;
+    QAction* m_play = nullptr;
+    QAction* m_pause = nullptr;        // never enabled
+    QAction* m_exit = nullptr;
+    QMenu* m_world = nullptr;
+    QAction* m_fullscreen = nullptr;
+    QAction* m_maximize = nullptr;
+    QAction* m_normal = nullptr;
+    QAction* m_minimize = nullptr;
+    QAction* m_gravityactsdown = nullptr; // checkable
+    QAction* m_autoreverse = nullptr;     // checkable
+    QMenu* m_action = nullptr;         // the canvas's pop-up menu; never on the menu bar
+    QAction* m_addmass = nullptr;
+    QAction* m_addfixedmass = nullptr;
+    QAction* m_removemass = nullptr;
+    QAction* m_addspring = nullptr;
+    QAction* m_springproperties = nullptr;
+    QMenu* m_help = nullptr;
+    QAction* m_contents = nullptr;
+    QAction* m_about = nullptr;
+
+    // ---- World settings and window commands (w_main.cpp) ----------------------
+    // A fresh empty World with default settings; records the panel layout.
+    void InitWorld();
+    // Deletes every spring, then every mass (their pictures leave the
+    // canvas), clears the selection and file name, disables Save and Play,
+    // zeroes the phase; then InitWorld unless ab_unload (the window is
+    // closing already).
+    void ClearWorld(bool ab_unload);
+
+    void scroll_gravity_ValueChanged();
+    void scroll_drag_ValueChanged();
+    void scroll_k_ValueChanged();      // also pushes id_k into every spring
+    void scroll_amp_ValueChanged();
+
+    void m_gravityactsdown_Click();
+    void m_autoreverse_Click();
+    void m_maximize_Click();
+    void m_normal_Click();
+    void m_minimize_Click();
+    void m_contents_Click();           // the help, as F1 does
+    void m_about_Click();
+    void cb_close_Click();             // asks the window to close; closeEvent decides
+
+    // Enabled states. The World gained its first mass (ab_any true: Save,
+    // Play and "P&lay" on, unless the loop runs) or lost its last one
+    // (ab_any false: the three off).
+    void setworldhasmasses(bool ab_any);
+    // The loop starts (File menu, "P&lay" and "Close" off, "&Pause" on) or
+    // has stopped (the reverse).
+    void setloopcontrols(bool ab_running);
+
+    // ---- layout and full screen (w_main_layout.cpp) ---------------------------
+    // Panel layout record, twips; measured from the controls by RecordPanelLayout.
+    float id_refx = 0, id_refy = 0;   // Label1's left and top
+    float ia_panel[15][2] = {};       // each panel control's (left, top) minus the reference
+    float id_panelright = 0;          // Label4's right edge
+    float id_panelbottom = 0;         // cb_close's bottom edge
+    float id_gap = 0;                 // between the canvas's bottom and Label1's top
+    float id_bottommargin = 0;        // outer height minus id_panelbottom
+    float id_minheight = 0;           // smallest outer height
+    float id_minwidth = 0;            // smallest outer width = the panel's width
+    bool ib_layoutrecorded = false;   // Resize leaves the designed positions until then
+
+    // Full screen: the canvas rectangle recorded on entering it, and the
+    // window's own state and normal rectangle (pixels) to return to.
+    bool ib_fullscreen = false;
+    float id_savedleft = 0, id_savedtop = 0, id_savedwidth = 0;
+    std::int32_t ii_savedheight = 0;  // whole twips; 32 bits so any screen fits
+    bool ib_savedmaximized = false;
+    QRect io_savedgeometry;
+
+    void RecordPanelLayout();
+    // The Resize layout: keeps the minimum size, centres the panel, gives the
+    // canvas the rest.
+    void LayoutWindow();
+    void EnterFullScreen();            // World > "&Full Screen"
+    // Back from full screen to the normal window and the canvas rectangle it
+    // had. mw-edit's pb_main_DblClick and pb_main_KeyPress (27) call it when
+    // ib_fullscreen is true.
+    void LeaveFullScreen();
+    void m_fullscreen_Click();
+
+    // The panel's 15 controls in the order of ia_panel.
+    QWidget* uf_panelcontrol(int ai_index) const;
+
+    // The window's outer size, twips: its own size with the menu bar, plus
+    // across the two side borders of a sizable window (none in full screen).
+    // The window manager's caption and frame are left out because Qt learns
+    // them only once the window is shown, and the layout must measure the
+    // same way at load as at every later resize.
+    double uf_outerwidth() const;
+    double uf_outerheight() const;
+    void setouterwidth(double ad_width);
+    void setouterheight(double ad_height);
+
+    // A child control's rectangle in the client area, twips (pixels times
+    // twips per pixel), and placing it from twips (rounded to pixels).
+    static double uf_left(const QWidget* ao_control);
+    static double uf_top(const QWidget* ao_control);
+    static double uf_width(const QWidget* ao_control);
+    static double uf_height(const QWidget* ao_control);
+    static void place(QWidget* ao_control, double ad_left, double ad_top, double ad_width,
+                      double ad_height);
+    static void placeat(QWidget* ao_control, double ad_left, double ad_top);
+
+    // ---- mouse editing, editing commands, the simulation loop ----
+    void pb_main_MouseDown(int ai_button, int ai_shift, double ad_x, double ad_y);
+    void pb_main_MouseMove(int ai_button, int ai_shift, double ad_x, double ad_y);
+    void pb_main_MouseUp(int ai_button, int ai_shift, double ad_x, double ad_y);
+    void pb_main_DblClick();           // LeaveFullScreen when ib_fullscreen
+    void pb_main_KeyPress(int ai_keyascii); // 27 and ib_fullscreen: LeaveFullScreen
+    void m_addmass_Click();
+    void m_addfixedmass_Click();
+    void m_removemass_Click();
+    void m_addspring_Click();
+    void m_springproperties_Click();
+    void cb_animate_Click();
+    void m_play_Click();
+    void cb_cancel_Click();
+    // Called once by the constructor with the World menu after its last
+    // item; adds the pacing submenu.
+    void addspeedmenu(QMenu* ao_world);
+
+    // Hit test at a canvas point (twips): masses first, in collection order,
+    // then springs; the first hit becomes the selection and is drawn
+    // highlighted, the old selection plain. Nothing hit: nothing selected.
+    void SelectAt(float ad_x, float ad_y);
+
+    // A new mass centred at (ad_x, ad_y), fixed or free, under as_name or
+    // under a made key when as_name is empty; then selects at that point.
+    // Gives null, changing nothing, when the key or its canvas name is taken.
+    std::shared_ptr<uo_mass> AddMass(double ad_x, double ad_y, bool ab_fixed,
+                                     const std::string& as_name);
+    // Deletes every spring ending at the mass, then the mass. The selection
+    // is the caller's business.
+    void RemoveMass(const std::string& as_name);
+    // A new relaxed spring between the two masses with the World's K, drawn.
+    std::shared_ptr<uo_spring> AddSpring(std::shared_ptr<uo_mass> auo_mass1,
+                                         std::shared_ptr<uo_mass> auo_mass2);
+    // 1 with auo_spring set to the selected spring; -1 (auo_spring left as
+    // it was) when no spring is selected.
+    std::int16_t uf_GetSpring(std::shared_ptr<uo_spring>& auo_spring);
+
+    // The simulation loop: steps, redraws and dispatches events until
+    // ib_stop; every other handler runs between two steps.
+    void Animate();
+    // What a step reads from the panel: the sliders' values / 1000 and the
+    // gravity sign, read once per step.
+    uo_stepinputs uf_stepinputs() const;
+    // One physics step of the World: phase, springs, masses, auto-reverse.
+    // ai_code is the loop's wall code, carried from step to step of a run.
+    void StepWorld(std::int16_t& ai_code);
+    // Moves every spring's line, then every mass's circle, whose pixel changed.
+    void DrawWorld();
+    // Steps the loop has taken since the window was made (benchmarks, tests).
+    std::int64_t ii_steps = 0;
+
+    // Pacing of the loop, the program's choice (not part of a World): steps
+    // per second, or gi_fullspeed for no waiting at all.
+    static constexpr std::int32_t gi_fullspeed = 0;
+    static constexpr std::int32_t gi_slow = 60;
+    static constexpr std::int32_t gi_normalspeed = 300;
+    static constexpr std::int32_t gi_fast = 1200;
+    std::int32_t ii_stepspersecond = gi_normalspeed;
+    QMenu* m_speed = nullptr;          // World > "Spee&d"
+    QAction* m_speedslow = nullptr;    // "&Slow", radio items
+    QAction* m_speednormal = nullptr;  // "&Normal"
+    QAction* m_speedfast = nullptr;    // "&Fast"
+    QAction* m_speedfull = nullptr;    // "F&ull speed"
+    // Chooses the pacing and checks its menu item.
+    void setspeed(std::int32_t ai_stepspersecond);
+    // ---- end mouse/edit/loop ----
+
+    // ---- files and the World's lifecycle ----
+    void m_new_Click();                // save question, then an empty World
+    void m_load_Click();               // save question, open chooser, LoadWorld
+    void m_save_Click();               // save chooser, SaveWorld
+    void m_exit_Click();               // stop request, then close
+    // The window's Unload, whatever asked for it (Exit, "Close", the window
+    // manager, Alt+F4): refused with a beep and a stop request while the
+    // loop runs; otherwise the save question (Yes, No), then ClearWorld(true).
+    // A Yes whose save failed keeps the window open.
+    void closeEvent(QCloseEvent* ao_event) override;
+
+    // How the Save command ended.
+    enum class ge_save { saved, cancelled, failed };
+    // The Save command: the save chooser, starting with is_filename, then
+    // SaveWorld with the chosen path. A name without an extension gets
+    // ".flm"; if that makes it an existing file, replacing it is confirmed.
+    ge_save uf_savecommand();
+    // The save question of New, Open (ab_cancel: Yes, No, Cancel) and
+    // closing (Yes, No), asked only when the World holds a mass and is not
+    // saved. Yes runs the Save command. The caller goes on unless the result
+    // is stop: Cancel, or Yes and the save failed (a World that could not be
+    // saved is never thrown away). Yes with a cancelled save chooser is yes.
+    enum class ge_asked { notasked, yes, no, stop };
+    ge_asked uf_savequestion(bool ab_cancel);
+
+    // Writes the World to as_path through a temporary file beside it, which
+    // replaces the file only once everything was written. Any failure leaves
+    // the file as it was, ib_saved unchanged and shows why in a message box.
+    // Sets ib_saved when written.
+    void SaveWorld(const std::string& as_path);
+    // SaveWorld, telling whether the World was written.
+    bool uf_saveworld(const std::string& as_path);
+    // The World's file bytes onto an open device; false, with as_error, when
+    // the World cannot be written as a file or the device refused a byte.
+    bool uf_writeworldto(QIODevice& ao_device, QString& as_error) const;
+    // Reads the file into the World, which the caller has cleared. A file
+    // that cannot be opened reads as an empty one; a record keyword that is
+    // not one shows "Invalid file format!" and clears the World; any other
+    // failing record ends the load silently, keeping what came before it.
+    void LoadWorld(const std::string& as_path);
+
+    // Alt+F4 asks the window to close also where no window manager does it.
+    QObject* io_closekey = uf_closekey();
+    QObject* uf_closekey();
+    // ---- end files/lifecycle ----
+
+protected:
+    void resizeEvent(QResizeEvent* ao_event) override;
+    void changeEvent(QEvent* ao_event) override;
+    // Keeps Esc bound to "&Pause" exactly while that button is enabled and shown.
+    bool eventFilter(QObject* ao_watched, QEvent* ao_event) override;
+    // Esc that reaches the window itself (sent to it while another window is
+    // active, or left over by a child) presses "&Pause" as the shortcut does.
+    void keyPressEvent(QKeyEvent* ao_event) override;
+
+private:
+    void createcontrols();
+    void createmenus();
+    void updateescape();
+    // Presses "&Pause" if it is enabled and shown; false when it is not.
+    bool uf_pressescape();
+
+    QShortcut* io_escape = nullptr;    // the window's cancel key, "&Pause"
+    QShortcut* io_f1 = nullptr;        // help
+};
+
+} // namespace flumo

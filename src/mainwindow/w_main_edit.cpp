@@ -1,0 +1,106 @@
+// The commands that change the World's structure: adding and removing
+// masses, joining two masses by a spring, and the pop-up menu's commands.
+// They may run between two steps of a running World; a mass or spring added
+// then takes part from the next step on, a removed one is gone from it.
+#include "mainwindow/w_main.h"
+
+#include <QAction>
+
+#include "controls/uc_scroll.h"
+#include "dialogs/frmSpring.h"
+#include "platform/qt/uo_ask.h"
+
+namespace flumo {
+
+std::shared_ptr<uo_mass> w_main::AddMass(double ad_x, double ad_y, bool ab_fixed,
+                                         const std::string& as_name) {
+    auto lo_mass = io_masses->Add(&io_canvas, ad_x, ad_y, ab_fixed, as_name);
+    if (!lo_mass) {
+        // Key or canvas name in use: nothing was made, and Play and Save
+        // keep the state the World they describe has.
+        return nullptr;
+    }
+    // While the loop runs the File menu and "P&lay" are the loop's; it gives
+    // them back when it stops.
+    if (!ib_running) {
+        setworldhasmasses(true);
+    }
+    SelectAt(static_cast<float>(ad_x), static_cast<float>(ad_y));
+    return lo_mass;
+}
+
+void w_main::RemoveMass(const std::string& as_name) {
+    // Springs refer to their masses, so they go first. The walk may delete
+    // the spring it gave last.
+    for (const auto& lo_spring : io_springs->NewEnum()) {
+        if (lo_spring->uf_hasmass(as_name)) {
+            const std::string ls_key = lo_spring->Name();
+            io_springs->Delete(ls_key);
+        }
+    }
+    io_masses->Delete(as_name);
+    if (io_masses->Count() == 0) {
+        setworldhasmasses(false);
+    }
+}
+
+std::shared_ptr<uo_spring> w_main::AddSpring(std::shared_ptr<uo_mass> auo_mass1,
+                                             std::shared_ptr<uo_mass> auo_mass2) {
+    auto lo_spring = io_springs->Add(&io_canvas, std::move(auo_mass1), std::move(auo_mass2), id_k);
+    if (lo_spring) {
+        lo_spring->drawspring();
+    }
+    return lo_spring;
+}
+
+std::int16_t w_main::uf_GetSpring(std::shared_ptr<uo_spring>& auo_spring) {
+    if (is_seltype == "spring") {
+        if (auto lo_spring = io_springs->Item(is_selname)) {
+            auo_spring = std::move(lo_spring);
+            return 1;
+        }
+    }
+    return -1;
+}
+
+void w_main::m_addmass_Click() { AddMass(id_mousex, id_mousey, false, {}); }
+
+void w_main::m_addfixedmass_Click() { AddMass(id_mousex, id_mousey, true, {}); }
+
+void w_main::m_removemass_Click() {
+    if (is_seltype != "mass") {
+        return;
+    }
+    RemoveMass(is_selname);
+    is_seltype.clear();
+}
+
+void w_main::m_addspring_Click() {
+    if (is_seltype != "mass") {
+        return;
+    }
+    // The right-clicked mass is the first end, the remembered one the second.
+    auto lo_mass1 = io_masses->Item(is_selname);
+    auto lo_mass2 = io_masses->Item(is_selname2);
+    if (!lo_mass1 || !lo_mass2 || lo_mass1 == lo_mass2) {
+        return;
+    }
+    AddSpring(std::move(lo_mass1), std::move(lo_mass2));
+}
+
+void w_main::m_springproperties_Click() {
+    {
+        frmSpring lo_dialog(this, [this](std::shared_ptr<uo_spring>& auo_spring) {
+            return uf_GetSpring(auo_spring);
+        });
+        uf_ask().uf_exec(&lo_dialog);
+    }
+    // However the dialog closed: a spring whose own K was just switched off
+    // follows the World's K again at once; springs with their own K keep it.
+    const double ld_k = scroll_k->Value() / 1000.0;
+    for (const auto& lo_spring : io_springs->NewEnum()) {
+        lo_spring->uf_setK(ld_k);
+    }
+}
+
+} // namespace flumo

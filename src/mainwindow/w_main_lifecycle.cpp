@@ -1,0 +1,71 @@
+// How a World is thrown away: New, Exit and closing the window, and the
+// save question they share with Load.
+#include "mainwindow/w_main.h"
+
+#include <QCloseEvent>
+#include <QKeySequence>
+#include <QShortcut>
+
+#include "platform/qt/uo_ask.h"
+
+namespace flumo {
+
+w_main::ge_asked w_main::uf_savequestion(bool ab_cancel) {
+    if (io_masses->Count() == 0 || ib_saved) {
+        return ge_asked::notasked;
+    }
+    const ge_answer le_answer = uf_ask().uf_message(
+        this, QStringLiteral("Do you wish to save this World?"), QStringLiteral("Flumo!"),
+        ab_cancel ? ge_buttons::yesnocancel : ge_buttons::yesno, true);
+    switch (le_answer) {
+    case ge_answer::yes:
+        // A cancelled chooser goes on as if No had been chosen; a save that
+        // failed keeps the World (its message has said why).
+        return uf_savecommand() == ge_save::failed ? ge_asked::stop : ge_asked::yes;
+    case ge_answer::no:
+        return ge_asked::no;
+    case ge_answer::ok:
+    case ge_answer::cancel:
+        break;
+    }
+    // Cancel or Esc; a Yes/No box closed otherwise counts as No, since
+    // closing offers no way back.
+    return ab_cancel ? ge_asked::stop : ge_asked::no;
+}
+
+void w_main::m_new_Click() {
+    if (uf_savequestion(true) == ge_asked::stop) {
+        return;
+    }
+    ClearWorld(false);
+}
+
+void w_main::m_exit_Click() {
+    ib_stop = true;
+    close();
+}
+
+void w_main::closeEvent(QCloseEvent* ao_event) {
+    if (ib_running) {
+        // The loop dispatched this between two steps; it stops after the
+        // current one, and the user may close again then.
+        uf_ask().beep();
+        ib_stop = true;
+        ao_event->ignore();
+        return;
+    }
+    if (uf_savequestion(false) == ge_asked::stop) {
+        ao_event->ignore();
+        return;
+    }
+    ClearWorld(true);
+    ao_event->accept();
+}
+
+QObject* w_main::uf_closekey() {
+    auto* lo_key = new QShortcut(QKeySequence(Qt::ALT | Qt::Key_F4), this);
+    connect(lo_key, &QShortcut::activated, this, &QWidget::close);
+    return lo_key;
+}
+
+} // namespace flumo

@@ -1,0 +1,172 @@
+// Selection and mouse editing on the canvas: the hit test, dragging a mass
+// with the left button, and the right-button pop-up menu. Pointer positions
+// arrive in twips (the canvas widget converts them once). Every handler may
+// run between two steps of a running World, so nothing here keeps an element
+// across a call that could delete it: elements are looked up by key each time.
+#include "mainwindow/w_main.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPoint>
+
+#include <cmath>
+#include <cstdint>
+
+#include "platform/qt/uo_ask.h"
+#include "platform/qt/uo_canvaswidget.h"
+#include "platform/twips.h"
+
+namespace flumo {
+
+namespace {
+
+constexpr int gi_leftbutton = 1;
+constexpr int gi_rightbutton = 2;
+
+// The whole twip at or below a pointer coordinate. Held wide: a full-screen
+// canvas on a wide display is more than 32767 twips across. Values no screen
+// comes near (and NaN) are pinned to +-2^53, where every whole number is
+// still exact as a double for the spring's hit test.
+std::int64_t uf_floortwips(float ad_value) {
+    constexpr double ld_limit = 9007199254740992.0; // 2^53
+    const double ld_floor = std::floor(static_cast<double>(ad_value));
+    if (!(ld_floor > -ld_limit)) {
+        return ad_value > 0 ? static_cast<std::int64_t>(ld_limit)
+                            : -static_cast<std::int64_t>(ld_limit);
+    }
+    if (ld_floor > ld_limit) {
+        return static_cast<std::int64_t>(ld_limit);
+    }
+    return static_cast<std::int64_t>(ld_floor);
+}
+
+} // namespace
+
+void w_main::SelectAt(float ad_x, float ad_y) {
+    if (is_seltype == "mass") {
+        if (const auto lo_mass = io_masses->Item(is_selname)) {
+            lo_mass->uf_unselect();
+        }
+    } else if (is_seltype == "spring") {
+        if (const auto lo_spring = io_springs->Item(is_selname)) {
+            lo_spring->uf_unselect();
+        }
+    }
+    is_seltype.clear();
+    is_selname.clear();
+
+    const std::int64_t li_x = uf_floortwips(ad_x);
+    const std::int64_t li_y = uf_floortwips(ad_y);
+    for (const auto& lo_mass : io_masses->NewEnum()) {
+        if (lo_mass->uf_within(li_x, li_y)) {
+            is_seltype = "mass";
+            is_selname = lo_mass->Name();
+            lo_mass->uf_select();
+            return;
+        }
+    }
+    for (const auto& lo_spring : io_springs->NewEnum()) {
+        if (lo_spring->uf_within(static_cast<double>(li_x), static_cast<double>(li_y))) {
+            is_seltype = "spring";
+            is_selname = lo_spring->Name();
+            lo_spring->uf_select();
+            return;
+        }
+    }
+}
+
+void w_main::pb_main_MouseDown(int ai_button, int /*ai_shift*/, double ad_x, double ad_y) {
+    if (ai_button != gi_leftbutton) {
+        return;
+    }
+    SelectAt(static_cast<float>(ad_x), static_cast<float>(ad_y));
+    if (is_seltype == "mass") {
+        id_mousex = ad_x;
+        id_mousey = ad_y;
+        ib_dragging = true;
+    }
+}
+
+void w_main::pb_main_MouseMove(int /*ai_button*/, int /*ai_shift*/, double ad_x, double ad_y) {
+    if (!ib_dragging) {
+        return;
+    }
+    id_mousex = ad_x;
+    id_mousey = ad_y;
+    const auto lo_mass = is_seltype == "mass" ? io_masses->Item(is_selname) : nullptr;
+    if (!lo_mass) {
+        // The held mass is gone (the World was cleared under the drag).
+        ib_dragging = false;
+        return;
+    }
+    lo_mass->uf_setpos(ad_x, ad_y);
+    lo_mass->uf_setvel(0, 0);
+    // While paused the attached springs take the dragged shape as their rest
+    // shape; while running they stretch and pull on the rest of the World.
+    for (const auto& lo_spring : io_springs->NewEnum()) {
+        if (lo_spring->uf_hasmass(lo_mass->Name())) {
+            lo_spring->drawspring();
+            if (!ib_running) {
+                lo_spring->uf_calclen(true);
+            }
+        }
+    }
+}
+
+void w_main::pb_main_MouseUp(int ai_button, int /*ai_shift*/, double ad_x, double ad_y) {
+    if (ib_dragging) {
+        // Let go at rest: no velocity is taken from the pointer's motion.
+        if (const auto lo_mass = is_seltype == "mass" ? io_masses->Item(is_selname) : nullptr) {
+            lo_mass->uf_setvel(0, 0);
+        }
+        ib_dragging = false;
+    }
+    if (ai_button == gi_leftbutton) {
+        is_selname2.clear();
+        return;
+    }
+    if (ai_button != gi_rightbutton) {
+        return;
+    }
+
+    m_springproperties->setEnabled(false);
+    // The mass selected before this click is the other end of a spring that
+    // "Add &Spring" would make.
+    if (is_seltype == "mass") {
+        is_selname2 = is_selname;
+    } else {
+        is_selname2.clear();
+    }
+    SelectAt(static_cast<float>(ad_x), static_cast<float>(ad_y));
+    id_mousex = ad_x;
+    id_mousey = ad_y;
+
+    const bool lb_mass = is_seltype == "mass";
+    m_addmass->setEnabled(true);
+    m_addfixedmass->setEnabled(true);
+    m_removemass->setEnabled(lb_mass);
+    m_addspring->setEnabled(lb_mass && !is_selname2.empty() && is_selname2 != is_selname &&
+                            io_masses->Count() > 1);
+    m_springproperties->setEnabled(is_seltype == "spring");
+
+    const QPoint lo_pixel(static_cast<int>(uf_round(ad_x / uf_twipsperpixelx())),
+                          static_cast<int>(uf_round(ad_y / uf_twipsperpixely())));
+    // Returns when the menu has closed, after the chosen command ran.
+    uf_ask().popup(m_action, pb_main->mapToGlobal(lo_pixel));
+    // Every right-button release counts as a change, chosen or dismissed.
+    ib_saved = false;
+}
+
+void w_main::pb_main_DblClick() {
+    if (ib_fullscreen) {
+        LeaveFullScreen();
+    }
+}
+
+void w_main::pb_main_KeyPress(int ai_keyascii) {
+    if (ai_keyascii == 27 && ib_fullscreen) {
+        LeaveFullScreen();
+    }
+}
+
+} // namespace flumo

@@ -189,7 +189,7 @@ public:
     void LayoutWindow();
     void EnterFullScreen();            // World > "&Full Screen"
     // Back from full screen to the normal window and the canvas rectangle it
-    // had. mw-edit's pb_main_DblClick and pb_main_KeyPress (27) call it when
+    // had. pb_main_DblClick and pb_main_KeyPress (27) call it when
     // ib_fullscreen is true.
     void LeaveFullScreen();
     void m_fullscreen_Click();

@@ -82,6 +82,7 @@ private slots:
     void lastwall_survives_a_new_world();
     void sliders_read_every_step();
     void drag_while_running();
+    void window_commands_while_running();
     void remove_every_mass_while_running_data();
     void remove_every_mass_while_running();
 
@@ -382,6 +383,43 @@ void tst_w_main_animate::drag_while_running() {
     QVERIFY(lo_a->id_x > 1500);
     QVERIFY(lo_b->id_x < 3600);
     QVERIFY(!io_window->ib_dragging);
+}
+
+void tst_w_main_animate::window_commands_while_running() {
+    // Full screen in and out (double-click on the canvas) and a smaller
+    // window between two steps: the walls move, the run goes on.
+    buildpendulum(*io_window);
+    const float ld_normalwidth = io_window->io_canvas.Width();
+    float ld_fullwidth = 0;
+    bool lb_entered = false;
+    play(*io_window, [&](int ai_steps) {
+        switch (ai_steps) {
+        case 2:
+            io_window->m_fullscreen->trigger();
+            break;
+        case 3:
+            lb_entered = io_window->ib_fullscreen;
+            ld_fullwidth = io_window->io_canvas.Width();
+            QTest::mouseDClick(io_window->pb_main, Qt::LeftButton, Qt::NoModifier,
+                               uf_pixel(300, 4000));
+            break;
+        case 4:
+            io_window->resize(io_window->width() * 2 / 3, io_window->height());
+            break;
+        case 40:
+            return false;
+        }
+        return true;
+    });
+    QVERIFY(lb_entered);
+    QVERIFY(!io_window->ib_fullscreen);
+    QVERIFY(ld_fullwidth >= ld_normalwidth);
+    // Every mass is inside the canvas as it is now.
+    for (const auto& lo_mass : io_window->io_masses->NewEnum()) {
+        QVERIFY(lo_mass->id_x <= io_window->io_canvas.Width() - lo_mass->Size());
+        QVERIFY(lo_mass->id_y <= io_window->io_canvas.Height() - lo_mass->Size());
+    }
+    QVERIFY(io_window->cb_animate->isEnabled());
 }
 
 void tst_w_main_animate::remove_every_mass_while_running_data() {

@@ -120,21 +120,27 @@ uo_worldread uf_readworld(std::string_view as_bytes, const uo_worldsettings& ao_
     }
 
     // Names of the masses read so far: what a spring may refer to and what a
-    // later mass may not reuse.
+    // later mass may not reuse. A mass with an empty name gets a fresh key
+    // from the collection as it is added, which only the World knows; once
+    // one has been read, whether a spring's masses exist and whether a later
+    // name meets a fresh key is the World's to find out.
     std::unordered_set<std::string> lo_names;
+    bool lb_freshkeys = false;
     while (!ls_keyword.empty() && ls_keyword != "...") {
         if (ls_keyword == "mass") {
             uo_massrecord lo_mass;
-            if (!uf_readmass(lo_in, lo_mass) || lo_mass.is_name.empty() ||
-                !lo_names.insert(lo_mass.is_name).second) {
+            if (!uf_readmass(lo_in, lo_mass) ||
+                (!lo_mass.is_name.empty() && !lo_names.insert(lo_mass.is_name).second)) {
                 lo_read.ie_end = ge_readend::stopped;
                 return lo_read;
             }
+            lb_freshkeys = lb_freshkeys || lo_mass.is_name.empty();
             lo_read.io_records.emplace_back(std::move(lo_mass));
         } else if (ls_keyword == "spring") {
             uo_springrecord lo_spring;
-            if (!uf_readspring(lo_in, lo_spring) || !lo_names.count(lo_spring.is_mass1) ||
-                !lo_names.count(lo_spring.is_mass2)) {
+            if (!uf_readspring(lo_in, lo_spring) ||
+                (!lb_freshkeys &&
+                 (!lo_names.count(lo_spring.is_mass1) || !lo_names.count(lo_spring.is_mass2)))) {
                 lo_read.ie_end = ge_readend::stopped;
                 return lo_read;
             }

@@ -92,10 +92,12 @@ struct uo_worldread {
 // was not read counts as false. When the first keyword cannot be read, the
 // title read (or empty) stands in for it.
 // Records, keyword compared exactly: "mass" and "spring" read their six
-// fields; a record stops the reading when a read fails, when a mass has an
-// empty name or the name of a mass before it, or when a spring names a mass
-// that is not before it. "..." or an empty keyword completes; any other text
-// is invalid. The end of the data where a keyword is due stops the reading.
+// fields; a record stops the reading when a read fails, when a mass has the
+// name of a mass before it, or when a spring names a mass that is not before
+// it. A mass with an empty name is kept: the World gives it a fresh key, so
+// after one the springs' names are not checked here. "..." or an empty
+// keyword completes; any other text is invalid. The end of the data where a
+// keyword is due stops the reading.
 uo_worldread uf_readworld(std::string_view as_bytes, const uo_worldsettings& ao_before);
 
 } // namespace flumo

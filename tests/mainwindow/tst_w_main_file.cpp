@@ -330,6 +330,15 @@ class tst_w_main_file : public QObject {
             << "m[ 0]m[ 1]s[ 0: 0> 1]" << false << ls_defaults << true;
         QTest::newRow("repeated mass name") << gs_head + ls_m0 + ls_m1 + ls_m0 + ls_s + ls_end
                                             << "m[ 0]m[ 1]" << false << ls_defaults << true;
+        // A nameless mass gets the collection's next key, which a spring may
+        // name; a later mass under that key is a name used twice.
+        QTest::newRow("nameless mass gets a fresh key")
+            << gs_head + ls_m0 + "\"mass\"\r\n\"\",2400,960,0,0,#TRUE#\r\n" + ls_s + ls_end
+            << "m[ 0]m[ 1]s[ 0: 0> 1]" << false << ls_defaults << true;
+        QTest::newRow("a fresh key taken by a later name")
+            << gs_head + ls_m0 + "\"mass\"\r\n\"\",2400,960,0,0,#TRUE#\r\n" + ls_m1 + ls_s +
+                   ls_end
+            << "m[ 0]m[ 1]" << false << ls_defaults << true;
         QTest::newRow("names sharing a canvas object")
             << gs_head + ls_m0 + "\"mass\"\r\n\"0\",5,5,0,0,#FALSE#\r\n" + ls_m1 + ls_end << "m[ 0]"
             << false << ls_defaults << true;

@@ -387,7 +387,9 @@ class tst_worldfile : public QObject {
             << "";
         QTest::newRow("repeated mass name") << "repeatedmass.flm" << lo_s << "m[ 0]m[ 1]"
                                             << "";
-        QTest::newRow("empty mass name") << "emptyname.flm" << lo_s << "m[ 0]"
+        // The World gives the nameless mass a key; a spring may name it by that
+        // key, which only the World can check, but a name used twice stops.
+        QTest::newRow("empty mass name") << "emptyname.flm" << lo_s << "m[ 0]m[]s[ 0> 1]"
                                          << "";
         QTest::newRow("overflow in a record") << "overflowmass.flm" << lo_s << "m[ 0]"
                                               << "";

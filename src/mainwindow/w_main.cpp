@@ -145,25 +145,31 @@ void w_main::createcontrols() {
     Label4 = lf_label("Label4", QStringLiteral("Muscle Drive"), Qt::AlignLeft, lo_font, 8400, 4680, 975, 255);
     fitcaptions({Label1, Label2, Label3, Label4});
 
+    // Each slider is built from its stored design (where a value and a
+    // position are both stored, the position decides); InitWorld then sets
+    // the World's own values.
     const auto lf_scroll = [&](const char* as_name, double ad_orientation, double ad_max,
-                               double ad_scalemode, double ad_left, double ad_top, double ad_width,
-                               double ad_height, void (w_main::*af_handler)()) {
+                               double ad_scalemode, double ad_value, double ad_position,
+                               double ad_left, double ad_top, double ad_width, double ad_height,
+                               void (w_main::*af_handler)()) {
         auto* lo_scroll = new uc_scroll(lo_client);
         lo_scroll->setObjectName(QString::fromLatin1(as_name));
         lo_scroll->ReadProperties({{"orientation", ad_orientation},
                                    {"min", 0},
                                    {"max", ad_max},
-                                   {"scalemode", ad_scalemode}});
+                                   {"scalemode", ad_scalemode},
+                                   {"value", ad_value},
+                                   {"position", ad_position}});
         place(lo_scroll, ad_left, ad_top, ad_width, ad_height);
         connect(lo_scroll, &uc_scroll::ValueChanged, this, af_handler);
         return lo_scroll;
     };
-    scroll_gravity = lf_scroll("scroll_gravity", 1, 4000, 1, 1200, 4800, 5415, 255,
+    scroll_gravity = lf_scroll("scroll_gravity", 1, 4000, 1, 1000, 2000, 1200, 4800, 5415, 255,
                                &w_main::scroll_gravity_ValueChanged);
-    scroll_drag = lf_scroll("scroll_drag", 1, 1000, 1, 1200, 5040, 5415, 255,
+    scroll_drag = lf_scroll("scroll_drag", 1, 1000, 1, 10, 100, 1200, 5040, 5415, 255,
                             &w_main::scroll_drag_ValueChanged);
-    scroll_k = lf_scroll("scroll_k", 1, 500, 1, 1200, 5280, 5415, 255, &w_main::scroll_k_ValueChanged);
-    scroll_amp = lf_scroll("scroll_amp", 0, 1000, 0, 7800, 4680, 495, 975,
+    scroll_k = lf_scroll("scroll_k", 1, 500, 1, 20, 100, 1200, 5280, 5415, 255, &w_main::scroll_k_ValueChanged);
+    scroll_amp = lf_scroll("scroll_amp", 0, 1000, 0, 250, 250, 7800, 4680, 495, 975,
                            &w_main::scroll_amp_ValueChanged);
 
     label_gravity = lf_label("label_gravity", QString(), Qt::AlignLeft, lo_bold, 6720, 4800, 615, 255);

@@ -171,21 +171,31 @@ void tst_w_main::window() {
 void tst_w_main::menus_data() {
     QTest::addColumn<QString>("menu");
     QTest::addColumn<QStringList>("items");
+    QTest::addColumn<bool>("more"); // further items of the program's own may follow
     QTest::newRow("File") << "m_file"
                           << QStringList{"&New", "-", "&Load...", "&Save...", "-", "&Play", "P&ause", "-",
-                                         "E&xit"};
+                                         "E&xit"}
+                          << false;
+    // The pacing submenu follows the designed items.
+    QTest::newRow("World") << "m_world"
+                           << QStringList{"&Full Screen", "-", "Ma&ximize", "&Normal", "Minimi&ze", "-",
+                                          "&Gravity acts down", "&AutoReverse"}
+                           << true;
     QTest::newRow("Action") << "m_action"
                             << QStringList{"Add &Mass", "Add &Fixed Mass", "&Remove Mass", "-",
-                                           "Add &Spring", "Spring &Properties..."};
-    QTest::newRow("Help") << "m_help" << QStringList{"&Contents", "&About Flumo..."};
+                                           "Add &Spring", "Spring &Properties..."}
+                            << false;
+    QTest::newRow("Help") << "m_help" << QStringList{"&Contents", "&About Flumo..."} << false;
 }
 
 void tst_w_main::menus() {
     QFETCH(QString, menu);
     QFETCH(QStringList, items);
+    QFETCH(bool, more);
     const auto* lo_menu = io_window->findChild<QMenu*>(menu);
     QVERIFY(lo_menu);
-    QCOMPARE(uf_items(lo_menu), items);
+    const QStringList lo_seen = uf_items(lo_menu);
+    QCOMPARE(more ? lo_seen.mid(0, items.size()) : lo_seen, items);
 }
 
 void tst_w_main::menuitems_data() {

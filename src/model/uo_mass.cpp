@@ -126,7 +126,8 @@ std::int16_t uo_mass::uf_getpos(double& ad_x, double& ad_y) const {
 
 std::int16_t uo_mass::uf_create(uo_canvas* apb_parent, const std::string& as_name, double ad_x,
                                 double ad_y, bool ab_fixed) {
-    const std::string ls_object = "m" + trimmed(as_name);
+    std::string ls_object(1, 'm');
+    ls_object += trimmed(as_name);
     const std::int32_t li_shape = apb_parent->uf_addcircle(ls_object);
     if (li_shape == uo_canvas::gi_none) {
         return 0;

@@ -123,7 +123,8 @@ bool uo_spring::uf_within(double ad_x, double ad_y) const {
 std::int16_t uo_spring::uf_create(uo_canvas* apb_parent, const std::string& as_name,
                                   std::shared_ptr<uo_mass> auo_mass1,
                                   std::shared_ptr<uo_mass> auo_mass2, double ad_K) {
-    const std::string ls_object = "s" + trimmed(as_name);
+    std::string ls_object(1, 's');
+    ls_object += trimmed(as_name);
     const std::int32_t li_line = apb_parent->uf_addline(ls_object);
     if (li_line == uo_canvas::gi_none) {
         return 0;

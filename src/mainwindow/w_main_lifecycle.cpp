@@ -55,6 +55,9 @@ void w_main::closeEvent(QCloseEvent* ao_event) {
         return;
     }
     if (uf_savequestion(false) == ge_asked::stop) {
+        // The World could not be saved and stays; Exit's stop request must
+        // not cut the next run short.
+        ib_stop = false;
         ao_event->ignore();
         return;
     }

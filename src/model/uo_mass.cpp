@@ -50,7 +50,7 @@ std::int16_t uo_mass::doBounds() {
     const double ld_half = ii_size / 2.0;
 
     bool lb_vertical = false;
-    if (static_cast<float>(id_y) > ld_floor) {
+    if (uf_single(id_y) > ld_floor) {
         id_y = ld_floor;
         lb_vertical = true;
     } else if (id_y < ld_half) {
@@ -67,7 +67,7 @@ std::int16_t uo_mass::doBounds() {
         id_velY = gd_friction * id_velY;
         return gi_leftwall;
     }
-    if (static_cast<float>(id_x) > ld_rightwall) {
+    if (uf_single(id_x) > ld_rightwall) {
         id_x = ld_rightwall;
         id_velX = gd_bounce * id_velX;
         id_velY = gd_friction * id_velY;
@@ -99,8 +99,8 @@ void uo_mass::drawmass() {
     if (uf_round(id_oldx / ld_tppx) != uf_round(id_x / ld_tppx) ||
         uf_round(id_oldy / ld_tppy) != uf_round(id_y / ld_tppy)) {
         const double ld_half = ii_size / 2.0;
-        io_canvas->setcirclepos(io_shape, static_cast<float>(id_x - ld_half),
-                                static_cast<float>(id_y - ld_half));
+        io_canvas->setcirclepos(io_shape, uf_single(id_x - ld_half),
+                                uf_single(id_y - ld_half));
     }
 }
 

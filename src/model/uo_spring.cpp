@@ -61,8 +61,8 @@ void uo_spring::drawspring() {
         uf_round(id_lasty2 / ld_ty) == uf_round(lo_m2.id_y / ld_ty)) {
         return;
     }
-    io_canvas->setlineends(io_line, static_cast<float>(lo_m1.id_x), static_cast<float>(lo_m1.id_y),
-                           static_cast<float>(lo_m2.id_x), static_cast<float>(lo_m2.id_y));
+    io_canvas->setlineends(io_line, uf_single(lo_m1.id_x), uf_single(lo_m1.id_y),
+                           uf_single(lo_m2.id_x), uf_single(lo_m2.id_y));
 }
 
 bool uo_spring::uf_hasmass(const std::string& as_name) const {

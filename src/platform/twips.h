@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace flumo {
 
@@ -30,11 +31,35 @@ inline void settwipsperpixel(float ad_x, float ad_y) {
 inline std::int64_t uf_round(double ad_value) {
     constexpr double ld_magic = 6755399441055744.0; // 1.5 * 2^52
     if (!(std::fabs(ad_value) < 2251799813685248.0)) { // 2^51: already whole, or NaN
-        return static_cast<std::int64_t>(std::nearbyint(ad_value));
+        // Beyond 64 bits (a hand-edited World file) the result saturates
+        // instead of overflowing; NaN gives 0.
+        constexpr double ld_limit = 9223372036854774784.0; // largest double below 2^63
+        if (ad_value > ld_limit) {
+            return std::numeric_limits<std::int64_t>::max();
+        }
+        if (ad_value < -ld_limit) {
+            return std::numeric_limits<std::int64_t>::min();
+        }
+        return ad_value == ad_value ? static_cast<std::int64_t>(ad_value) : 0;
     }
     // Without -ffast-math the compiler may not fold (x + c) - c to x.
     const double ld_shifted = ad_value + ld_magic;
     return static_cast<std::int64_t>(ld_shifted - ld_magic);
+}
+
+// Double to single precision, as canvas geometry is kept. Magnitudes beyond
+// the single range (only a hand-edited World file has them) become
+// infinities, as the hardware conversion gives, without the undefined
+// behaviour of a plain cast.
+inline float uf_single(double ad_value) {
+    constexpr double ld_max = std::numeric_limits<float>::max();
+    if (ad_value > ld_max) {
+        return std::numeric_limits<float>::infinity();
+    }
+    if (ad_value < -ld_max) {
+        return -std::numeric_limits<float>::infinity();
+    }
+    return static_cast<float>(ad_value);
 }
 
 } // namespace flumo

@@ -79,10 +79,13 @@ private slots:
     void phase();
     void autoreverse_data();
     void autoreverse();
+    void autoreverse_held_mass_data();
+    void autoreverse_held_mass();
     void lastwall_survives_a_new_world();
     void sliders_read_every_step();
     void drag_while_running();
     void window_commands_while_running();
+    void addmass_while_running_leaves_play();
     void remove_every_mass_while_running_data();
     void remove_every_mass_while_running();
 
@@ -306,6 +309,47 @@ void tst_w_main_animate::autoreverse() {
     QCOMPARE(int(io_window->ii_lastwall), lastwall);
 }
 
+void tst_w_main_animate::autoreverse_held_mass_data() {
+    // Mass A, first in the World, is held against the right wall from the
+    // first step of a run; B is at rest in the middle.
+    QTest::addColumn<int>("lastwall");
+    QTest::addColumn<int>("direction");
+    QTest::addColumn<int>("lastwallafter");
+    // The wall the held mass stands at makes no code: code stays 0.
+    QTest::newRow("no reversal before: none") << 0 << 1 << 0;
+    // The check after the held mass sees code 0, which is neither 2 nor the
+    // last reversal's wall.
+    QTest::newRow("last reversal at the right wall: code 0 reverses") << 1 << -1 << 0;
+}
+
+void tst_w_main_animate::autoreverse_held_mass() {
+    QFETCH(int, lastwall);
+    QFETCH(int, direction);
+    QFETCH(int, lastwallafter);
+
+    io_window->scroll_gravity->Value(0);
+    const auto lo_a = io_window->AddMass(3000, 1500, false, {});
+    io_window->AddMass(3000, 3000, false, {});
+    press(*io_window, Qt::LeftButton, 3000, 1500);
+    move(*io_window, io_window->io_canvas.Width() + 3000, 1500);
+    QVERIFY(io_window->ib_dragging);
+    QCOMPARE(lo_a->id_x, io_window->io_canvas.Width() - lo_a->Size());
+    io_window->ii_lastwall = static_cast<std::int16_t>(lastwall);
+
+    // Started by code, so that the held left button stays with the canvas.
+    int li_steps = 0;
+    io_clock->io_ondispatch = [&] {
+        ++li_steps;
+        io_window->cb_cancel->click();
+    };
+    io_window->cb_animate->click();
+    io_clock->io_ondispatch = nullptr;
+    QCOMPARE(li_steps, 1);
+    QCOMPARE(int(io_window->ii_direction), direction);
+    QCOMPARE(int(io_window->ii_lastwall), lastwallafter);
+    release(*io_window, Qt::LeftButton, io_window->io_canvas.Width() + 3000, 1500);
+}
+
 void tst_w_main_animate::lastwall_survives_a_new_world() {
     io_window->scroll_gravity->Value(0);
     auto lo_a = io_window->AddMass(3000, 1500, false, {});
@@ -420,6 +464,27 @@ void tst_w_main_animate::window_commands_while_running() {
         QVERIFY(lo_mass->id_y <= io_window->io_canvas.Height() - lo_mass->Size());
     }
     QVERIFY(io_window->cb_animate->isEnabled());
+}
+
+void tst_w_main_animate::addmass_while_running_leaves_play() {
+    // A mass added from the pop-up menu during a run leaves Play and Save as
+    // they were: "P&lay" stays off until the run ends, so no second run can
+    // start inside the first.
+    io_window->AddMass(3000, 1500, true, {});
+    bool lb_playoff = true;
+    play(*io_window, [&](int ai_steps) {
+        if (ai_steps == 2) {
+            io_ask->io_onpopup.push_back([&](QMenu*) { io_window->m_addmass->trigger(); });
+            click(*io_window, Qt::RightButton, 4500, 3000);
+        }
+        lb_playoff = lb_playoff && !io_window->cb_animate->isEnabled();
+        return ai_steps < 4;
+    });
+    QCOMPARE(io_window->io_masses->Count(), 2);
+    QVERIFY(lb_playoff);
+    QVERIFY(io_window->cb_animate->isEnabled());
+    QVERIFY(io_window->m_play->isEnabled());
+    QVERIFY(io_window->m_save->isEnabled());
 }
 
 void tst_w_main_animate::remove_every_mass_while_running_data() {

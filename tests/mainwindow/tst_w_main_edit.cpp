@@ -84,7 +84,8 @@ private slots:
 
     void drag_paused_reshapes();
     void drag_stops_at_wall();
-    void right_release_ends_drag_then_popup();
+    void release_of_other_buttons_ends_drag_data();
+    void release_of_other_buttons_ends_drag();
 
 private:
     // Three masses in a row, each 600 twips apart, springs A-B and B-C.
@@ -270,10 +271,16 @@ void tst_w_main_edit::popup_dismissed_marks_changed() {
     move(*io_window, 1800, 1800);
     release(*io_window, Qt::LeftButton, 1800, 1800);
     QVERIFY(io_window->ib_saved);
-    // A right click whose menu is dismissed does.
-    rightclick(4500, 3000, {});
+    // A right click whose menu is dismissed does, once the menu has closed.
+    bool lb_savedatpopup = false;
+    io_ask->io_onpopup.push_back([&](QMenu*) { lb_savedatpopup = io_window->ib_saved; });
+    click(*io_window, Qt::RightButton, 4500, 3000);
     QCOMPARE(io_ask->io_popups.size(), std::size_t{1});
+    QVERIFY(lb_savedatpopup);
     QVERIFY(!io_window->ib_saved);
+    // The menu opens at the pointer.
+    QCOMPARE(io_ask->io_popups.front().io_globalpos,
+             io_window->pb_main->mapToGlobal(uf_pixel(4500, 3000)));
     QCOMPARE(io_window->io_masses->Count(), 1);
 }
 
@@ -512,27 +519,50 @@ void tst_w_main_edit::drag_stops_at_wall() {
     QVERIFY(!io_window->ib_dragging);
 }
 
-void tst_w_main_edit::right_release_ends_drag_then_popup() {
+void tst_w_main_edit::release_of_other_buttons_ends_drag_data() {
+    QTest::addColumn<int>("button");
+    QTest::addColumn<bool>("popup");
+    QTest::newRow("right: drag ended, then the pop-up menu") << int(Qt::RightButton) << true;
+    QTest::newRow("middle: drag ended, nothing else") << int(Qt::MiddleButton) << false;
+}
+
+void tst_w_main_edit::release_of_other_buttons_ends_drag() {
+    QFETCH(int, button);
+    QFETCH(bool, popup);
+    const auto le_button = static_cast<Qt::MouseButton>(button);
+
     io_window->AddMass(1500, 1500, false, {});
     io_window->AddMass(2700, 1500, false, {});
     const auto lo_a = io_window->io_masses->Item(" 0");
     press(*io_window, Qt::LeftButton, 1500, 1500);
     move(*io_window, 1800, 1800);
+    io_window->is_selname2 = " 1";
     bool lb_draggingatpopup = true;
     io_ask->io_onpopup.push_back([&](QMenu*) { lb_draggingatpopup = io_window->ib_dragging; });
-    // The right button goes up while the left is still held.
-    press(*io_window, Qt::RightButton, 1800, 1800);
-    release(*io_window, Qt::RightButton, 2700, 1500);
-    QCOMPARE(io_ask->io_popups.size(), std::size_t{1});
-    QVERIFY(!lb_draggingatpopup);
+    // The other button goes up while the left is still held.
+    press(*io_window, le_button, 1800, 1800);
+    release(*io_window, le_button, 2700, 1500);
+    io_ask->io_onpopup.clear();
+    QVERIFY(!io_window->ib_dragging);
     QCOMPARE(lo_a->id_velX, 0.0);
     QCOMPARE(lo_a->id_velY, 0.0);
-    // The dragged mass was remembered; the right-clicked one is selected.
-    QCOMPARE(QString::fromStdString(io_window->is_selname2), QStringLiteral(" 0"));
-    QCOMPARE(QString::fromStdString(io_window->is_selname), QStringLiteral(" 1"));
-    QCOMPARE(io_window->id_mousex, 2700.0);
-    QCOMPARE(io_window->id_mousey, 1500.0);
+    QCOMPARE(io_ask->io_popups.size(), std::size_t{popup ? 1u : 0u});
+    if (popup) {
+        QVERIFY(!lb_draggingatpopup);
+        // The dragged mass was remembered; the right-clicked one is selected.
+        QCOMPARE(QString::fromStdString(io_window->is_selname2), QStringLiteral(" 0"));
+        QCOMPARE(QString::fromStdString(io_window->is_selname), QStringLiteral(" 1"));
+        QCOMPARE(io_window->id_mousex, 2700.0);
+        QCOMPARE(io_window->id_mousey, 1500.0);
+    } else {
+        // No hit test, no remembering, no pointer recorded.
+        QCOMPARE(QString::fromStdString(io_window->is_selname2), QStringLiteral(" 1"));
+        QCOMPARE(QString::fromStdString(io_window->is_selname), QStringLiteral(" 0"));
+        QCOMPARE(io_window->id_mousex, 1800.0);
+        QCOMPARE(lo_a->id_x, 1800.0);
+    }
     release(*io_window, Qt::LeftButton, 2700, 1500);
+    QVERIFY(io_window->is_selname2.empty());
 }
 
 QTEST_MAIN(tst_w_main_edit)

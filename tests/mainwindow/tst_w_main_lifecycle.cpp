@@ -384,8 +384,10 @@ class tst_w_main_lifecycle : public QObject {
             io_ask.io_files = {uf_path("blocker/closed.flm")};
         }
         io_ask.io_answers.assign(answers.begin(), answers.end());
-        QCOMPARE(io_w->close(), closed);
+        io_w->m_exit_Click();
         QCOMPARE(io_ask.io_calls.size(), calls);
+        // A refused Exit leaves no stop request behind for the next run.
+        QCOMPARE(io_w->ib_stop, closed);
         if (calls > 0) {
             QCOMPARE(io_ask.io_calls[0], gs_askclose);
         }

@@ -1,6 +1,9 @@
 // Units, rounding, number patterns and the canvas's named objects.
 #include <QtTest>
 
+#include <cmath>
+#include <limits>
+
 #include "platform/numformat.h"
 #include "platform/twips.h"
 #include "platform/uo_canvas.h"
@@ -21,11 +24,30 @@ private slots:
         QTest::newRow("beyond 16 bits") << 40000.5 << qint64(40000);
         QTest::newRow("beyond 32 bits") << 5e9 + 0.5 << qint64(5000000000);
         QTest::newRow("huge stays whole") << 9.0e15 << qint64(9000000000000000);
+        // Only hand-edited files reach these: saturation, not overflow.
+        QTest::newRow("beyond 64 bits") << 1e300 << std::numeric_limits<qint64>::max();
+        QTest::newRow("beyond 64 bits, negative") << -1e300 << std::numeric_limits<qint64>::min();
+        QTest::newRow("not a number") << std::nan("") << qint64(0);
     }
     void rounding() {
         QFETCH(double, value);
         QFETCH(qint64, expected);
         QCOMPARE(uf_round(value), expected);
+    }
+
+    void single_data() {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<float>("expected");
+        QTest::newRow("ordinary") << 1234.5 << 1234.5f;
+        QTest::newRow("rounded to single") << 5900.0001 << 5900.0f;
+        QTest::newRow("beyond the single range")
+            << 1e300 << std::numeric_limits<float>::infinity();
+        QTest::newRow("beyond, negative") << -1e300 << -std::numeric_limits<float>::infinity();
+    }
+    void single() {
+        QFETCH(double, value);
+        QFETCH(float, expected);
+        QCOMPARE(uf_single(value), expected);
     }
 
     void formats_data() {

@@ -7,6 +7,7 @@
 #include <QResizeEvent>
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/twips.h"
 
@@ -41,8 +42,11 @@ QColor uf_qcolor(uo_rgb ao_rgb) {
 }
 
 // Twips to whole pixels, as the masses and springs decide when to redraw.
+// Far off-canvas positions (a hand-edited World file) are pinned well
+// outside any screen instead of wrapping round into view.
 int uf_pixel(double ad_twips, double ad_pixelspertwip) {
-    return static_cast<int>(uf_round(ad_twips * ad_pixelspertwip));
+    constexpr std::int64_t li_far = 1 << 24;
+    return static_cast<int>(std::clamp<std::int64_t>(uf_round(ad_twips * ad_pixelspertwip), -li_far, li_far));
 }
 
 } // namespace
@@ -142,6 +146,11 @@ void uo_canvaswidget::paintcanvas(QPainter& ao_painter, const QRect& ao_area) {
     std::size_t li_batch = 0;
     for (const uo_line& lo_line : io_canvas->uf_lines()) {
         if (!lo_line.ib_live || !lo_line.ib_visible) {
+            continue;
+        }
+        // An end at infinity (a hand-edited World file, until the first step
+        // puts its mass back inside the walls) has no line to draw.
+        if (!std::isfinite(lo_line.id_x1 + lo_line.id_y1 + lo_line.id_x2 + lo_line.id_y2)) {
             continue;
         }
         const std::int16_t li_width = std::max<std::int16_t>(1, lo_line.ii_width);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "model/objectname.h"
 #include "platform/twips.h"
 
 namespace flumo {
@@ -10,15 +11,6 @@ namespace {
 // Bounce factor across a wall and friction factor along it.
 constexpr double gd_bounce = -0.75;
 constexpr double gd_friction = 0.1;
-
-std::string trimmed(const std::string& as_text) {
-    const auto li_first = as_text.find_first_not_of(' ');
-    if (li_first == std::string::npos) {
-        return {};
-    }
-    const auto li_last = as_text.find_last_not_of(' ');
-    return as_text.substr(li_first, li_last - li_first + 1);
-}
 
 } // namespace
 
@@ -126,8 +118,7 @@ std::int16_t uo_mass::uf_getpos(double& ad_x, double& ad_y) const {
 
 std::int16_t uo_mass::uf_create(uo_canvas* apb_parent, const std::string& as_name, double ad_x,
                                 double ad_y, bool ab_fixed) {
-    std::string ls_object(1, 'm');
-    ls_object += trimmed(as_name);
+    const std::string ls_object = uf_objectname('m', as_name);
     const std::int32_t li_shape = apb_parent->uf_addcircle(ls_object);
     if (li_shape == uo_canvas::gi_none) {
         return 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "model/objectname.h"
 #include "platform/twips.h"
 
 namespace flumo {
@@ -10,15 +11,6 @@ namespace {
 
 // Points nearer the segment than this, in twips, hit the spring.
 constexpr double gd_hitdistance = 75.0;
-
-std::string trimmed(const std::string& as_text) {
-    const auto li_first = as_text.find_first_not_of(' ');
-    if (li_first == std::string::npos) {
-        return {};
-    }
-    const auto li_last = as_text.find_last_not_of(' ');
-    return as_text.substr(li_first, li_last - li_first + 1);
-}
 
 } // namespace
 
@@ -123,8 +115,7 @@ bool uo_spring::uf_within(double ad_x, double ad_y) const {
 std::int16_t uo_spring::uf_create(uo_canvas* apb_parent, const std::string& as_name,
                                   std::shared_ptr<uo_mass> auo_mass1,
                                   std::shared_ptr<uo_mass> auo_mass2, double ad_K) {
-    std::string ls_object(1, 's');
-    ls_object += trimmed(as_name);
+    const std::string ls_object = uf_objectname('s', as_name);
     const std::int32_t li_line = apb_parent->uf_addline(ls_object);
     if (li_line == uo_canvas::gi_none) {
         return 0;

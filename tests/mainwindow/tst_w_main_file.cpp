@@ -18,6 +18,7 @@
 #include "mainwindow/w_main.h"
 #include "platform/numformat.h"
 #include "platform/qt/uo_testask.h"
+#include "scriptask.h"
 #include "platform/twips.h"
 
 using namespace flumo;
@@ -38,52 +39,6 @@ const QByteArray gs_example = "\"Flumo! 1.2.1\"\r\n"
                               "\" 0\",\" 0\",\" 1\",1200,#FALSE#,0\r\n"
                               "\"...\"\r\n";
 const QByteArray gs_head = "\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n";
-
-QString uf_buttons(ge_buttons ae_buttons) {
-    switch (ae_buttons) {
-    case ge_buttons::ok:
-        return "ok";
-    case ge_buttons::yesno:
-        return "yesno";
-    case ge_buttons::yesnocancel:
-        return "yesnocancel";
-    }
-    return "?";
-}
-
-// The scripted uo_testask, which also writes down every call in order, one
-// line each: "message|text|title|buttons|icon", "save|title|filters|start",
-// "open|title|filters|start", "popup". The tests compare that record whole.
-class uo_scriptask : public uo_testask {
-  public:
-    QStringList io_calls;
-    std::function<void()> io_onmessage; // runs as a message box shows
-
-    ge_answer uf_message(QWidget* apb_parent, const QString& as_text, const QString& as_title,
-                         ge_buttons ae_buttons, bool ab_exclamation) override {
-        io_calls << QStringList{"message", as_text, as_title, uf_buttons(ae_buttons),
-                                ab_exclamation ? "!" : ""}
-                        .join('|');
-        if (io_onmessage) {
-            io_onmessage();
-        }
-        return uo_testask::uf_message(apb_parent, as_text, as_title, ae_buttons, ab_exclamation);
-    }
-    QString uf_openfile(QWidget* apb_parent, const QString& as_title, const QString& as_filters,
-                        const QString& as_start) override {
-        io_calls << QStringList{"open", as_title, as_filters, as_start}.join('|');
-        return uo_testask::uf_openfile(apb_parent, as_title, as_filters, as_start);
-    }
-    QString uf_savefile(QWidget* apb_parent, const QString& as_title, const QString& as_filters,
-                        const QString& as_start) override {
-        io_calls << QStringList{"save", as_title, as_filters, as_start}.join('|');
-        return uo_testask::uf_savefile(apb_parent, as_title, as_filters, as_start);
-    }
-    void popup(QMenu* ao_menu, const QPoint& ao_globalpos) override {
-        io_calls << "popup";
-        uo_testask::popup(ao_menu, ao_globalpos);
-    }
-};
 
 QByteArray uf_read(const QString& as_path) {
     QFile lo_file(as_path);

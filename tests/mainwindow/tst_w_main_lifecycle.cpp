@@ -13,6 +13,7 @@
 #include "mainwindow/w_main.h"
 #include "platform/qt/uo_canvaswidget.h"
 #include "platform/qt/uo_testask.h"
+#include "scriptask.h"
 #include "platform/qt/uo_testclock.h"
 #include "platform/twips.h"
 
@@ -24,42 +25,6 @@ const QString gs_filters = QStringLiteral("Flumo! Files (*.flm);;All files (*.*)
 const QString gs_asknew = "message|Do you wish to save this World?|Flumo!|yesnocancel|!";
 const QString gs_askclose = "message|Do you wish to save this World?|Flumo!|yesno|!";
 const QString gs_savechooser = "save|Save Flumo! World|" + gs_filters + "|";
-
-QString uf_buttons(ge_buttons ae_buttons) {
-    return ae_buttons == ge_buttons::ok      ? "ok"
-           : ae_buttons == ge_buttons::yesno ? "yesno"
-                                             : "yesnocancel";
-}
-
-// The scripted uo_testask, which also writes down every call in order, one
-// line each: "message|text|title|buttons|icon", "save|title|filters|start",
-// "open|title|filters|start", "popup". The tests compare that record whole.
-class uo_scriptask : public uo_testask {
-  public:
-    QStringList io_calls;
-
-    ge_answer uf_message(QWidget* apb_parent, const QString& as_text, const QString& as_title,
-                         ge_buttons ae_buttons, bool ab_exclamation) override {
-        io_calls << QStringList{"message", as_text, as_title, uf_buttons(ae_buttons),
-                                ab_exclamation ? "!" : ""}
-                        .join('|');
-        return uo_testask::uf_message(apb_parent, as_text, as_title, ae_buttons, ab_exclamation);
-    }
-    QString uf_openfile(QWidget* apb_parent, const QString& as_title, const QString& as_filters,
-                        const QString& as_start) override {
-        io_calls << QStringList{"open", as_title, as_filters, as_start}.join('|');
-        return uo_testask::uf_openfile(apb_parent, as_title, as_filters, as_start);
-    }
-    QString uf_savefile(QWidget* apb_parent, const QString& as_title, const QString& as_filters,
-                        const QString& as_start) override {
-        io_calls << QStringList{"save", as_title, as_filters, as_start}.join('|');
-        return uo_testask::uf_savefile(apb_parent, as_title, as_filters, as_start);
-    }
-    void popup(QMenu* ao_menu, const QPoint& ao_globalpos) override {
-        io_calls << "popup";
-        uo_testask::popup(ao_menu, ao_globalpos);
-    }
-};
 
 enum class ge_close { exit, closebutton, windowmanager, altf4 };
 

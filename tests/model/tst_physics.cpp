@@ -21,6 +21,12 @@ struct world {
         return io_masses.Add(&io_canvas, ad_x, ad_y, ab_fixed);
     }
 };
+// The key the collections gave the n-th element.
+std::string key(int ai_n) {
+    std::string ls_key(1, ' ');
+    ls_key += std::to_string(ai_n);
+    return ls_key;
+}
 uo_stepinputs inputs(double ad_g, int ai_sign, double ad_drag, double ad_k = 0.2) {
     return uo_stepinputs{ad_g, std::int16_t(ai_sign), ad_drag, ad_k};
 }
@@ -141,8 +147,8 @@ private slots:
                                           {1, 3, 0, 0, 0, false}, {3, 4, 0, 0, 0, false}};
         for (auto& lo_s : lo_ps) {
             const auto lo_spring = lo_w.io_springs.Add(
-                &lo_w.io_canvas, lo_w.io_masses.Item(" " + std::to_string(lo_s.a)),
-                lo_w.io_masses.Item(" " + std::to_string(lo_s.b)), 0.1);
+                &lo_w.io_canvas, lo_w.io_masses.Item(key(lo_s.a)),
+                lo_w.io_masses.Item(key(lo_s.b)), 0.1);
             lo_spring->uf_setphase(lo_s.phase, lo_s.muscle);
             lo_s.rest = lo_s.base = std::hypot(lo_pm[lo_s.b].x - lo_pm[lo_s.a].x,
                                                lo_pm[lo_s.b].y - lo_pm[lo_s.a].y);

@@ -1,6 +1,7 @@
 #include "model/uo_collection.h"
 
 #include <cctype>
+#include <limits>
 
 #include "model/uo_mass.h"
 #include "model/uo_spring.h"
@@ -18,16 +19,23 @@ std::optional<std::int64_t> uf_keynumber(const std::string& as_key) {
         lb_negative = as_key[li_at] == '-';
         ++li_at;
     }
-    if (li_at > li_end || li_end - li_at + 1 > 18) {
+    if (li_at > li_end) {
         return std::nullopt;
     }
+    // Every number up to the 64-bit limit counts, so that the key made one
+    // above an 18-digit key is itself read as a number and not made twice.
+    constexpr std::int64_t li_limit = std::numeric_limits<std::int64_t>::max();
     std::int64_t li_value = 0;
     for (std::size_t li = li_at; li <= li_end; ++li) {
         const auto lc = static_cast<unsigned char>(as_key[li]);
         if (!std::isdigit(lc)) {
             return std::nullopt;
         }
-        li_value = li_value * 10 + (lc - '0');
+        const int li_digit = lc - '0';
+        if (li_value > (li_limit - li_digit) / 10) {
+            return std::nullopt;
+        }
+        li_value = li_value * 10 + li_digit;
     }
     return lb_negative ? -li_value : li_value;
 }
@@ -53,7 +61,18 @@ template <class T> std::string uo_collection<T>::uf_makekey() const {
     // numeric keys gives that without a walk.
     std::int64_t li_next = 0;
     if (!io_numbers.empty() && io_numbers.rbegin()->first >= 0) {
-        li_next = io_numbers.rbegin()->first + 1;
+        li_next = io_numbers.rbegin()->first;
+        if (li_next < std::numeric_limits<std::int64_t>::max()) {
+            ++li_next;
+        } else {
+            // Nothing above the greatest fits (a hand-edited key): the least
+            // whole number not present, which no key present can equal.
+            li_next = 0;
+            for (auto lo_it = io_numbers.lower_bound(0);
+                 lo_it != io_numbers.end() && lo_it->first == li_next; ++lo_it) {
+                ++li_next;
+            }
+        }
     }
     std::string ls_key(1, ' ');
     ls_key += std::to_string(li_next);

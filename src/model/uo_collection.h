@@ -23,7 +23,7 @@
 namespace flumo {
 
 // A key read as a whole number, blanks around it ignored; empty when it is
-// not one (or does not fit 18 digits).
+// not one (or does not fit 64 bits).
 std::optional<std::int64_t> uf_keynumber(const std::string& as_key);
 
 template <class T> class uo_collection {

@@ -30,9 +30,10 @@ inline void settwipsperpixel(float ad_x, float ad_y) {
 // which is round-half-to-even, without a library call.
 inline std::int64_t uf_round(double ad_value) {
     constexpr double ld_magic = 6755399441055744.0; // 1.5 * 2^52
-    if (!(std::fabs(ad_value) < 2251799813685248.0)) { // 2^51: already whole, or NaN
+    if (!(std::fabs(ad_value) < 2251799813685248.0)) { // 2^51, or NaN
         // Beyond 64 bits (a hand-edited World file) the result saturates
-        // instead of overflowing; NaN gives 0.
+        // instead of overflowing; NaN gives 0. Below 2^52 a value may still
+        // end in a half, which the magic number cannot round there.
         constexpr double ld_limit = 9223372036854774784.0; // largest double below 2^63
         if (ad_value > ld_limit) {
             return std::numeric_limits<std::int64_t>::max();
@@ -40,7 +41,7 @@ inline std::int64_t uf_round(double ad_value) {
         if (ad_value < -ld_limit) {
             return std::numeric_limits<std::int64_t>::min();
         }
-        return ad_value == ad_value ? static_cast<std::int64_t>(ad_value) : 0;
+        return ad_value == ad_value ? static_cast<std::int64_t>(std::nearbyint(ad_value)) : 0;
     }
     // Without -ffast-math the compiler may not fold (x + c) - c to x.
     const double ld_shifted = ad_value + ld_magic;

@@ -52,24 +52,35 @@ private slots:
         QTest::addColumn<QStringList>("present");
         QTest::addColumn<QString>("max");
         QTest::addColumn<QString>("next");
-        QTest::newRow("numeric, not text") << QStringList{" 3", " 10", " 7"} << " 10" << " 11";
-        QTest::newRow("given key") << QStringList{" 0", " 1", " 5"} << " 5" << " 6";
-        QTest::newRow("tie keeps the earlier") << QStringList{"4", "+4"} << "4" << " 5";
-        QTest::newRow("not a number is skipped") << QStringList{" 2", "left foot", "3x"} << " 2" << " 3";
-        QTest::newRow("beyond 16 bits") << QStringList{" 1", " 40000"} << " 40000" << " 40001";
-        QTest::newRow("negative") << QStringList{"-7"} << "-1" << " 0";
-        QTest::newRow("only text") << QStringList{"a"} << "-1" << " 0";
+        QTest::addColumn<QString>("after"); // the key made after next
+        QTest::newRow("numeric, not text") << QStringList{" 3", " 10", " 7"} << " 10" << " 11" << " 12";
+        QTest::newRow("given key") << QStringList{" 0", " 1", " 5"} << " 5" << " 6" << " 7";
+        QTest::newRow("tie keeps the earlier") << QStringList{"4", "+4"} << "4" << " 5" << " 6";
+        QTest::newRow("not a number is skipped") << QStringList{" 2", "left foot", "3x"} << " 2" << " 3" << " 4";
+        QTest::newRow("beyond 16 bits") << QStringList{" 1", " 40000"} << " 40000" << " 40001" << " 40002";
+        QTest::newRow("negative") << QStringList{"-7"} << "-1" << " 0" << " 1";
+        QTest::newRow("only text") << QStringList{"a"} << "-1" << " 0" << " 1";
+        // The made key has 19 digits and must itself count as a number.
+        QTest::newRow("18 digits") << QStringList{" 999999999999999999"} << " 999999999999999999"
+                                   << " 1000000000000000000" << " 1000000000000000001";
+        QTest::newRow("beyond 64 bits is skipped") << QStringList{" 5", " 99999999999999999999"}
+                                                   << " 5" << " 6" << " 7";
+        // Nothing fits above the 64-bit limit: the least free number.
+        QTest::newRow("at the 64-bit limit") << QStringList{" 0", " 9223372036854775807"}
+                                             << " 9223372036854775807" << " 1" << " 2";
     }
     void greatestKey() {
         QFETCH(QStringList, present);
         QFETCH(QString, max);
         QFETCH(QString, next);
+        QFETCH(QString, after);
         world lo_w;
         for (const QString& ls_key : present) {
             QCOMPARE(QString::fromStdString(lo_w.add(ls_key.toStdString())), ls_key);
         }
         QCOMPARE(QString::fromStdString(lo_w.io_masses.uf_getmax()), max);
         QCOMPARE(QString::fromStdString(lo_w.add()), next);
+        QCOMPARE(QString::fromStdString(lo_w.add()), after);
     }
 
     void givenKeyInUseFails() {

@@ -141,17 +141,23 @@ private slots:
     }
 
     void drawOnlyOnAPixelChange_data() {
+        QTest::addColumn<float>("tpp");
         QTest::addColumn<double>("x");
         QTest::addColumn<bool>("moves");
         // Old centre (0, 0) and 15 twips per pixel: pixel 0 reaches to 7.5
         // (a half goes to the even neighbour, so 7.5 is still pixel 0).
-        QTest::newRow("same pixel") << 7.0 << false;
-        QTest::newRow("half stays even") << 7.5 << false;
-        QTest::newRow("next pixel") << 8.0 << true;
+        QTest::newRow("same pixel") << 15.0f << 7.0 << false;
+        QTest::newRow("half stays even") << 15.0f << 7.5 << false;
+        QTest::newRow("next pixel") << 15.0f << 8.0 << true;
+        // At 108 DPI the divisor is 13.33..., not 13: 6.6 is still pixel 0.
+        QTest::newRow("fractional, same pixel") << float(1440.0 / 108) << 6.6 << false;
+        QTest::newRow("fractional, next pixel") << float(1440.0 / 108) << 6.7 << true;
     }
     void drawOnlyOnAPixelChange() {
+        QFETCH(float, tpp);
         QFETCH(double, x);
         QFETCH(bool, moves);
+        settwipsperpixel(tpp, tpp);
         world lo_w;
         const auto lo_mass = lo_w.add(3000, 0);
         // Back to the origin so the circle shows where it was last drawn.
@@ -160,6 +166,19 @@ private slots:
         lo_mass->id_x = x;
         lo_mass->drawmass();
         QCOMPARE(lo_w.circle(*lo_mass).id_left, moves ? float(x - 50) : 2950.0f);
+    }
+
+    void setposKeepsTheOldCentre() {
+        world lo_w;
+        const auto lo_mass = lo_w.add(3000, 3000);
+        lo_mass->MoveMass(uo_stepinputs{0, 1, 0, 0}); // old centre (3000, 3000)
+        // A drag within the old centre's pixel leaves the circle alone.
+        lo_mass->uf_setpos(3007, 3000);
+        QCOMPARE(lo_w.circle(*lo_mass).id_left, 2950.0f);
+        lo_mass->uf_setpos(3008, 3000);
+        QCOMPARE(lo_w.circle(*lo_mass).id_left, 2958.0f);
+        QCOMPARE(lo_mass->id_oldx, 3000.0);
+        QCOMPARE(lo_mass->id_oldy, 3000.0);
     }
 
     void nameClashCreatesNothing() {

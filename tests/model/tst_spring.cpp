@@ -127,17 +127,31 @@ private slots:
         QVERIFY(lo_w.line(*lo_s).io_colour == gc_black);
     }
 
+    void drawOnlyOnAPixelChange_data() {
+        QTest::addColumn<float>("tpp");
+        QTest::addColumn<double>("x2");
+        QTest::addColumn<bool>("moves");
+        QTest::newRow("same pixel") << 15.0f << 6007.0 << false;
+        QTest::newRow("next pixel") << 15.0f << 6008.0 << true;
+        // The divisor is the twips per pixel rounded once at creation:
+        // 13.33... gives 13, so 6000 and 6007 share pixel 462.
+        QTest::newRow("divisor rounded") << float(1440.0 / 108) << 6007.0 << false;
+        // 12.5 rounds to 12 (half to even): 6007 is pixel 501, 6000 is 500.
+        QTest::newRow("divisor half to even") << 12.5f << 6007.0 << true;
+    }
     void drawOnlyOnAPixelChange() {
+        QFETCH(float, tpp);
+        QFETCH(double, x2);
+        QFETCH(bool, moves);
+        settwipsperpixel(tpp, tpp);
         world lo_w;
         const auto lo_s = lo_w.join(3000, 3000, 6000, 3000);
         lo_s->doforces(uo_stepinputs{}); // records the ends
-        const auto lo_m2 = lo_s->uf_mass2();
-        lo_m2->id_x = 6007; // same pixel: the line stays
+        // The divisor is taken at creation; a later change does not count.
+        settwipsperpixel(15, 15);
+        lo_s->uf_mass2()->id_x = x2;
         lo_s->drawspring();
-        QCOMPARE(lo_w.line(*lo_s).id_x2, 6000.0f);
-        lo_m2->id_x = 6008; // next pixel
-        lo_s->drawspring();
-        QCOMPARE(lo_w.line(*lo_s).id_x2, 6008.0f);
+        QCOMPARE(lo_w.line(*lo_s).id_x2, moves ? float(x2) : 6000.0f);
     }
 
     void destroyLetsGo() {

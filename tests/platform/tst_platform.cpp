@@ -24,6 +24,9 @@ private slots:
         QTest::newRow("beyond 16 bits") << 40000.5 << qint64(40000);
         QTest::newRow("beyond 32 bits") << 5e9 + 0.5 << qint64(5000000000);
         QTest::newRow("huge stays whole") << 9.0e15 << qint64(9000000000000000);
+        // Between 2^51 and 2^52 a double still holds halves.
+        QTest::newRow("half above 2^51") << 2251799813685249.5 << qint64(2251799813685250);
+        QTest::newRow("half above 2^51, negative") << -2251799813685249.5 << qint64(-2251799813685250);
         // Only hand-edited files reach these: saturation, not overflow.
         QTest::newRow("beyond 64 bits") << 1e300 << std::numeric_limits<qint64>::max();
         QTest::newRow("beyond 64 bits, negative") << -1e300 << std::numeric_limits<qint64>::min();

@@ -106,6 +106,7 @@ void tst_frmHelp::page_data() {
     QTest::newRow("speed") << "Full speed";
     QTest::newRow("full screen") << "double-click";
     QTest::newRow("save question") << "Do you wish to save this World?";
+    QTest::newRow("own K not in files") << "A spring's own K is not kept";
     QTest::newRow("open shortcut") << "Ctrl+O";
     QTest::newRow("help key") << "F1";
 }

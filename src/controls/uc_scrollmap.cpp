@@ -23,6 +23,15 @@ std::optional<std::int16_t> uf_toint16(double ad_n) {
     return static_cast<std::int16_t>(ld_rounded);
 }
 
+// ad_n limited to ai_min..ai_max; the negated test also sends a NaN to
+// ai_min.
+double uf_limit(double ad_n, std::int16_t ai_min, std::int16_t ai_max) {
+    if (!(ad_n >= ai_min)) {
+        return ai_min;
+    }
+    return ad_n > ai_max ? ai_max : ad_n;
+}
+
 } // namespace
 
 double uc_scrollmap::uf_range() const {
@@ -31,14 +40,8 @@ double uc_scrollmap::uf_range() const {
 }
 
 void uc_scrollmap::SetPosition(double ad_x) {
-    // Limited before rounding, so the stored position always lies in range;
-    // the negated test also sends a NaN to Min.
-    if (!(ad_x >= ii_min)) {
-        ad_x = ii_min;
-    } else if (ad_x > ii_max) {
-        ad_x = ii_max;
-    }
-    ii_position = static_cast<std::int16_t>(uf_round(ad_x));
+    // Limited before rounding, so the stored position always lies in range.
+    ii_position = static_cast<std::int16_t>(uf_round(uf_limit(ad_x, ii_min, ii_max)));
 }
 
 std::int16_t uc_scrollmap::uf_PositionToValue() const {
@@ -52,12 +55,7 @@ std::int16_t uc_scrollmap::uf_PositionToValue() const {
 }
 
 void uc_scrollmap::setvalue(double ad_n) {
-    if (!(ad_n >= ii_min)) {
-        ad_n = ii_min;
-    } else if (ad_n > ii_max) {
-        ad_n = ii_max;
-    }
-    const double ld_v = static_cast<double>(uf_round(ad_n));
+    const double ld_v = static_cast<double>(uf_round(uf_limit(ad_n, ii_min, ii_max)));
     if (ii_scalemode != 1) {
         SetPosition(ld_v);
         return;

@@ -1,7 +1,7 @@
 #pragma once
-// Dialog designs are laid out in twips; widgets are placed in pixels. Every
-// edge is converted once with the screen's twips per pixel and rounded the
-// way the whole program rounds (halves to even).
+// Window and dialog designs are laid out in twips; widgets are placed in
+// pixels. Every edge is converted once with the screen's twips per pixel and
+// rounded the way the whole program rounds (halves to even).
 
 #include <QGuiApplication>
 #include <QRect>

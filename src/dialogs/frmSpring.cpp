@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include <cmath>
 
@@ -25,6 +26,9 @@ constexpr double gd_height = 3645;
 constexpr float gd_linex = 240;
 constexpr float gd_liney1 = 0;
 constexpr float gd_liney2 = 1200;
+
+// One turn of the phase, radians, to the decimal value the World keeps.
+constexpr double gd_turn = 6.2831854;
 
 // Horizontal step of the sine picture's samples, twips.
 constexpr int gi_sampledx = 20;
@@ -131,20 +135,19 @@ void frmSpring::done(int ai_result) {
 }
 
 void frmSpring::LoadSpring() {
-    if (io_spring->uf_ismuscle()) {
+    const bool lb_muscle = io_spring->uf_ismuscle();
+    if (lb_muscle) {
         // x = W / 2pi * phase: the full width stands for one turn.
-        const auto ld_x =
-            static_cast<float>(pb_main->Width() / 6.2831854 * io_spring->uf_getphase());
+        const auto ld_x = static_cast<float>(pb_main->Width() / gd_turn * io_spring->uf_getphase());
         pb_main->setlinephase(ld_x, pb_main->line_phase().id_y1, ld_x, pb_main->line_phase().id_y2);
-        Chk_muscle->setChecked(true);
-        pb_main->BackColor(gc_phasewhite);
-        pb_main->setEnabled(true);
-        DrawPhase();
-    } else {
-        Chk_muscle->setChecked(false);
-        pb_main->BackColor(gc_phasegrey);
-        pb_main->setEnabled(false);
     }
+    {
+        // The picture follows the box once, below, whether or not its state
+        // changes here.
+        const QSignalBlocker lo_block(Chk_muscle);
+        Chk_muscle->setChecked(lb_muscle);
+    }
+    Chk_muscle_Click();
 
     if (!io_spring->uf_getfixedK()) {
         slider_k->Enabled(false);
@@ -171,7 +174,7 @@ void frmSpring::DrawPhase() {
     double ld_lasty = ld_c;
     for (std::int32_t li_x = 0; li_x <= li_n; li_x += gi_sampledx) {
         const auto ld_y =
-            static_cast<double>(uf_round(ld_c - ld_a * std::sin(li_x * 6.2831854 / li_n)));
+            static_cast<double>(uf_round(ld_c - ld_a * std::sin(li_x * gd_turn / li_n)));
         pb_main->Line(ld_lastx, ld_lasty, li_x, ld_y);
         ld_lastx = li_x;
         ld_lasty = ld_y;
@@ -184,6 +187,8 @@ void frmSpring::ApplySpring() {
     bool lb_muscle = false;
     if (Chk_muscle->isChecked()) {
         // The inverse of LoadSpring's mapping, from the line's first end.
+        // Written with half a turn doubled, as the World's phase always was;
+        // the result is the same double as with gd_turn.
         ld_phase =
             static_cast<double>(pb_main->line_phase().id_x1) / pb_main->Width() * 2 * 3.1415927;
         lb_muscle = true;
@@ -203,13 +208,12 @@ void frmSpring::showK() {
 }
 
 void frmSpring::Chk_muscle_Click() {
-    if (Chk_muscle->isChecked()) {
-        pb_main->BackColor(gc_phasewhite);
-        pb_main->setEnabled(true);
+    const bool lb_muscle = Chk_muscle->isChecked();
+    pb_main->BackColor(lb_muscle ? gc_phasewhite : gc_phasegrey);
+    pb_main->setEnabled(lb_muscle);
+    if (lb_muscle) {
         DrawPhase();
     } else {
-        pb_main->BackColor(gc_phasegrey);
-        pb_main->setEnabled(false);
         pb_main->showlinephase(false);
     }
 }

@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "dialogs/dialoglayout.h"
+#include "platform/qt/mousecodes.h"
 #include "platform/twips.h"
 
 namespace flumo {
@@ -70,19 +71,9 @@ void uo_phasepicture::paintEvent(QPaintEvent* ao_event) {
 }
 
 void uo_phasepicture::mouseMoveEvent(QMouseEvent* ao_event) {
-    const Qt::MouseButtons lo_buttons = ao_event->buttons();
-    int li_button = 0;
-    li_button |= (lo_buttons & Qt::LeftButton) ? 1 : 0;
-    li_button |= (lo_buttons & Qt::RightButton) ? 2 : 0;
-    li_button |= (lo_buttons & Qt::MiddleButton) ? 4 : 0;
-    const Qt::KeyboardModifiers lo_mods = ao_event->modifiers();
-    int li_shift = 0;
-    li_shift |= (lo_mods & Qt::ShiftModifier) ? 1 : 0;
-    li_shift |= (lo_mods & Qt::ControlModifier) ? 2 : 0;
-    li_shift |= (lo_mods & Qt::AltModifier) ? 4 : 0;
     const QPointF lo_at = ao_event->position() - QPointF(contentsRect().topLeft());
-    emit MouseMove(li_button, li_shift, lo_at.x() * uf_twipsperpixelx(),
-                   lo_at.y() * uf_twipsperpixely());
+    emit MouseMove(uf_buttoncode(ao_event->buttons()), uf_shiftcode(ao_event->modifiers()),
+                   lo_at.x() * uf_twipsperpixelx(), lo_at.y() * uf_twipsperpixely());
     ao_event->accept();
 }
 

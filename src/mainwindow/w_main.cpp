@@ -24,12 +24,12 @@
 #include <string>
 
 #include "controls/uc_scroll.h"
+#include "dialogs/dialoglayout.h"
 #include "dialogs/frmAbout.h"
 #include "dialogs/frmHelp.h"
 #include "platform/numformat.h"
 #include "platform/qt/uo_ask.h"
 #include "platform/qt/uo_canvaswidget.h"
-#include "platform/twips.h"
 
 namespace flumo {
 
@@ -84,9 +84,8 @@ w_main::w_main(QWidget* apb_parent)
     createmenus();
 
     // Designed client area below the menu bar, centred on the screen.
-    const int li_width = static_cast<int>(uf_round(gd_clientwidth / uf_twipsperpixelx()));
-    const int li_height = static_cast<int>(uf_round(gd_clientheight / uf_twipsperpixely())) +
-                          menuBar()->sizeHint().height();
+    const int li_width = uf_pixelsx(gd_clientwidth);
+    const int li_height = uf_pixelsy(gd_clientheight) + menuBar()->sizeHint().height();
     resize(li_width, li_height);
     if (const QScreen* lo_screen = screen() ? screen() : QGuiApplication::primaryScreen()) {
         const QRect lo_area = lo_screen->availableGeometry();

@@ -217,7 +217,8 @@ public:
                       double ad_height);
     static void placeat(QWidget* ao_control, double ad_left, double ad_top);
 
-    // ---- mouse editing, editing commands, the simulation loop ----
+    // ---- mouse editing, editing commands, the simulation loop --------------
+    // (w_main_mouse.cpp, w_main_edit.cpp, w_main_animate.cpp)
     void pb_main_MouseDown(int ai_button, int ai_shift, double ad_x, double ad_y);
     void pb_main_MouseMove(int ai_button, int ai_shift, double ad_x, double ad_y);
     void pb_main_MouseUp(int ai_button, int ai_shift, double ad_x, double ad_y);
@@ -283,9 +284,8 @@ public:
     QAction* m_speedfull = nullptr;    // "F&ull speed"
     // Chooses the pacing and checks its menu item.
     void setspeed(std::int32_t ai_stepspersecond);
-    // ---- end mouse/edit/loop ----
 
-    // ---- files and the World's lifecycle ----
+    // ---- files and the World's lifecycle (w_main_file.cpp, w_main_lifecycle.cpp)
     void m_new_Click();                // save question, then an empty World
     void m_load_Click();               // save question, open chooser, LoadWorld
     void m_save_Click();               // save chooser, SaveWorld
@@ -329,7 +329,6 @@ public:
     // Alt+F4 asks the window to close also where no window manager does it.
     QObject* io_closekey = uf_closekey();
     QObject* uf_closekey();
-    // ---- end files/lifecycle ----
 
 protected:
     void resizeEvent(QResizeEvent* ao_event) override;

@@ -46,11 +46,8 @@ void w_main::RemoveMass(const std::string& as_name) {
 
 std::shared_ptr<uo_spring> w_main::AddSpring(std::shared_ptr<uo_mass> auo_mass1,
                                              std::shared_ptr<uo_mass> auo_mass2) {
-    auto lo_spring = io_springs->Add(&io_canvas, std::move(auo_mass1), std::move(auo_mass2), id_k);
-    if (lo_spring) {
-        lo_spring->drawspring();
-    }
-    return lo_spring;
+    // springs::Add draws the new line itself.
+    return io_springs->Add(&io_canvas, std::move(auo_mass1), std::move(auo_mass2), id_k);
 }
 
 std::int16_t w_main::uf_GetSpring(std::shared_ptr<uo_spring>& auo_spring) {

@@ -20,6 +20,7 @@
 #include <cmath>
 
 #include "controls/uc_scroll.h"
+#include "dialogs/dialoglayout.h"
 #include "platform/qt/uo_canvaswidget.h"
 #include "platform/twips.h"
 
@@ -37,10 +38,6 @@ constexpr double gd_mincanvasheight = 2175;
 // Designed canvas left edge and the room its width leaves in the window.
 constexpr double gd_canvasleft = 120;
 constexpr double gd_canvasroom = 360;
-
-int uf_pixels(double ad_twips, double ad_tpp) {
-    return static_cast<int>(uf_round(ad_twips / ad_tpp));
-}
 
 // Whole pixels that hold at least ad_twips (for minimum sizes).
 int uf_pixelsup(double ad_twips, double ad_tpp) {
@@ -64,15 +61,12 @@ double w_main::uf_height(const QWidget* ao_control) {
 
 void w_main::place(QWidget* ao_control, double ad_left, double ad_top, double ad_width,
                    double ad_height) {
-    const double ld_tppx = uf_twipsperpixelx();
-    const double ld_tppy = uf_twipsperpixely();
-    ao_control->setGeometry(uf_pixels(ad_left, ld_tppx), uf_pixels(ad_top, ld_tppy),
-                            std::max(0, uf_pixels(ad_width, ld_tppx)),
-                            std::max(0, uf_pixels(ad_height, ld_tppy)));
+    ao_control->setGeometry(uf_pixelsx(ad_left), uf_pixelsy(ad_top),
+                            std::max(0, uf_pixelsx(ad_width)), std::max(0, uf_pixelsy(ad_height)));
 }
 
 void w_main::placeat(QWidget* ao_control, double ad_left, double ad_top) {
-    ao_control->move(uf_pixels(ad_left, uf_twipsperpixelx()), uf_pixels(ad_top, uf_twipsperpixely()));
+    ao_control->move(uf_pixelsx(ad_left), uf_pixelsy(ad_top));
 }
 
 double w_main::uf_outerwidth() const {

@@ -12,9 +12,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "dialogs/dialoglayout.h"
 #include "platform/qt/uo_ask.h"
 #include "platform/qt/uo_canvaswidget.h"
-#include "platform/twips.h"
 
 namespace flumo {
 
@@ -129,7 +129,6 @@ void w_main::pb_main_MouseUp(int ai_button, int /*ai_shift*/, double ad_x, doubl
         return;
     }
 
-    m_springproperties->setEnabled(false);
     // The mass selected before this click is the other end of a spring that
     // "Add &Spring" would make.
     if (is_seltype == "mass") {
@@ -149,8 +148,7 @@ void w_main::pb_main_MouseUp(int ai_button, int /*ai_shift*/, double ad_x, doubl
                             io_masses->Count() > 1);
     m_springproperties->setEnabled(is_seltype == "spring");
 
-    const QPoint lo_pixel(static_cast<int>(uf_round(ad_x / uf_twipsperpixelx())),
-                          static_cast<int>(uf_round(ad_y / uf_twipsperpixely())));
+    const QPoint lo_pixel(uf_pixelsx(ad_x), uf_pixelsy(ad_y));
     // Returns when the menu has closed, after the chosen command ran.
     uf_ask().popup(m_action, pb_main->mapToGlobal(lo_pixel));
     // Every right-button release counts as a change, chosen or dismissed.

@@ -16,11 +16,4 @@ std::shared_ptr<uo_mass> masses::Add(uo_canvas* apb_parent, double ad_x, double 
     return lo_mass;
 }
 
-void masses::Delete(const std::string& as_index) {
-    if (const auto lo_mass = Item(as_index)) {
-        lo_mass->uf_destroy();
-        take(as_index);
-    }
-}
-
 } // namespace flumo

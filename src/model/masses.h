@@ -17,10 +17,6 @@ public:
     // already used on the canvas.
     std::shared_ptr<uo_mass> Add(uo_canvas* apb_parent, double ad_x, double ad_y, bool ab_fixed,
                                  const std::string& as_name = {});
-
-    // Takes the mass's circle off the canvas and drops it. Its springs are
-    // the caller's business. Absent keys are ignored.
-    void Delete(const std::string& as_index);
 };
 
 } // namespace flumo

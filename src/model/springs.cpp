@@ -14,13 +14,6 @@ std::shared_ptr<uo_spring> springs::Add(uo_canvas* apb_parent, std::shared_ptr<u
     return lo_spring;
 }
 
-void springs::Delete(const std::string& as_index) {
-    if (const auto lo_spring = Item(as_index)) {
-        lo_spring->uf_destroy();
-        take(as_index);
-    }
-}
-
 void springs::reference(std::shared_ptr<uo_spring> auo_spring) {
     const std::string ls_key = auo_spring->Name();
     store(ls_key, std::move(auo_spring));

@@ -16,10 +16,6 @@ public:
     std::shared_ptr<uo_spring> Add(uo_canvas* apb_parent, std::shared_ptr<uo_mass> auo_mass1,
                                    std::shared_ptr<uo_mass> auo_mass2, double ad_K);
 
-    // Takes the spring's line off the canvas and drops it. Absent keys are
-    // ignored.
-    void Delete(const std::string& as_index);
-
     // Stores an existing spring under its own Name; nothing is created or
     // drawn. Ignored when the name is present.
     void reference(std::shared_ptr<uo_spring> auo_spring);

@@ -40,6 +40,13 @@ std::optional<std::int64_t> uf_keynumber(const std::string& as_key) {
     return lb_negative ? -li_value : li_value;
 }
 
+template <class T> void uo_collection<T>::Delete(const std::string& as_index) {
+    if (const pointer lo_item = Item(as_index)) {
+        lo_item->uf_destroy();
+        take(as_index);
+    }
+}
+
 template <class T> std::string uo_collection<T>::uf_getmax() const {
     std::string ls_max = "-1";
     std::int64_t li_max = -1;

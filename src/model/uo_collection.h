@@ -73,6 +73,10 @@ public:
         return lo_it == io_index.end() ? nullptr : io_items[lo_it->second];
     }
 
+    // Takes the element's picture off the canvas (uf_destroy) and drops it.
+    // Absent keys are ignored. A mass's springs are the caller's business.
+    void Delete(const std::string& as_index);
+
     // Key of the element with the numerically greatest key (the earlier one
     // on a tie), or "-1" when there is none.
     std::string uf_getmax() const;

@@ -19,22 +19,13 @@ std::int32_t takeslot(std::vector<T>& ao_slots, std::vector<std::int32_t>& ao_fr
 
 } // namespace
 
-std::int32_t uo_canvas::uf_addcircle(const std::string& as_name) {
+std::int32_t uo_canvas::uf_add(const std::string& as_name, bool ab_circle) {
     if (io_names.contains(as_name)) {
         return gi_none;
     }
-    const std::int32_t li_slot = takeslot(io_circles, io_freecircles);
-    io_names.emplace(as_name, uo_entry{true, li_slot});
-    touch();
-    return li_slot;
-}
-
-std::int32_t uo_canvas::uf_addline(const std::string& as_name) {
-    if (io_names.contains(as_name)) {
-        return gi_none;
-    }
-    const std::int32_t li_slot = takeslot(io_lines, io_freelines);
-    io_names.emplace(as_name, uo_entry{false, li_slot});
+    const std::int32_t li_slot =
+        ab_circle ? takeslot(io_circles, io_freecircles) : takeslot(io_lines, io_freelines);
+    io_names.emplace(as_name, uo_entry{ab_circle, li_slot});
     touch();
     return li_slot;
 }

@@ -53,8 +53,8 @@ public:
     // Creates an object under as_name, invisible and at the origin. Gives
     // its handle, or gi_none when the name is already used on this canvas
     // (nothing is created then).
-    std::int32_t uf_addcircle(const std::string& as_name);
-    std::int32_t uf_addline(const std::string& as_name);
+    std::int32_t uf_addcircle(const std::string& as_name) { return uf_add(as_name, true); }
+    std::int32_t uf_addline(const std::string& as_name) { return uf_add(as_name, false); }
 
     // Removes the object of that name, circle or line. False when no object
     // has the name.
@@ -99,6 +99,7 @@ public:
     bool uf_takechanged();
 
 private:
+    std::int32_t uf_add(const std::string& as_name, bool ab_circle);
     void touch() {
         if (!ib_changed) {
             ib_changed = true;

@@ -92,7 +92,6 @@ class uo_fieldreader {
     bool uf_readbool(bool& ab_value);
 
     bool uf_atend() const { return ii_at >= is_bytes.size(); }
-    std::size_t uf_position() const { return ii_at; }
 
   private:
     std::string_view is_bytes;

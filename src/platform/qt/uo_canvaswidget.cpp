@@ -9,33 +9,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/qt/mousecodes.h"
 #include "platform/twips.h"
 
 namespace flumo {
 namespace {
-
-int uf_buttoncode(Qt::MouseButton ae_button) {
-    switch (ae_button) {
-    case Qt::LeftButton:
-        return 1;
-    case Qt::RightButton:
-        return 2;
-    case Qt::MiddleButton:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
-int uf_buttonscode(Qt::MouseButtons ae_buttons) {
-    return (ae_buttons & Qt::LeftButton ? 1 : 0) | (ae_buttons & Qt::RightButton ? 2 : 0) |
-           (ae_buttons & Qt::MiddleButton ? 4 : 0);
-}
-
-int uf_shiftcode(Qt::KeyboardModifiers ae_modifiers) {
-    return (ae_modifiers & Qt::ShiftModifier ? 1 : 0) |
-           (ae_modifiers & Qt::ControlModifier ? 2 : 0) | (ae_modifiers & Qt::AltModifier ? 4 : 0);
-}
 
 QColor uf_qcolor(uo_rgb ao_rgb) {
     return QColor(ao_rgb.ii_red, ao_rgb.ii_green, ao_rgb.ii_blue);
@@ -265,7 +243,7 @@ void uo_canvaswidget::mousePressEvent(QMouseEvent* ao_event) {
 
 void uo_canvaswidget::mouseMoveEvent(QMouseEvent* ao_event) {
     const QPointF lo_pos = ao_event->position();
-    emit MouseMove(uf_buttonscode(ao_event->buttons()), uf_shiftcode(ao_event->modifiers()),
+    emit MouseMove(uf_buttoncode(ao_event->buttons()), uf_shiftcode(ao_event->modifiers()),
                    lo_pos.x() * uf_twipsperpixelx(), lo_pos.y() * uf_twipsperpixely());
 }
 

@@ -5,17 +5,16 @@
 
 #include "model/masses.h"
 #include "model/springs.h"
+#include "testworld.h"
 
 using namespace flumo;
 
 namespace {
-struct world {
-    uo_canvas io_canvas;
-    masses io_masses;
-    springs io_springs;
-    world() { io_canvas.setsize(10000, 10000); }
-    std::string add(const std::string& as_key = {}) {
-        const auto lo_m = io_masses.Add(&io_canvas, 500, 500, false, as_key);
+struct world : uo_testworld {
+    world() : uo_testworld(10000, 10000) {}
+    // Adds a mass; gives its key, or "<failed>".
+    std::string addkey(const std::string& as_key = {}) {
+        const auto lo_m = uo_testworld::add(500, 500, false, as_key);
         return lo_m ? lo_m->Name() : "<failed>";
     }
     std::vector<std::string> keys() const {
@@ -35,16 +34,16 @@ private slots:
     void madeKeys() {
         world lo_w;
         QCOMPARE(lo_w.io_masses.uf_getmax(), std::string("-1"));
-        QCOMPARE(lo_w.add(), std::string(" 0"));
-        QCOMPARE(lo_w.add(), std::string(" 1"));
-        QCOMPARE(lo_w.add(), std::string(" 2"));
+        QCOMPARE(lo_w.addkey(), std::string(" 0"));
+        QCOMPARE(lo_w.addkey(), std::string(" 1"));
+        QCOMPARE(lo_w.addkey(), std::string(" 2"));
         for (const char* ls_name : {"m0", "m1", "m2"}) {
             QVERIFY(lo_w.io_canvas.uf_findcircle(ls_name) != uo_canvas::gi_none);
         }
         lo_w.io_masses.Delete(" 2");
-        QCOMPARE(lo_w.add(), std::string(" 2"));
+        QCOMPARE(lo_w.addkey(), std::string(" 2"));
         lo_w.io_masses.Delete(" 0");
-        QCOMPARE(lo_w.add(), std::string(" 3"));
+        QCOMPARE(lo_w.addkey(), std::string(" 3"));
         QVERIFY((lo_w.keys() == keys{" 1", " 2", " 3"}));
     }
 
@@ -76,19 +75,19 @@ private slots:
         QFETCH(QString, after);
         world lo_w;
         for (const QString& ls_key : present) {
-            QCOMPARE(QString::fromStdString(lo_w.add(ls_key.toStdString())), ls_key);
+            QCOMPARE(QString::fromStdString(lo_w.addkey(ls_key.toStdString())), ls_key);
         }
         QCOMPARE(QString::fromStdString(lo_w.io_masses.uf_getmax()), max);
-        QCOMPARE(QString::fromStdString(lo_w.add()), next);
-        QCOMPARE(QString::fromStdString(lo_w.add()), after);
+        QCOMPARE(QString::fromStdString(lo_w.addkey()), next);
+        QCOMPARE(QString::fromStdString(lo_w.addkey()), after);
     }
 
     void givenKeyInUseFails() {
         world lo_w;
-        lo_w.add();
-        lo_w.add();
-        QCOMPARE(lo_w.add(" 1"), std::string("<failed>"));
-        QCOMPARE(lo_w.add("1"), std::string("<failed>")); // its circle would be m1 too
+        lo_w.addkey();
+        lo_w.addkey();
+        QCOMPARE(lo_w.addkey(" 1"), std::string("<failed>"));
+        QCOMPARE(lo_w.addkey("1"), std::string("<failed>")); // its circle would be m1 too
         QCOMPARE(lo_w.io_masses.Count(), 2);
         QCOMPARE(lo_w.io_canvas.uf_count(), std::size_t(2));
         QVERIFY(lo_w.io_masses.Item(" 1"));
@@ -108,7 +107,7 @@ private slots:
         QFETCH(QStringList, left);
         world lo_w;
         for (int li = 0; li < 5; ++li) {
-            lo_w.add();
+            lo_w.addkey();
         }
         QStringList lo_visited;
         for (const auto& lo_m : lo_w.io_masses.NewEnum()) {
@@ -126,7 +125,7 @@ private slots:
         QCOMPARE(lo_left, left);
         QCOMPARE(lo_w.io_masses.Count(), left.size());
         // Order and lookup survive the holes being closed by the next add.
-        lo_w.add();
+        lo_w.addkey();
         for (const QString& ls_key : left) {
             QCOMPARE(QString::fromStdString(lo_w.io_masses.Item(ls_key.toStdString())->Name()), ls_key);
         }
@@ -135,7 +134,7 @@ private slots:
     void springsAreNumberedApartAndOutliveTheirMass() {
         world lo_w;
         for (int li = 0; li < 10; ++li) {
-            lo_w.add();
+            lo_w.addkey();
         }
         const auto lo_s = lo_w.io_springs.Add(&lo_w.io_canvas, lo_w.io_masses.Item(" 3"),
                                               lo_w.io_masses.Item(" 9"), 0.2);
@@ -147,8 +146,8 @@ private slots:
 
     void referenceAndUnreference() {
         world lo_w;
-        lo_w.add();
-        lo_w.add();
+        lo_w.addkey();
+        lo_w.addkey();
         const auto lo_s = lo_w.io_springs.Add(&lo_w.io_canvas, lo_w.io_masses.Item(" 0"),
                                               lo_w.io_masses.Item(" 1"), 0.2);
         lo_w.io_springs.unreference(" 0");

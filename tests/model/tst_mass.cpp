@@ -2,20 +2,15 @@
 #include <QtTest>
 
 #include "model/masses.h"
+#include "testworld.h"
 #include "platform/twips.h"
 
 using namespace flumo;
 
 namespace {
 // A canvas 10000 x 6000 twips: floor at 5900, right wall at 9900 for size 100.
-struct world {
-    uo_canvas io_canvas;
-    masses io_masses;
-    world() { io_canvas.setsize(10000, 6000); }
-    std::shared_ptr<uo_mass> add(double ad_x, double ad_y, bool ab_fixed = false) {
-        return io_masses.Add(&io_canvas, ad_x, ad_y, ab_fixed);
-    }
-    const uo_circle& circle(const uo_mass& ao_mass) { return io_canvas.uf_circle(ao_mass.uf_shape()); }
+struct world : uo_testworld {
+    world() : uo_testworld(10000, 6000) {}
 };
 } // namespace
 

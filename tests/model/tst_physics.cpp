@@ -8,18 +8,13 @@
 #include "model/masses.h"
 #include "model/springs.h"
 #include "platform/twips.h"
+#include "testworld.h"
 
 using namespace flumo;
 
 namespace {
-struct world {
-    uo_canvas io_canvas;
-    masses io_masses;
-    springs io_springs;
-    world() { io_canvas.setsize(20000, 20000); }
-    std::shared_ptr<uo_mass> add(double ad_x, double ad_y, bool ab_fixed = false) {
-        return io_masses.Add(&io_canvas, ad_x, ad_y, ab_fixed);
-    }
+struct world : uo_testworld {
+    world() : uo_testworld(20000, 20000) {}
 };
 // The key the collections gave the n-th element.
 std::string key(int ai_n) {

@@ -4,22 +4,13 @@
 #include "model/masses.h"
 #include "model/springs.h"
 #include "platform/twips.h"
+#include "testworld.h"
 
 using namespace flumo;
 
 namespace {
-struct world {
-    uo_canvas io_canvas;
-    masses io_masses;
-    springs io_springs;
-    world() { io_canvas.setsize(100000, 100000); }
-    std::shared_ptr<uo_spring> join(double ad_x1, double ad_y1, double ad_x2, double ad_y2,
-                                    double ad_k = 0.2) {
-        auto lo_a = io_masses.Add(&io_canvas, ad_x1, ad_y1, false);
-        auto lo_b = io_masses.Add(&io_canvas, ad_x2, ad_y2, false);
-        return io_springs.Add(&io_canvas, lo_a, lo_b, ad_k);
-    }
-    const uo_line& line(const uo_spring& ao_spring) { return io_canvas.uf_line(ao_spring.uf_line()); }
+struct world : uo_testworld {
+    world() : uo_testworld(100000, 100000) {}
 };
 } // namespace
 

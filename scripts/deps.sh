@@ -7,6 +7,7 @@ flumo_packages=(
   cmake make g++ pkg-config
   qt6-base-dev qt6-svg-dev libgl-dev
   libbenchmark-dev
+  libgif-dev
   xvfb xauth imagemagick
 )
 # The reader's fuzz target is built with clang and its libFuzzer runtime.

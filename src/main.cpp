@@ -24,5 +24,8 @@ int main(int argc, char** argv) {
 
     flumo::w_main lo_main;
     lo_main.show();
+    // Offers a World a run that did not end normally left, and autosaves
+    // from now on.
+    lo_main.startrecovery();
     return lo_app.exec();
 }

@@ -30,6 +30,7 @@
 #include "platform/numformat.h"
 #include "platform/qt/uo_ask.h"
 #include "platform/qt/uo_canvaswidget.h"
+#include "platform/qt/uo_recovery.h"
 
 namespace flumo {
 
@@ -98,6 +99,9 @@ w_main::w_main(QWidget* apb_parent)
 }
 
 w_main::~w_main() {
+    // A run that ends normally leaves no recovery behind, unless the World
+    // goes without anyone having been asked about it (closing empties it).
+    autosavenow();
     // io_canvas is destroyed before the child widgets and after the
     // collections' owners below; take the canvas widget away first, then the
     // World, whose masses and springs take their pictures off io_canvas.
@@ -228,6 +232,11 @@ void w_main::createmenus() {
     m_save = lf_item(m_file, "m_save", QStringLiteral("&Save..."), &w_main::m_save_Click);
     m_save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     m_save->setEnabled(false);
+    // Pictures of the World (w_main_export.cpp).
+    m_exportpicture = lf_item(m_file, "m_exportpicture", QStringLiteral("Export &Picture..."),
+                              &w_main::m_exportpicture_Click);
+    m_recordanimation = lf_item(m_file, "m_recordanimation", QStringLiteral("&Record Animation..."),
+                                &w_main::m_recordanimation_Click);
     m_file->addSeparator()->setObjectName(QStringLiteral("m_dash1"));
     m_play = lf_item(m_file, "m_play", QStringLiteral("&Play"), &w_main::m_play_Click);
     m_play->setEnabled(false);
@@ -432,6 +441,10 @@ void w_main::setloopcontrols(bool ab_running) {
     cb_animate->setEnabled(!ab_running);
     cb_close->setEnabled(!ab_running);
     cb_cancel->setEnabled(ab_running);
+    // The end of a run is a moment worth an autosave.
+    if (!ab_running) {
+        autosavenow();
+    }
 }
 
 bool w_main::uf_pressescape() {

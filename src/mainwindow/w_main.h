@@ -39,12 +39,14 @@ class QMenu;
 class QPushButton;
 class QResizeEvent;
 class QShortcut;
+class QTimer;
 class QWidget;
 
 namespace flumo {
 
 class uc_scroll;
 class uo_canvaswidget;
+class uo_recovery;
 
 class w_main : public QMainWindow {
     Q_OBJECT
@@ -325,6 +327,51 @@ public:
     // not one shows "Invalid file format!" and clears the World; any other
     // failing record ends the load silently, keeping what came before it.
     void LoadWorld(const std::string& as_path);
+
+    // ---- autosave and recovery (w_main_recovery.cpp) ---------------------------
+    // While the World holds a mass and has changes nobody saved, it is
+    // written to the recovery store once gi_autosaveinterval of the loop's
+    // clock (uf_clock) has passed since the changes were first seen, and
+    // whenever the loop stops. When there is nothing to lose (the World is
+    // saved or empty) the recovery is removed. Everything runs on the main
+    // thread, between two steps of a run. Inactive until startrecovery.
+    static constexpr std::int64_t gi_autosaveinterval = 30'000'000'000; // ns
+    static constexpr int gi_autosavepoll = 1000; // ms of real time between checks
+    std::unique_ptr<uo_recovery> io_recovery; // null: no autosave (a second run, tests)
+    QTimer* io_autosavetimer = nullptr;
+    std::int64_t ii_unsavedsince = -1; // clock time the unsaved World was first seen; -1 none
+    // Start-up: takes the run's lock in as_folder (empty: AppDataLocation),
+    // and offers a World a run that did not end normally left behind. Yes
+    // loads it as unsaved under the file name it had; No removes it; one that
+    // cannot be read shows the file-format message and is renamed aside.
+    // Without the lock (another Flumo! runs) nothing is read or written.
+    void startrecovery(const QString& as_folder = QString());
+    // The autosave timer's check against the interval.
+    void autosavetick();
+    // Writes the World now if it is worth keeping, otherwise removes the recovery.
+    void autosavenow();
+    // Removes the recovery: the World was saved, or the user chose to lose it.
+    void droprecovery();
+
+    // ---- picture and animation export (w_main_export.cpp) ---------------------
+    QAction* m_exportpicture = nullptr;   // File > "Export &Picture..."
+    QAction* m_recordanimation = nullptr; // File > "&Record Animation..."
+    void m_exportpicture_Click();
+    void m_recordanimation_Click();
+    // What the canvas shows (its objects on white, no overlay) at the
+    // canvas's size, as PNG, or as SVG when as_path ends in ".svg". False,
+    // with as_error, when the file could not be written.
+    bool uf_exportpicture(const QString& as_path, QString& as_error);
+    // Animation frames: one every gi_stepsperframe steps, each shown for
+    // 1/gi_framespersecond s, so 300 steps make one second of the GIF.
+    static constexpr int gi_framespersecond = 25;
+    static constexpr int gi_stepsperframe = 12;
+    static constexpr double gd_defaultrecording = 5; // seconds of simulated time
+    enum class ge_record { recorded, cancelled, failed };
+    // Runs the World as Play does for ad_seconds of simulated time and
+    // writes the canvas as an animated GIF at as_path; a progress dialog
+    // offers Cancel. A cancelled or failed recording leaves no file.
+    ge_record uf_recordanimation(const QString& as_path, double ad_seconds, QString& as_error);
 
     // Alt+F4 asks the window to close also where no window manager does it.
     QObject* io_closekey = uf_closekey();

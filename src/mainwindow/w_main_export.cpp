@@ -1,0 +1,281 @@
+// Pictures of the World: File > "Export &Picture..." (PNG or SVG of what the
+// canvas shows) and File > "&Record Animation..." (an animated GIF of a run).
+// Both draw the canvas's objects on white and nothing else the widget may
+// paint over them.
+#include "mainwindow/w_main.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QInputDialog>
+#include <QPainter>
+#include <QProgressDialog>
+#include <QSaveFile>
+#include <QSvgGenerator>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/qt/uo_ask.h"
+#include "platform/qt/uo_canvaswidget.h"
+#include "platform/qt/uo_clock.h"
+#include "platform/qt/uo_gifwriter.h"
+#include "platform/twips.h"
+#include "worldfile/uo_worlddata.h"
+
+namespace flumo {
+
+namespace {
+
+const QString gs_picturefilters = QStringLiteral("PNG Pictures (*.png);;SVG Pictures (*.svg)");
+const QString gs_giffilters = QStringLiteral("GIF Animations (*.gif)");
+
+QString uf_errortitle() {
+    return QString::fromUtf8(gs_apptitle.data(), static_cast<qsizetype>(gs_apptitle.size())) +
+           QStringLiteral(" Error");
+}
+
+// A name without an extension gets as_extension (".png").
+QString uf_withextension(const QString& as_path, const QString& as_extension) {
+    return QFileInfo(as_path).fileName().contains(QLatin1Char('.')) ? as_path
+                                                                    : as_path + as_extension;
+}
+
+// Where the chooser starts: the World's own file name with as_extension, if
+// it has one.
+QString uf_startname(const std::string& as_world, const QString& as_extension) {
+    if (as_world.empty()) {
+        return QString();
+    }
+    const QFileInfo lo_info(QString::fromStdString(as_world));
+    return lo_info.dir().filePath(lo_info.completeBaseName() + as_extension);
+}
+
+QColor uf_qcolor(uo_rgb ao_rgb) {
+    return QColor(ao_rgb.ii_red, ao_rgb.ii_green, ao_rgb.ii_blue);
+}
+
+// The canvas as vector shapes, in pixels of the canvas widget: white ground,
+// lines, then circles over them, each circle in the pixel box the widget
+// rounds it to, with its 1-pixel border inside the box.
+void paintvector(QPainter& ao_painter, const uo_canvas& ao_canvas, const QSize& ao_size) {
+    ao_painter.fillRect(QRect(QPoint(0, 0), ao_size), Qt::white);
+    const double ld_sx = 1.0 / uf_twipsperpixelx();
+    const double ld_sy = 1.0 / uf_twipsperpixely();
+    for (const uo_line& lo_line : ao_canvas.uf_lines()) {
+        if (!lo_line.ib_live || !lo_line.ib_visible ||
+            !std::isfinite(lo_line.id_x1 + lo_line.id_y1 + lo_line.id_x2 + lo_line.id_y2)) {
+            continue;
+        }
+        QPen lo_pen(uf_qcolor(lo_line.io_colour));
+        lo_pen.setWidth(std::max<int>(1, lo_line.ii_width));
+        ao_painter.setPen(lo_pen);
+        ao_painter.drawLine(QLineF(lo_line.id_x1 * ld_sx, lo_line.id_y1 * ld_sy,
+                                   lo_line.id_x2 * ld_sx, lo_line.id_y2 * ld_sy));
+    }
+    const auto lf_pixel = [](double ad_twips, double ad_scale) {
+        return static_cast<double>(uf_round(std::clamp(ad_twips * ad_scale, -1e7, 1e7)));
+    };
+    for (const uo_circle& lo_circle : ao_canvas.uf_circles()) {
+        if (!lo_circle.ib_live || !lo_circle.ib_visible) {
+            continue;
+        }
+        const double ld_w = std::max(1.0, lf_pixel(lo_circle.id_width, ld_sx));
+        const double ld_h = std::max(1.0, lf_pixel(lo_circle.id_height, ld_sy));
+        const double ld_left = lf_pixel(lo_circle.id_left, ld_sx);
+        const double ld_top = lf_pixel(lo_circle.id_top, ld_sy);
+        if (ld_left + ld_w < 0 || ld_top + ld_h < 0 || ld_left > ao_size.width() ||
+            ld_top > ao_size.height()) {
+            continue;
+        }
+        ao_painter.setPen(QPen(uf_qcolor(lo_circle.io_border), 1));
+        ao_painter.setBrush(uf_qcolor(lo_circle.io_fill));
+        ao_painter.drawEllipse(QRectF(ld_left + 0.5, ld_top + 0.5, ld_w - 1.0, ld_h - 1.0));
+    }
+}
+
+// The canvas as the widget paints it, without any overlay, into an image of
+// the widget's size.
+QImage uf_canvasimage(uo_canvaswidget& ao_widget) {
+    QImage lo_image(ao_widget.size(), QImage::Format_RGB32);
+    QPainter lo_painter(&lo_image);
+    ao_widget.paintcanvas(lo_painter, QRect(QPoint(0, 0), ao_widget.size()));
+    return lo_image;
+}
+
+bool uf_savebytes(const QString& as_path, const QByteArray& as_bytes, QString& as_error) {
+    QSaveFile lo_file(as_path);
+    if (!lo_file.open(QIODevice::WriteOnly)) {
+        as_error = lo_file.errorString();
+        return false;
+    }
+    if (lo_file.write(as_bytes) != as_bytes.size() || !lo_file.flush()) {
+        as_error = lo_file.errorString();
+        lo_file.cancelWriting();
+        return false;
+    }
+    if (!lo_file.commit()) {
+        as_error = lo_file.errorString();
+        return false;
+    }
+    return true;
+}
+
+// How far a step may fall behind its due time during a recording and still
+// be made up, as in the Play loop.
+constexpr std::int64_t gi_second = 1'000'000'000;
+constexpr std::int64_t gi_maxlate = 25'000'000;
+
+} // namespace
+
+bool w_main::uf_exportpicture(const QString& as_path, QString& as_error) {
+    const QSize lo_size = pb_main->size();
+    QByteArray ls_bytes;
+    QBuffer lo_buffer(&ls_bytes);
+    lo_buffer.open(QIODevice::WriteOnly);
+    if (as_path.endsWith(QStringLiteral(".svg"), Qt::CaseInsensitive)) {
+        QSvgGenerator lo_svg;
+        lo_svg.setOutputDevice(&lo_buffer);
+        lo_svg.setSize(lo_size);
+        lo_svg.setViewBox(QRect(QPoint(0, 0), lo_size));
+        lo_svg.setTitle(QStringLiteral("Flumo! World"));
+        QPainter lo_painter;
+        if (!lo_painter.begin(&lo_svg)) {
+            as_error = QStringLiteral("the SVG picture could not be made");
+            return false;
+        }
+        paintvector(lo_painter, io_canvas, lo_size);
+        lo_painter.end();
+    } else if (!uf_canvasimage(*pb_main).save(&lo_buffer, "PNG")) {
+        as_error = QStringLiteral("the PNG picture could not be made");
+        return false;
+    }
+    return uf_savebytes(as_path, ls_bytes, as_error);
+}
+
+void w_main::m_exportpicture_Click() {
+    QString ls_path = uf_ask().uf_savefile(this, QStringLiteral("Export Picture"), gs_picturefilters,
+                                           uf_startname(is_filename, QStringLiteral(".png")));
+    if (ls_path.isEmpty()) {
+        return;
+    }
+    ls_path = uf_withextension(ls_path, QStringLiteral(".png"));
+    QString ls_error;
+    if (!uf_exportpicture(ls_path, ls_error)) {
+        uf_ask().uf_message(this,
+                            QStringLiteral("The picture could not be saved to \"%1\": %2.")
+                                .arg(QDir::toNativeSeparators(ls_path), ls_error),
+                            uf_errortitle(), ge_buttons::ok, true);
+    }
+}
+
+w_main::ge_record w_main::uf_recordanimation(const QString& as_path, double ad_seconds,
+                                             QString& as_error) {
+    if (ib_running) {
+        as_error = QStringLiteral("the World is running");
+        return ge_record::failed;
+    }
+    const int li_frames =
+        std::max(1, static_cast<int>(std::lround(std::min(ad_seconds, 3600.0) * gi_framespersecond)));
+    uo_gifwriter lo_gif;
+    if (!lo_gif.uf_open(as_path, pb_main->width(), pb_main->height(), 100 / gi_framespersecond,
+                        as_error)) {
+        return ge_record::failed;
+    }
+
+    QProgressDialog lo_progress(QStringLiteral("Recording the animation..."),
+                                QStringLiteral("Cancel"), 0, li_frames, this);
+    lo_progress.setWindowTitle(QStringLiteral("Record Animation"));
+    lo_progress.setWindowModality(Qt::WindowModal);
+    lo_progress.setAutoClose(false);
+    lo_progress.setAutoReset(false);
+    lo_progress.setMinimumDuration(0);
+
+    // The run itself is the Play loop's: the same step, redraw and paced
+    // dispatch, with the window in its running state. A stop request
+    // (Pause, closing) ends it like Cancel.
+    ib_running = true;
+    setloopcontrols(true);
+    const auto lf_stopped = [this, &lo_progress] { return ib_stop || lo_progress.wasCanceled(); };
+
+    std::int16_t li_code = 0;
+    std::int32_t li_rate = gi_fullspeed;
+    std::int64_t li_base = 0;
+    std::int64_t li_count = 0;
+    bool lb_ok = lo_gif.uf_addframe(uf_canvasimage(*pb_main));
+    lo_progress.setValue(1);
+    for (int li_frame = 1; lb_ok && li_frame < li_frames && !lf_stopped(); ++li_frame) {
+        for (int li_step = 0; li_step < gi_stepsperframe && !lf_stopped(); ++li_step) {
+            const std::int32_t li_wanted = ii_stepspersecond;
+            const bool lb_paced = li_wanted > gi_fullspeed;
+            if (lb_paced) {
+                const std::int64_t li_now = uf_clock().uf_now();
+                if (li_rate != li_wanted ||
+                    li_now - (li_base + li_count * gi_second / li_rate) > gi_maxlate) {
+                    li_rate = li_wanted;
+                    li_base = li_now;
+                    li_count = 0;
+                }
+            } else {
+                li_rate = gi_fullspeed;
+            }
+            StepWorld(li_code);
+            DrawWorld();
+            ++ii_steps;
+            if (lb_paced) {
+                ++li_count;
+                uf_clock().dispatchuntil(li_base + li_count * gi_second / li_rate);
+            } else {
+                DoEvents();
+            }
+        }
+        if (!lf_stopped()) {
+            lb_ok = lo_gif.uf_addframe(uf_canvasimage(*pb_main));
+            lo_progress.setValue(li_frame + 1);
+        }
+    }
+    const bool lb_cancelled = lf_stopped();
+    ib_stop = false;
+    ib_running = false;
+    setloopcontrols(false);
+
+    if (lb_cancelled) {
+        lo_gif.cancel();
+        return ge_record::cancelled;
+    }
+    // A frame the writer refused leaves its reason for uf_finish.
+    return lo_gif.uf_finish(as_error) ? ge_record::recorded : ge_record::failed;
+}
+
+void w_main::m_recordanimation_Click() {
+    QString ls_path = uf_ask().uf_savefile(this, QStringLiteral("Record Animation"), gs_giffilters,
+                                           uf_startname(is_filename, QStringLiteral(".gif")));
+    if (ls_path.isEmpty()) {
+        return;
+    }
+    ls_path = uf_withextension(ls_path, QStringLiteral(".gif"));
+
+    QInputDialog lo_length(this);
+    lo_length.setWindowTitle(QStringLiteral("Record Animation"));
+    lo_length.setInputMode(QInputDialog::DoubleInput);
+    lo_length.setLabelText(QStringLiteral("Length of the recording, in seconds of simulated time:"));
+    lo_length.setDoubleDecimals(1);
+    lo_length.setDoubleRange(0.1, 600);
+    lo_length.setDoubleValue(gd_defaultrecording);
+    if (uf_ask().uf_exec(&lo_length) != QDialog::Accepted) {
+        return;
+    }
+
+    QString ls_error;
+    if (uf_recordanimation(ls_path, lo_length.doubleValue(), ls_error) == ge_record::failed) {
+        uf_ask().uf_message(this,
+                            QStringLiteral("The animation could not be saved to \"%1\": %2.")
+                                .arg(QDir::toNativeSeparators(ls_path), ls_error),
+                            uf_errortitle(), ge_buttons::ok, true);
+    }
+}
+
+} // namespace flumo

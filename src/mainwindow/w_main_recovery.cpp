@@ -1,0 +1,172 @@
+// Autosave and recovery: the main window's side of the recovery store
+// (platform/qt/uo_recovery). The World's bytes are the ones Save writes, so
+// a restored World is the World as it was at the last autosave.
+//
+// Cost: turning a World into its file text and writing it takes about
+// 180 ms at 100k masses (bench_export), far longer than a frame. So the
+// autosave only copies the World's fields into a plain description on the
+// main thread, between two steps, and the text is made and written on the
+// store's own thread.
+#include "mainwindow/w_main.h"
+
+#include <QAction>
+#include <QTimer>
+
+#include <string>
+#include <utility>
+
+#include "platform/qt/uo_ask.h"
+#include "platform/qt/uo_clock.h"
+#include "platform/qt/uo_recovery.h"
+#include "worldfile/uo_worlddata.h"
+
+namespace flumo {
+
+namespace {
+
+const QString gs_restorequestion =
+    QStringLiteral("Flumo! did not close normally. Restore the World you were working on?");
+
+bool uf_worthkeeping(const w_main& ao_main) {
+    return !ao_main.ib_saved && ao_main.io_masses && ao_main.io_masses->Count() > 0;
+}
+
+// The World as the file holds it, every mass, then every spring, in
+// collection order: the description Save writes from.
+uo_worlddata uf_snapshot(const w_main& ao_main) {
+    uo_worlddata lo_world;
+    uo_worldsettings& lo_set = lo_world.io_settings;
+    lo_set.id_k = ao_main.id_k;
+    lo_set.id_gravity = ao_main.id_gravity;
+    lo_set.id_phase = ao_main.id_phase;
+    lo_set.id_amp = ao_main.id_amp;
+    lo_set.id_drag = ao_main.id_drag;
+    lo_set.ii_direction = ao_main.ii_direction;
+    lo_set.ii_gravity = ao_main.ii_gravity;
+    lo_set.ib_autoreverse = ao_main.ib_autoreverse;
+    lo_set.ib_gravityactsdown = ao_main.m_gravityactsdown->isChecked();
+    lo_world.io_records.reserve(static_cast<std::size_t>(ao_main.io_masses->Count()) +
+                                static_cast<std::size_t>(ao_main.io_springs->Count()));
+    for (const auto& lo_mass : ao_main.io_masses->NewEnum()) {
+        uo_massrecord lo_record;
+        lo_record.is_name = lo_mass->Name();
+        lo_mass->uf_getpos(lo_record.id_x, lo_record.id_y);
+        lo_record.id_velX = lo_mass->id_velX;
+        lo_record.id_velY = lo_mass->id_velY;
+        lo_record.ib_fixed = lo_mass->uf_isfixed();
+        lo_world.io_records.emplace_back(std::move(lo_record));
+    }
+    for (const auto& lo_spring : ao_main.io_springs->NewEnum()) {
+        uo_springrecord lo_record;
+        lo_record.is_name = lo_spring->Name();
+        lo_spring->uf_getmasses(lo_record.is_mass1, lo_record.is_mass2);
+        lo_record.id_startlength = lo_spring->id_startlength;
+        lo_record.ib_muscle = lo_spring->uf_ismuscle();
+        lo_record.id_phase = lo_spring->uf_getphase();
+        lo_world.io_records.emplace_back(std::move(lo_record));
+    }
+    return lo_world;
+}
+
+} // namespace
+
+void w_main::startrecovery(const QString& as_folder) {
+    if (io_recovery) {
+        return;
+    }
+    io_recovery = std::make_unique<uo_recovery>(as_folder);
+    if (!io_recovery->uf_lock()) {
+        // Another Flumo! owns the recovery; this run keeps its hands off it.
+        io_recovery.reset();
+        return;
+    }
+
+    if (io_recovery->uf_pending()) {
+        const ge_answer le_answer = uf_ask().uf_message(
+            this, gs_restorequestion, QStringLiteral("Flumo!"), ge_buttons::yesno, true);
+        if (le_answer != ge_answer::yes) {
+            io_recovery->drop();
+        } else {
+            QByteArray ls_bytes;
+            QString ls_name;
+            const bool lb_read = io_recovery->uf_read(ls_bytes, ls_name);
+            // Only a World that reads to its end marker is restored: anything
+            // less is not what was written, and loading part of it would pass
+            // a damaged World off as the user's.
+            if (!lb_read ||
+                uf_readworld(std::string_view(ls_bytes.constData(),
+                                              static_cast<std::size_t>(ls_bytes.size())),
+                             uo_worldsettings{})
+                        .ie_end != ge_readend::complete) {
+                uf_ask().uf_message(
+                    this, QStringLiteral("Invalid file format!"),
+                    QString::fromUtf8(gs_apptitle.data(), static_cast<qsizetype>(gs_apptitle.size())) +
+                        QStringLiteral(" Error"),
+                    ge_buttons::ok, false);
+                io_recovery->uf_setaside();
+            } else {
+                ClearWorld(false);
+                LoadWorld(io_recovery->uf_worldpath().toStdString());
+                is_filename = ls_name.toStdString();
+                // Restored, not saved: the save question will ask before it
+                // is thrown away, and the recovery stays until then.
+                ib_saved = false;
+            }
+        }
+    }
+
+    ii_unsavedsince = -1;
+    io_autosavetimer = new QTimer(this);
+    io_autosavetimer->setInterval(gi_autosavepoll);
+    connect(io_autosavetimer, &QTimer::timeout, this, &w_main::autosavetick);
+    io_autosavetimer->start();
+}
+
+void w_main::autosavetick() {
+    if (!io_recovery) {
+        return;
+    }
+    if (!uf_worthkeeping(*this)) {
+        droprecovery();
+        return;
+    }
+    const std::int64_t li_now = uf_clock().uf_now();
+    if (ii_unsavedsince < 0) {
+        ii_unsavedsince = li_now;
+    } else if (li_now - ii_unsavedsince >= gi_autosaveinterval) {
+        autosavenow();
+    }
+}
+
+void w_main::autosavenow() {
+    if (!io_recovery) {
+        return;
+    }
+    if (!uf_worthkeeping(*this)) {
+        droprecovery();
+        return;
+    }
+    // A World the file cannot hold (a number that is not finite), or a full
+    // disk, leaves the last good recovery in place and the next interval
+    // tries again: an autosave has nobody to tell.
+    io_recovery->writeinbackground(
+        [lo_world = uf_snapshot(*this)](QByteArray& as_bytes) {
+            std::string ls_text, ls_error;
+            if (!uf_writeworld(lo_world, ls_text, ls_error)) {
+                return false;
+            }
+            as_bytes = QByteArray(ls_text.data(), static_cast<qsizetype>(ls_text.size()));
+            return true;
+        },
+        QString::fromStdString(is_filename));
+    ii_unsavedsince = uf_clock().uf_now();
+}
+
+void w_main::droprecovery() {
+    ii_unsavedsince = -1;
+    if (io_recovery && io_recovery->uf_pending()) {
+        io_recovery->drop();
+    }
+}
+
+} // namespace flumo

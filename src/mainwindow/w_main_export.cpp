@@ -13,6 +13,7 @@
 #include <QInputDialog>
 #include <QPainter>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSvgGenerator>
 
@@ -73,8 +74,10 @@ void paintvector(QPainter& ao_painter, const uo_canvas& ao_canvas, const QSize& 
         QPen lo_pen(uf_qcolor(lo_line.io_colour));
         lo_pen.setWidth(std::max<int>(1, lo_line.ii_width));
         ao_painter.setPen(lo_pen);
-        ao_painter.drawLine(QLineF(lo_line.id_x1 * ld_sx, lo_line.id_y1 * ld_sy,
-                                   lo_line.id_x2 * ld_sx, lo_line.id_y2 * ld_sy));
+        // Through the middle of the pixels the widget's aliased line covers,
+        // so that a reader's antialiasing keeps it one pixel wide.
+        ao_painter.drawLine(QLineF(lo_line.id_x1 * ld_sx + 0.5, lo_line.id_y1 * ld_sy + 0.5,
+                                   lo_line.id_x2 * ld_sx + 0.5, lo_line.id_y2 * ld_sy + 0.5));
     }
     const auto lf_pixel = [](double ad_twips, double ad_scale) {
         return static_cast<double>(uf_round(std::clamp(ad_twips * ad_scale, -1e7, 1e7)));
@@ -141,6 +144,7 @@ bool w_main::uf_exportpicture(const QString& as_path, QString& as_error) {
         lo_svg.setOutputDevice(&lo_buffer);
         lo_svg.setSize(lo_size);
         lo_svg.setViewBox(QRect(QPoint(0, 0), lo_size));
+        lo_svg.setResolution(96);
         lo_svg.setTitle(QStringLiteral("Flumo! World"));
         QPainter lo_painter;
         if (!lo_painter.begin(&lo_svg)) {
@@ -149,6 +153,17 @@ bool w_main::uf_exportpicture(const QString& as_path, QString& as_error) {
         }
         paintvector(lo_painter, io_canvas, lo_size);
         lo_painter.end();
+        // The generator gives the picture's size in millimetres at its
+        // resolution, which readers turn back into pixels at 90 or 96 dpi
+        // as they please; in plain pixels it is the canvas's size in each.
+        static const QRegularExpression lo_size_mm(
+            QStringLiteral(R"(<svg width="[0-9.]+mm" height="[0-9.]+mm")"));
+        const qsizetype li_head = std::min<qsizetype>(ls_bytes.size(), 512);
+        QString ls_head = QString::fromUtf8(ls_bytes.left(li_head));
+        ls_head.replace(lo_size_mm, QStringLiteral(R"(<svg width="%1" height="%2")")
+                                        .arg(lo_size.width())
+                                        .arg(lo_size.height()));
+        ls_bytes = ls_head.toUtf8() + ls_bytes.mid(li_head);
     } else if (!uf_canvasimage(*pb_main).save(&lo_buffer, "PNG")) {
         as_error = QStringLiteral("the PNG picture could not be made");
         return false;

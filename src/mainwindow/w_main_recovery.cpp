@@ -90,14 +90,15 @@ void w_main::startrecovery(const QString& as_folder) {
             QByteArray ls_bytes;
             QString ls_name;
             const bool lb_read = io_recovery->uf_read(ls_bytes, ls_name);
-            // Only a World that reads to its end marker is restored: anything
+            // Only a World that reads to its end marker is restored, and only
+            // one with a mass, since no other is ever written here: anything
             // less is not what was written, and loading part of it would pass
             // a damaged World off as the user's.
-            if (!lb_read ||
-                uf_readworld(std::string_view(ls_bytes.constData(),
-                                              static_cast<std::size_t>(ls_bytes.size())),
-                             uo_worldsettings{})
-                        .ie_end != ge_readend::complete) {
+            const uo_worldread lo_check = uf_readworld(
+                std::string_view(ls_bytes.constData(), static_cast<std::size_t>(ls_bytes.size())),
+                uo_worldsettings{});
+            if (!lb_read || lo_check.ie_end != ge_readend::complete ||
+                lo_check.io_records.empty()) {
                 uf_ask().uf_message(
                     this, QStringLiteral("Invalid file format!"),
                     QString::fromUtf8(gs_apptitle.data(), static_cast<qsizetype>(gs_apptitle.size())) +

@@ -1,0 +1,309 @@
+// Autosave and recovery: when the recovery file is written and removed, what
+// a start-up finds and offers, and what it does with a file it cannot read.
+// Every window here keeps its recovery in a temporary folder.
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+#include "controls/uc_scroll.h"
+#include "mainwindow/w_main.h"
+#include "platform/qt/uo_recovery.h"
+#include "platform/qt/uo_testclock.h"
+#include "platform/twips.h"
+#include "scriptask.h"
+
+using namespace flumo;
+
+namespace {
+
+constexpr std::int64_t gi_second = 1'000'000'000;
+const QString gs_restore = "message|Flumo! did not close normally. Restore the World you were "
+                           "working on?|Flumo!|yesno|!";
+const QString gs_invalid = "message|Invalid file format!|Flumo! Error|ok|";
+
+QByteArray uf_bytes(const w_main& ao_w) {
+    QBuffer lo_buffer;
+    lo_buffer.open(QIODevice::WriteOnly);
+    QString ls_error;
+    return ao_w.uf_writeworldto(lo_buffer, ls_error) ? lo_buffer.data() : QByteArray("<unwritable>");
+}
+
+QByteArray uf_read(const QString& as_path) {
+    QFile lo_file(as_path);
+    return lo_file.open(QIODevice::ReadOnly) ? lo_file.readAll() : QByteArray("<missing>");
+}
+
+} // namespace
+
+class tst_w_main_recovery : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<QTemporaryDir> io_dir;
+    std::unique_ptr<w_main> io_w;
+    uo_scriptask io_ask;
+    uo_testclock io_clock;
+
+    QString uf_worldfile() const { return QDir(io_dir->path()).filePath("recovery.flm"); }
+    bool uf_pending() const {
+        if (io_w && io_w->io_recovery) {
+            io_w->io_recovery->wait(); // the autosave's own thread has written
+        }
+        return QFile::exists(uf_worldfile());
+    }
+    QByteArray uf_recovered() const {
+        return uf_pending() ? uf_read(uf_worldfile()) : QByteArray("<missing>");
+    }
+    QStringList uf_aside() const {
+        return QDir(io_dir->path()).entryList({"recovery-unreadable-*"}, QDir::Files);
+    }
+
+    // Two masses, a spring between them, a changed setting: a World worth keeping.
+    void buildworld(w_main& ao_w) {
+        const auto lo_m0 = ao_w.AddMass(1200, 960, false, "");
+        const auto lo_m1 = ao_w.AddMass(2400, 960, true, "");
+        QVERIFY(lo_m0 && lo_m1);
+        QVERIFY(ao_w.AddSpring(lo_m0, lo_m1));
+        ao_w.scroll_k->Value(125);
+        ao_w.id_phase = 2.5;
+        QVERIFY(!ao_w.ib_saved);
+    }
+
+    // A window with a recovery started in the temporary folder.
+    void start() {
+        io_w = std::make_unique<w_main>();
+        io_w->startrecovery(io_dir->path());
+        QVERIFY(io_w->io_recovery);
+    }
+
+    // A run that ended without closing left ab_bytes as its recovery.
+    void leave(const QByteArray& as_bytes, const QString& as_name) {
+        uo_recovery lo_store(io_dir->path());
+        QString ls_error;
+        QVERIFY2(lo_store.uf_write(as_bytes, as_name, ls_error), qPrintable(ls_error));
+    }
+
+  private slots:
+    void initTestCase() {
+        settwipsperpixel(15, 15);
+        // Nothing here may reach the user's own data folder.
+        QStandardPaths::setTestModeEnabled(true);
+    }
+    void init() {
+        io_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(io_dir->isValid());
+        io_ask = uo_scriptask();
+        setask(&io_ask);
+        io_clock = uo_testclock();
+        setclock(&io_clock);
+    }
+    void cleanup() {
+        io_w.reset();
+        setclock(nullptr);
+        setask(nullptr);
+        io_dir.reset();
+    }
+
+    // ---- autosave ----------------------------------------------------------------
+    void written_once_the_interval_has_passed() {
+        start();
+        QCOMPARE(io_ask.io_calls, QStringList()); // nothing was left, nothing asked
+        buildworld(*io_w);
+        io_w->is_filename = "/some/world.flm";
+        io_clock.ii_now = 5 * gi_second;
+        io_w->autosavetick(); // the changes are seen
+        io_clock.ii_now += w_main::gi_autosaveinterval - 1;
+        io_w->autosavetick();
+        QVERIFY(!uf_pending());
+        io_clock.ii_now += 1;
+        io_w->autosavetick();
+        QCOMPARE(uf_recovered(), uf_bytes(*io_w));
+        QCOMPARE(uf_read(QDir(io_dir->path()).filePath("recovery.name")), QByteArray("/some/world.flm"));
+
+        // A later change waits for the next interval, counted from the write.
+        io_w->scroll_drag->Value(700);
+        const QByteArray ls_changed = uf_bytes(*io_w);
+        io_clock.ii_now += w_main::gi_autosaveinterval - 1;
+        io_w->autosavetick();
+        QVERIFY(uf_recovered() != ls_changed);
+        io_clock.ii_now += 1;
+        io_w->autosavetick();
+        QCOMPARE(uf_recovered(), ls_changed);
+    }
+
+    // The window's own timer does the checking while the program waits.
+    void the_timer_checks() {
+        start();
+        buildworld(*io_w);
+        io_w->autosavetick();
+        io_clock.ii_now += w_main::gi_autosaveinterval;
+        QVERIFY(io_w->io_autosavetimer->isActive());
+        io_w->io_autosavetimer->setInterval(1);
+        QTRY_VERIFY(uf_pending());
+        QCOMPARE(uf_recovered(), uf_bytes(*io_w));
+    }
+
+    void written_when_the_loop_stops() {
+        start();
+        buildworld(*io_w);
+        io_w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(io_w.get()));
+        const QByteArray ls_before = uf_bytes(*io_w);
+        int li_steps = 0;
+        io_clock.io_ondispatch = [&] {
+            if (++li_steps == 7) {
+                io_w->cb_cancel->click();
+            }
+        };
+        io_w->m_play_Click();
+        QCOMPARE(li_steps, 7);
+        // The World as the run left it, not as it was before.
+        QCOMPARE(uf_recovered(), uf_bytes(*io_w));
+        QVERIFY(uf_recovered() != ls_before);
+    }
+
+    // With nothing to lose the recovery goes at the next check.
+    void removed_when_nothing_is_left_to_lose_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("saved") << "save";
+        QTest::newRow("New, not saved") << "new";
+        QTest::newRow("every mass removed") << "remove";
+    }
+    void removed_when_nothing_is_left_to_lose() {
+        QFETCH(QString, action);
+        start();
+        buildworld(*io_w);
+        io_w->autosavenow();
+        QVERIFY(uf_pending());
+        if (action == "save") {
+            QVERIFY(io_w->uf_saveworld(io_dir->filePath("kept.flm").toStdString()));
+        } else if (action == "new") {
+            io_ask.io_answers = {ge_answer::no};
+            io_w->m_new_Click();
+        } else {
+            io_w->RemoveMass(" 0");
+            io_w->RemoveMass(" 1");
+        }
+        io_w->autosavetick();
+        QVERIFY(!uf_pending());
+        QVERIFY(uf_aside().isEmpty());
+    }
+
+    void normal_exit_leaves_none_data() {
+        QTest::addColumn<ge_answer>("answer");
+        QTest::newRow("not saved") << ge_answer::no;
+        QTest::newRow("saved") << ge_answer::yes;
+    }
+    void normal_exit_leaves_none() {
+        QFETCH(ge_answer, answer);
+        start();
+        buildworld(*io_w);
+        io_w->autosavenow();
+        QVERIFY(uf_pending());
+        io_ask.io_answers = {answer};
+        io_ask.io_files = {io_dir->filePath("kept.flm")};
+        io_w->show();
+        QVERIFY(io_w->close());
+        io_w.reset();
+        QVERIFY(!QFile::exists(uf_worldfile()));
+        QCOMPARE(QFile::exists(io_dir->filePath("kept.flm")), answer == ge_answer::yes);
+    }
+
+    // A World that goes without the save question (the window destroyed
+    // without closing) is kept for the next start.
+    void kept_when_the_world_goes_unasked() {
+        start();
+        buildworld(*io_w);
+        const QByteArray ls_world = uf_bytes(*io_w);
+        io_w.reset();
+        QCOMPARE(uf_recovered(), ls_world);
+    }
+
+    // ---- start-up --------------------------------------------------------------------
+    void restore_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("never saved") << "";
+        QTest::newRow("opened from a file") << "/some/world.flm";
+    }
+    void restore() {
+        QFETCH(QString, name);
+        start();
+        buildworld(*io_w);
+        io_w->is_filename = name.toStdString();
+        io_w->autosavenow();
+        const QByteArray ls_world = uf_bytes(*io_w);
+        io_w.reset(); // the run ends; the recovery is left
+
+        io_ask.io_answers = {ge_answer::yes};
+        start();
+        QCOMPARE(io_ask.io_calls, QStringList{gs_restore});
+        QCOMPARE(uf_bytes(*io_w), ls_world);
+        QCOMPARE(QString::fromStdString(io_w->is_filename), name);
+        QCOMPARE(io_w->io_masses->Count(), 2);
+        QVERIFY(!io_w->ib_saved);
+        QVERIFY(io_w->m_play->isEnabled());
+        QVERIFY(uf_pending()); // kept until the World is saved or thrown away
+    }
+
+    void declined_restore_removes_it() {
+        leave("\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n"
+              "\"mass\"\r\n\" 0\",1200,960,0,0,#FALSE#\r\n\"...\"\r\n",
+              QString());
+        io_ask.io_answers = {ge_answer::no};
+        start();
+        QCOMPARE(io_ask.io_calls, QStringList{gs_restore});
+        QVERIFY(!uf_pending());
+        QCOMPARE(io_w->io_masses->Count(), 0);
+        QVERIFY(uf_aside().isEmpty());
+    }
+
+    void unreadable_recovery_is_set_aside_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("not a World") << QByteArray("PK\x03\x04 zipped, not a World");
+        QTest::newRow("cut short") << QByteArray(
+            "\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n"
+            "\"mass\"\r\n\" 0\",1200,960,0,0,#FALSE#\r\n\"mass\"\r\n\" 1\",24");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("no mass") << QByteArray(
+            "\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n\"...\"\r\n");
+    }
+    void unreadable_recovery_is_set_aside() {
+        QFETCH(QByteArray, bytes);
+        leave(bytes, "/some/world.flm");
+        io_ask.io_answers = {ge_answer::yes};
+        start();
+        QCOMPARE(io_ask.io_calls, (QStringList{gs_restore, gs_invalid}));
+        QCOMPARE(io_w->io_masses->Count(), 0);
+        QVERIFY(io_w->is_filename.empty());
+        QVERIFY(!uf_pending());
+        const QStringList lo_aside = uf_aside();
+        QCOMPARE(lo_aside.size(), 1);
+        QCOMPARE(uf_read(io_dir->filePath(lo_aside[0])), bytes);
+    }
+
+    // Another running Flumo! holds the lock: its recovery is not offered,
+    // and this run writes none of its own.
+    void second_run_keeps_off() {
+        const QByteArray ls_left = "\"Flumo! 1.2.1\"\r\n";
+        leave(ls_left, QString());
+        uo_recovery lo_other(io_dir->path());
+        QVERIFY(lo_other.uf_lock());
+        io_w = std::make_unique<w_main>();
+        io_w->startrecovery(io_dir->path());
+        QVERIFY(!io_w->io_recovery);
+        buildworld(*io_w);
+        io_w->autosavenow();
+        QCOMPARE(io_ask.io_calls, QStringList());
+        QCOMPARE(uf_recovered(), ls_left);
+    }
+};
+
+QTEST_MAIN(tst_w_main_recovery)
+#include "tst_w_main_recovery.moc"

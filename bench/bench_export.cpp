@@ -15,8 +15,9 @@
 //                       whose encoder thread keeps up (the queue is drained at
 //                       the end of the run and counted in).
 //   BM_record_run       uf_recordanimation of 2 s of simulated time (600 steps)
-//                       at "&Normal" on the real clock, 1k masses: steps_per_s
-//                       should stay at 300.
+//                       on the real clock, 1k masses, at the pacing given
+//                       (300 "&Normal", 1200 "&Fast"): steps_per_s should stay
+//                       at that rate.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -125,7 +126,7 @@ void BM_autosave_window(benchmark::State& ao_state) {
     }
     lo_w->ib_saved = true;
 }
-BENCHMARK(BM_autosave_window)->Arg(1'000)->Arg(10'000)->Arg(30'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_autosave_window)->Arg(1'000)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 void BM_record_frame(benchmark::State& ao_state) {
     QTemporaryDir lo_dir;
@@ -150,7 +151,7 @@ BENCHMARK(BM_record_frame)->Unit(benchmark::kMillisecond);
 void BM_record_run(benchmark::State& ao_state) {
     QTemporaryDir lo_dir;
     auto lo_w = uf_window(1000, 40);
-    lo_w->setspeed(w_main::gi_normalspeed);
+    lo_w->setspeed(static_cast<std::int32_t>(ao_state.range(0)));
     double ld_rate = 0;
     for (auto _ : ao_state) {
         const std::int64_t li_before = lo_w->ii_steps;
@@ -164,7 +165,11 @@ void BM_record_run(benchmark::State& ao_state) {
     ao_state.counters["steps_per_s"] = ld_rate;
     lo_w->ib_saved = true;
 }
-BENCHMARK(BM_record_run)->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_record_run)
+    ->Arg(w_main::gi_normalspeed)
+    ->Arg(w_main::gi_fast)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -10,14 +10,16 @@
 //                       description, the writer thread started); the text and
 //                       the write run on that thread, waited for untimed.
 //                       Args: masses.
-//   BM_record_frame     one animation frame of a 1k-mass World: the canvas
-//                       drawn into an image and handed to the GIF writer,
-//                       whose encoder thread keeps up (the queue is drained at
-//                       the end of the run and counted in).
+//   BM_record_frame     the main thread's part of one animation frame of a
+//                       moving 1k-mass World in a 1400 x 1100 window: the
+//                       canvas drawn into an image and handed to the GIF
+//                       writer (the 12 steps between frames are not timed;
+//                       the encoder thread works meanwhile).
 //   BM_record_run       uf_recordanimation of 2 s of simulated time (600 steps)
 //                       on the real clock, 1k masses, at the pacing given
-//                       (300 "&Normal", 1200 "&Fast"): steps_per_s should stay
-//                       at that rate.
+//                       (300 "&Normal", 1200 "&Fast") and in the window's
+//                       designed size (0) or 1400 x 1100 (1): steps_per_s
+//                       should stay at the rate.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -91,9 +93,11 @@ void BM_recovery_codec(benchmark::State& ao_state) {
 BENCHMARK(BM_recovery_codec)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 // A cloth of ai_masses masses in a window; springs to the right and down.
-std::unique_ptr<w_main> uf_window(std::int64_t ai_masses, int ai_columns) {
+std::unique_ptr<w_main> uf_window(std::int64_t ai_masses, int ai_columns, bool ab_big = true) {
     auto lo_w = std::make_unique<w_main>();
-    lo_w->resize(1400, 1100);
+    if (ab_big) {
+        lo_w->resize(1400, 1100);
+    }
     lo_w->show();
     QApplication::processEvents();
     std::vector<std::shared_ptr<uo_mass>> la_masses;
@@ -135,7 +139,14 @@ void BM_record_frame(benchmark::State& ao_state) {
     QString ls_error;
     lo_gif.uf_open(lo_dir.filePath("bench.gif"), lo_w->pb_main->width(), lo_w->pb_main->height(),
                    4, ls_error);
+    std::int16_t li_code = 0;
     for (auto _ : ao_state) {
+        ao_state.PauseTiming();
+        for (int li_step = 0; li_step < w_main::gi_stepsperframe; ++li_step) {
+            lo_w->StepWorld(li_code);
+            lo_w->DrawWorld();
+        }
+        ao_state.ResumeTiming();
         QImage lo_frame(lo_w->pb_main->size(), QImage::Format_RGB32);
         QPainter lo_painter(&lo_frame);
         lo_w->pb_main->paintcanvas(lo_painter, lo_frame.rect());
@@ -150,7 +161,7 @@ BENCHMARK(BM_record_frame)->Unit(benchmark::kMillisecond);
 
 void BM_record_run(benchmark::State& ao_state) {
     QTemporaryDir lo_dir;
-    auto lo_w = uf_window(1000, 40);
+    auto lo_w = uf_window(1000, 40, ao_state.range(1) != 0);
     lo_w->setspeed(static_cast<std::int32_t>(ao_state.range(0)));
     double ld_rate = 0;
     for (auto _ : ao_state) {
@@ -163,11 +174,14 @@ void BM_record_run(benchmark::State& ao_state) {
         ld_rate = static_cast<double>(lo_w->ii_steps - li_before) / ld_seconds;
     }
     ao_state.counters["steps_per_s"] = ld_rate;
+    ao_state.counters["pixels"] = lo_w->pb_main->width() * lo_w->pb_main->height();
     lo_w->ib_saved = true;
 }
 BENCHMARK(BM_record_run)
-    ->Arg(w_main::gi_normalspeed)
-    ->Arg(w_main::gi_fast)
+    ->Args({w_main::gi_normalspeed, 0})
+    ->Args({w_main::gi_fast, 0})
+    ->Args({w_main::gi_normalspeed, 1})
+    ->Args({w_main::gi_fast, 1})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
 

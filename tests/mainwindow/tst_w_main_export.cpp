@@ -58,7 +58,7 @@ int uf_darkest(const QImage& ao_image, int ai_x, int ai_y) {
 struct uo_gif {
     int ii_width = 0, ii_height = 0, ii_frames = 0;
     QList<int> io_delays;       // hundredths of a second, per frame
-    QList<QByteArray> io_raster; // palette indices, per frame
+    QList<QByteArray> io_raster; // palette indices of the whole picture each frame shows
 };
 
 bool uf_readgif(const QString& as_path, uo_gif& ao_gif) {
@@ -72,13 +72,20 @@ bool uf_readgif(const QString& as_path, uo_gif& ao_gif) {
         ao_gif.ii_width = lo_gif->SWidth;
         ao_gif.ii_height = lo_gif->SHeight;
         ao_gif.ii_frames = lo_gif->ImageCount;
+        // Each frame's rectangle is drawn over the picture before it.
+        QByteArray ls_shown(lo_gif->SWidth * lo_gif->SHeight, '\0');
         for (int li_i = 0; li_i < lo_gif->ImageCount; ++li_i) {
             GraphicsControlBlock lo_gcb{};
             DGifSavedExtensionToGCB(lo_gif, li_i, &lo_gcb);
             ao_gif.io_delays << lo_gcb.DelayTime;
-            const SavedImage& lo_image = lo_gif->SavedImages[li_i];
-            ao_gif.io_raster << QByteArray(reinterpret_cast<const char*>(lo_image.RasterBits),
-                                           lo_image.ImageDesc.Width * lo_image.ImageDesc.Height);
+            const GifImageDesc& lo_desc = lo_gif->SavedImages[li_i].ImageDesc;
+            for (int li_y = 0; li_y < lo_desc.Height; ++li_y) {
+                for (int li_x = 0; li_x < lo_desc.Width; ++li_x) {
+                    ls_shown[(lo_desc.Top + li_y) * lo_gif->SWidth + lo_desc.Left + li_x] =
+                        char(lo_gif->SavedImages[li_i].RasterBits[li_y * lo_desc.Width + li_x]);
+                }
+            }
+            ao_gif.io_raster << ls_shown;
         }
     }
     DGifCloseFile(lo_gif, &li_error);

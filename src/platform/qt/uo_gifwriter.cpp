@@ -4,6 +4,7 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <vector>
@@ -209,17 +210,26 @@ bool uo_gifwriter::uf_addframe(QImage ao_frame) {
 
 void uo_gifwriter::encode() {
     uo_state& lo_s = *io_state;
-    std::vector<GifByteType> la_line(static_cast<std::size_t>(ii_width));
+    const auto li_width = static_cast<std::size_t>(ii_width);
+    const auto li_height = static_cast<std::size_t>(ii_height);
+    // The frame in palette indices, and the picture the file shows so far.
+    std::vector<GifByteType> la_frame(li_width * li_height);
+    std::vector<GifByteType> la_shown(li_width * li_height);
+    bool lb_first = true;
     GraphicsControlBlock lo_control{};
+    // Each frame stays under the next, which then only needs to hold the
+    // rectangle that changed: a World rarely fills its canvas, so most of
+    // the compression work and the file's size go.
     lo_control.DisposalMode = DISPOSE_DO_NOT;
     lo_control.UserInputFlag = false;
     lo_control.DelayTime = lo_s.ii_delay;
     lo_control.TransparentColor = NO_TRANSPARENT_COLOR;
     GifByteType la_control[4];
     EGifGCBToExtension(&lo_control, la_control);
+    const std::uint8_t li_white = uf_index(qRgb(255, 255, 255));
 
     for (;;) {
-        QImage lo_frame;
+        QImage lo_image;
         {
             std::unique_lock lo_lock(lo_s.io_mutex);
             lo_s.io_changed.wait(lo_lock, [&lo_s] {
@@ -228,20 +238,56 @@ void uo_gifwriter::encode() {
             if (lo_s.ib_abandon || lo_s.io_queue.empty()) {
                 return; // abandoned, or closing with nothing left
             }
-            lo_frame = std::move(lo_s.io_queue.front());
+            lo_image = std::move(lo_s.io_queue.front());
             lo_s.io_queue.pop_front();
             lo_s.io_changed.notify_all();
         }
-        GifFileType* lo_gif = lo_s.io_gif;
-        bool lb_ok = EGifPutExtension(lo_gif, GRAPHICS_EXT_FUNC_CODE, 4, la_control) == GIF_OK &&
-                     EGifPutImageDesc(lo_gif, 0, 0, ii_width, ii_height, false, nullptr) == GIF_OK;
-        for (int li_y = 0; lb_ok && li_y < ii_height; ++li_y) {
-            const auto* la_row = reinterpret_cast<const QRgb*>(lo_frame.constScanLine(li_y));
-            for (int li_x = 0; li_x < ii_width; ++li_x) {
-                la_line[static_cast<std::size_t>(li_x)] = uf_index(la_row[li_x]);
+
+        // Quantise, and find the rows and columns that differ from what is shown.
+        std::size_t li_top = li_height, li_bottom = 0, li_left = li_width, li_right = 0;
+        for (std::size_t li_y = 0; li_y < li_height; ++li_y) {
+            const auto* la_rgb =
+                reinterpret_cast<const QRgb*>(lo_image.constScanLine(static_cast<int>(li_y)));
+            GifByteType* la_row = la_frame.data() + li_y * li_width;
+            const GifByteType* la_old = la_shown.data() + li_y * li_width;
+            for (std::size_t li_x = 0; li_x < li_width; ++li_x) {
+                // Mostly white: the canvas's ground.
+                la_row[li_x] = la_rgb[li_x] == 0xFFFFFFFFu ? li_white : uf_index(la_rgb[li_x]);
             }
-            lb_ok = EGifPutLine(lo_gif, la_line.data(), ii_width) == GIF_OK;
+            if (!lb_first && std::equal(la_row, la_row + li_width, la_old)) {
+                continue;
+            }
+            li_top = std::min(li_top, li_y);
+            li_bottom = li_y;
+            std::size_t li_l = 0;
+            while (li_l < li_width && !lb_first && la_row[li_l] == la_old[li_l]) {
+                ++li_l;
+            }
+            std::size_t li_r = li_width - 1;
+            while (li_r > li_l && !lb_first && la_row[li_r] == la_old[li_r]) {
+                --li_r;
+            }
+            li_left = std::min(li_left, li_l);
+            li_right = std::max(li_right, li_r);
         }
+        if (li_top == li_height) {
+            // Nothing changed; a frame is still due for its time on screen.
+            li_top = li_bottom = li_left = li_right = 0;
+        }
+        lb_first = false;
+
+        GifFileType* lo_gif = lo_s.io_gif;
+        const std::size_t li_boxwidth = li_right - li_left + 1;
+        bool lb_ok = EGifPutExtension(lo_gif, GRAPHICS_EXT_FUNC_CODE, 4, la_control) == GIF_OK &&
+                     EGifPutImageDesc(lo_gif, static_cast<int>(li_left), static_cast<int>(li_top),
+                                      static_cast<int>(li_boxwidth),
+                                      static_cast<int>(li_bottom - li_top + 1), false,
+                                      nullptr) == GIF_OK;
+        for (std::size_t li_y = li_top; lb_ok && li_y <= li_bottom; ++li_y) {
+            lb_ok = EGifPutLine(lo_gif, la_frame.data() + li_y * li_width + li_left,
+                                static_cast<int>(li_boxwidth)) == GIF_OK;
+        }
+        la_shown.swap(la_frame);
         if (!lb_ok) {
             std::lock_guard lo_lock(lo_s.io_mutex);
             lo_s.ib_failed = true;

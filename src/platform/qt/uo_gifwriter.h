@@ -9,6 +9,8 @@
 // red on white and their antialiased blends: a 6x6x6 colour cube (levels
 // 0, 51, ..., 255) and 40 further greys, the canvas's grey 100 among them.
 // Greys map to the nearest grey of the palette, other colours to the cube.
+// After the first frame, each frame holds only the rectangle that differs
+// from the picture before it, drawn over that picture.
 //
 // The file appears only when uf_finish succeeds (QSaveFile): a cancelled or
 // failed recording leaves no file, and an existing one untouched.

@@ -13,6 +13,7 @@
 // the default canvas of 9855 x 4575 twips.
 
 #include <QApplication>
+#include <QDir>
 #include <QTimer>
 
 #include <cmath>
@@ -27,6 +28,7 @@
 
 #include "controls/uc_scroll.h"
 #include "mainwindow/w_main.h"
+#include "platform/qt/uo_testask.h"
 #include "platform/twips.h"
 
 using namespace flumo;
@@ -70,10 +72,12 @@ class uo_builder {
     std::shared_ptr<uo_spring> muscle(const std::shared_ptr<uo_mass>& ao_a,
                                       const std::shared_ptr<uo_mass>& ao_b, double ad_phase) {
         auto lo_spring = spring(ao_a, ao_b);
-        lo_spring->uf_setphase(std::remainder(ad_phase, 2 * gd_pi) < 0
-                                   ? std::remainder(ad_phase, 2 * gd_pi) + 2 * gd_pi
-                                   : std::remainder(ad_phase, 2 * gd_pi),
-                               true);
+        // Stored as an angle from 0 to 2 pi, as the Spring Properties dialog shows it.
+        double ld_phase = std::fmod(ad_phase, 2 * gd_pi);
+        if (ld_phase < 0) {
+            ld_phase += 2 * gd_pi;
+        }
+        lo_spring->uf_setphase(ld_phase, true);
         return lo_spring;
     }
 
@@ -86,13 +90,13 @@ class uo_builder {
 constexpr double gd_floor = 4475;
 
 // A braced body on four legs. Each foot hangs from two hips by a pair of
-// muscles a little apart in phase, so it runs round an ellipse: pushing
+// muscles a quarter turn apart in phase, so it runs round an ellipse: pushing
 // back while down, swinging forward while up. The feet of a pair are half
 // a turn apart, the front pair a quarter turn behind the rear one.
 uo_settings walker(uo_builder& ao_b) {
     const double ld_x = 1500, ld_hip = gd_floor - uf_tune("walkerleg", 600);
     const double ld_half = uf_tune("walkerhalf", 250);
-    const double ld_shift = uf_tune("walkershift", -0.35) * gd_pi;
+    const double ld_shift = uf_tune("walkershift", -0.5) * gd_pi;
     const double ld_front = uf_tune("walkerfront", 0.5) * gd_pi;
     std::vector<std::shared_ptr<uo_mass>> lo_hips, lo_back;
     for (int li = 0; li < 4; ++li) {
@@ -121,7 +125,8 @@ uo_settings walker(uo_builder& ao_b) {
         }
     }
     uo_settings lo_set;
-    lo_set.id_amp = uf_tune("walkeramp", 0.5);
+    lo_set.id_amp = uf_tune("walkeramp", 0.25);
+    lo_set.id_k = uf_tune("walkerk", 0.5);
     return lo_set;
 }
 
@@ -150,9 +155,9 @@ uo_settings inchworm(uo_builder& ao_b) {
     return lo_set;
 }
 
-// A rim of masses round a hub, every spoke a muscle whose phase is its
-// angle: the longest spoke runs round the wheel, the wheel is pushed off its
-// bulge and rolls.
+// A rim of masses round a hub, every spoke a muscle whose phase is twice its
+// angle: two bulges run round the wheel, slower than the muscles swing, and
+// the wheel, pushed off them against the floor, rolls.
 uo_settings wheel(uo_builder& ao_b) {
     constexpr int li_rim = 12;
     const double ld_r = 700, ld_cx = 1500, ld_cy = gd_floor - ld_r;
@@ -350,6 +355,10 @@ struct uo_design {
     uo_settings (*io_build)(uo_builder&);
 };
 
+// Nobody is there to answer a message box: every question gets the answer
+// of a closed box, and write reports the messages it met.
+uo_testask go_ask;
+
 const std::vector<uo_design> go_designs = {
     {"walker", walker},     {"inchworm", inchworm}, {"wheel", wheel},
     {"bridge", bridge},     {"cloth", cloth},       {"jelly", jelly},
@@ -379,6 +388,7 @@ void applysettings(w_main& ao_window, const uo_settings& ao_set) {
 }
 
 int write(QApplication& ao_app, const std::string& as_dir) {
+    QDir().mkpath(QString::fromStdString(as_dir));
     for (const uo_design& lo_design : go_designs) {
         auto lo_window = uf_window(ao_app);
         uo_builder lo_builder(*lo_window);
@@ -388,6 +398,9 @@ int write(QApplication& ao_app, const std::string& as_dir) {
         const std::string ls_path = as_dir + "/" + lo_design.is_name + ".flm";
         if (!lo_window->uf_saveworld(ls_path)) {
             std::fprintf(stderr, "could not write %s\n", ls_path.c_str());
+            for (const auto& lo_message : go_ask.io_messages) {
+                std::fprintf(stderr, "%s\n", qPrintable(lo_message.is_text));
+            }
             return 1;
         }
         std::printf("%s: %d masses, %d springs\n", ls_path.c_str(),
@@ -400,6 +413,10 @@ int write(QApplication& ao_app, const std::string& as_dir) {
 int run(QApplication& ao_app, const std::string& as_path, int ai_steps) {
     auto lo_window = uf_window(ao_app);
     lo_window->LoadWorld(as_path);
+    if (lo_window->io_masses->Count() == 0) {
+        std::fprintf(stderr, "%s holds no mass\n", as_path.c_str());
+        return 1;
+    }
     const float ld_w = lo_window->io_canvas.Width();
     const float ld_h = lo_window->io_canvas.Height();
     std::printf("canvas %.0f x %.0f, %d masses\n", ld_w, ld_h,
@@ -426,9 +443,17 @@ int run(QApplication& ao_app, const std::string& as_path, int ai_steps) {
             if (li_step == 0) {
                 ld_x0 = ld_sx / li_n;
             }
-            std::printf("%5d  mean %7.0f %6.0f  moved %+6.0f  x %5.0f..%5.0f  y %5.0f..%5.0f%s\n",
+            // The tilt of the line from the first mass to the second one
+            // made after it, degrees: a body that stays upright keeps it.
+            double ld_tilt = 0;
+            const auto lo_a = lo_window->io_masses->Item(" 0");
+            const auto lo_b = lo_window->io_masses->Item(" 2");
+            if (lo_a && lo_b) {
+                ld_tilt = std::atan2(lo_b->id_y - lo_a->id_y, lo_b->id_x - lo_a->id_x) * 180 / gd_pi;
+            }
+            std::printf("%5d  mean %7.0f %6.0f  moved %+6.0f  x %5.0f..%5.0f  y %5.0f..%5.0f  tilt %+4.0f%s\n",
                         li_step, ld_sx / li_n, ld_sy / li_n, ld_sx / li_n - ld_x0, ld_minx,
-                        ld_maxx, ld_miny, ld_maxy, lb_finite ? "" : "  NON-FINITE");
+                        ld_maxx, ld_miny, ld_maxy, ld_tilt, lb_finite ? "" : "  NON-FINITE");
         }
         lo_window->StepWorld(li_code);
     }
@@ -443,13 +468,16 @@ int main(int argc, char** argv) {
     }
     QApplication lo_app(argc, argv);
     settwipsperpixel(15, 15);
+    setask(&go_ask);
     const QStringList lo_args = lo_app.arguments();
+    int li_result = 2;
     if (lo_args.size() >= 3 && lo_args[1] == "write") {
-        return write(lo_app, lo_args[2].toStdString());
+        li_result = write(lo_app, lo_args[2].toStdString());
+    } else if (lo_args.size() >= 3 && lo_args[1] == "run") {
+        li_result = run(lo_app, lo_args[2].toStdString(), lo_args.size() >= 4 ? lo_args[3].toInt() : 3000);
+    } else {
+        std::fprintf(stderr, "usage: flumo_makeexamples write DIR | run FILE [STEPS]\n");
     }
-    if (lo_args.size() >= 3 && lo_args[1] == "run") {
-        return run(lo_app, lo_args[2].toStdString(), lo_args.size() >= 4 ? lo_args[3].toInt() : 3000);
-    }
-    std::fprintf(stderr, "usage: flumo_makeexamples write DIR | run FILE [STEPS]\n");
-    return 2;
+    setask(nullptr);
+    return li_result;
 }

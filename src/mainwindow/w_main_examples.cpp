@@ -23,8 +23,8 @@ const std::vector<w_main::uo_example>& w_main::uf_examples() {
          "its belly.",
          true},
         {"wheel.flm", "Muscle wheel",
-         "Twelve spokes are muscles a turn apart in phase; the wheel keeps pushing itself off "
-         "its bulge and rolls.",
+         "Twelve spokes are muscles, each a sixth of a turn ahead of the one before; the wheel "
+         "keeps pushing itself off its bulges and rolls.",
          true},
         {"tower.flm", "Swaying tower",
          "The diagonals of the two lowest storeys are muscles pulling against each other, and "

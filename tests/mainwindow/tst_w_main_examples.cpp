@@ -89,8 +89,11 @@ void tst_w_main_examples::cleanup() {
 }
 
 // Every World built into the program has its item, every item its World,
-// and each item reads as a title.
+// each item reads as a title, and the help says what each one shows.
 void tst_w_main_examples::menu_lists_every_example() {
+    QFile lo_help(QStringLiteral(":/help.html"));
+    QVERIFY(lo_help.open(QIODevice::ReadOnly));
+    const QString ls_help = QString::fromUtf8(lo_help.readAll());
     QStringList lo_files;
     QStringList lo_titles;
     for (const QAction* lo_item : io_window->m_examples->actions()) {
@@ -99,6 +102,7 @@ void tst_w_main_examples::menu_lists_every_example() {
         QVERIFY2(!lo_item->text().isEmpty() && !lo_item->text().endsWith(".flm"),
                  qPrintable(lo_item->text()));
         QVERIFY(!lo_item->toolTip().isEmpty());
+        QVERIFY2(ls_help.contains("<td>" + lo_item->text() + "</td>"), qPrintable(lo_item->text()));
     }
     QVERIFY(lo_files.size() >= 8);
     QCOMPARE(lo_titles.removeDuplicates(), 0);

@@ -9,18 +9,16 @@
 //
 // Each World is built with the window's own AddMass and AddSpring and written
 // by SaveWorld, so the files are exactly what the program itself writes. The
-// window runs on the offscreen platform at 15 twips per pixel, which gives
-// the default canvas of 9855 x 4575 twips.
+// window runs on the offscreen platform at 15 twips per pixel, as the tests
+// run it, with the canvas of the window's designed size (9870 x 4575 twips
+// there).
 
 #include <QApplication>
 #include <QDir>
-#include <QTimer>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <functional>
-#include <limits>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -41,7 +39,8 @@ constexpr double gd_pi = std::numbers::pi;
 // while trying values out with `write` and `run`.
 double uf_tune(const char* as_name, double ad_default) {
     bool lb_ok = false;
-    const double ld_value = qEnvironmentVariable((std::string("FLUMO_TUNE_") + as_name).c_str()).toDouble(&lb_ok);
+    const double ld_value =
+        qEnvironmentVariable((std::string("FLUMO_TUNE_") + as_name).c_str()).toDouble(&lb_ok);
     return lb_ok ? ld_value : ad_default;
 }
 
@@ -72,7 +71,7 @@ class uo_builder {
     std::shared_ptr<uo_spring> muscle(const std::shared_ptr<uo_mass>& ao_a,
                                       const std::shared_ptr<uo_mass>& ao_b, double ad_phase) {
         auto lo_spring = spring(ao_a, ao_b);
-        // Stored as an angle from 0 to 2 pi, as the Spring Properties dialog shows it.
+        // Kept between 0 and 2 pi.
         double ld_phase = std::fmod(ad_phase, 2 * gd_pi);
         if (ld_phase < 0) {
             ld_phase += 2 * gd_pi;
@@ -86,13 +85,13 @@ class uo_builder {
 };
 
 // ---- the examples ------------------------------------------------------------
-// Canvas 9855 x 4575 twips; a mass's centre rests on the floor at y = 4475.
+// The canvas is 4575 twips high; a mass's centre rests on the floor at y = 4475.
 constexpr double gd_floor = 4475;
 
 // A braced body on four legs. Each foot hangs from two hips by a pair of
 // muscles a quarter turn apart in phase, so it runs round an ellipse: pushing
 // back while down, swinging forward while up. The feet of a pair are half
-// a turn apart, the front pair a quarter turn behind the rear one.
+// a turn apart, the front pair a quarter turn from the rear one.
 uo_settings walker(uo_builder& ao_b) {
     const double ld_x = 1500, ld_hip = gd_floor - uf_tune("walkerleg", 600);
     const double ld_half = uf_tune("walkerhalf", 250);
@@ -212,7 +211,8 @@ uo_settings cloth(uo_builder& ao_b) {
     std::vector<std::vector<std::shared_ptr<uo_mass>>> lo_grid(li_rows);
     for (int li_r = 0; li_r < li_rows; ++li_r) {
         for (int li_c = 0; li_c < li_cols; ++li_c) {
-            const bool lb_pin = li_r == 0 && (li_c == 0 || li_c == li_cols - 1 || li_c == li_cols / 2);
+            const bool lb_pin =
+                li_r == 0 && (li_c == 0 || li_c == li_cols - 1 || li_c == li_cols / 2);
             // The lower rows start pushed aside, so the net swings as it drapes.
             const double ld_shift = li_r * li_r * 12.0;
             lo_grid[li_r].push_back(
@@ -254,8 +254,8 @@ uo_settings jelly(uo_builder& ao_b) {
     }
     for (std::size_t li = 0; li < lo_masses.size(); ++li) {
         for (std::size_t lj = li + 1; lj < lo_masses.size(); ++lj) {
-            const double ld_d = std::hypot(lo_at[li].first - lo_at[lj].first,
-                                           lo_at[li].second - lo_at[lj].second);
+            const double ld_d =
+                std::hypot(lo_at[li].first - lo_at[lj].first, lo_at[li].second - lo_at[lj].second);
             if (ld_d < ld_step * 1.1) {
                 ao_b.spring(lo_masses[li], lo_masses[lj]);
             }
@@ -335,7 +335,8 @@ uo_settings flipper(uo_builder& ao_b) {
     for (int li = 1; li <= li_cells; ++li) {
         const double ld_d = ld_len * li / li_cells;
         auto lo_na = ao_b.mass(ld_px + ld_ux * ld_d, ld_py + ld_uy * ld_d);
-        auto lo_nb = ao_b.mass(ld_px + ld_ux * ld_d + ld_nx * ld_w, ld_py + ld_uy * ld_d + ld_ny * ld_w);
+        auto lo_nb =
+            ao_b.mass(ld_px + ld_ux * ld_d + ld_nx * ld_w, ld_py + ld_uy * ld_d + ld_ny * ld_w);
         ao_b.spring(lo_na, lo_nb);
         ao_b.spring(lo_a, lo_na);
         ao_b.spring(lo_b, lo_nb);
@@ -430,8 +431,9 @@ int run(QApplication& ao_app, const std::string& as_path, int ai_steps) {
             bool lb_finite = true;
             int li_n = 0;
             for (const auto& lo_mass : lo_window->io_masses->NewEnum()) {
-                lb_finite = lb_finite && std::isfinite(lo_mass->id_x) && std::isfinite(lo_mass->id_y) &&
-                            std::isfinite(lo_mass->id_velX) && std::isfinite(lo_mass->id_velY);
+                lb_finite = lb_finite && std::isfinite(lo_mass->id_x) &&
+                            std::isfinite(lo_mass->id_y) && std::isfinite(lo_mass->id_velX) &&
+                            std::isfinite(lo_mass->id_velY);
                 ld_sx += lo_mass->id_x;
                 ld_sy += lo_mass->id_y;
                 ld_minx = std::min(ld_minx, lo_mass->id_x);
@@ -449,11 +451,13 @@ int run(QApplication& ao_app, const std::string& as_path, int ai_steps) {
             const auto lo_a = lo_window->io_masses->Item(" 0");
             const auto lo_b = lo_window->io_masses->Item(" 2");
             if (lo_a && lo_b) {
-                ld_tilt = std::atan2(lo_b->id_y - lo_a->id_y, lo_b->id_x - lo_a->id_x) * 180 / gd_pi;
+                ld_tilt =
+                    std::atan2(lo_b->id_y - lo_a->id_y, lo_b->id_x - lo_a->id_x) * 180 / gd_pi;
             }
-            std::printf("%5d  mean %7.0f %6.0f  moved %+6.0f  x %5.0f..%5.0f  y %5.0f..%5.0f  tilt %+4.0f%s\n",
-                        li_step, ld_sx / li_n, ld_sy / li_n, ld_sx / li_n - ld_x0, ld_minx,
-                        ld_maxx, ld_miny, ld_maxy, ld_tilt, lb_finite ? "" : "  NON-FINITE");
+            std::printf("%5d  mean %7.0f %6.0f  moved %+6.0f  x %5.0f..%5.0f  y %5.0f..%5.0f  tilt "
+                        "%+4.0f%s\n",
+                        li_step, ld_sx / li_n, ld_sy / li_n, ld_sx / li_n - ld_x0, ld_minx, ld_maxx,
+                        ld_miny, ld_maxy, ld_tilt, lb_finite ? "" : "  NON-FINITE");
         }
         lo_window->StepWorld(li_code);
     }
@@ -474,7 +478,8 @@ int main(int argc, char** argv) {
     if (lo_args.size() >= 3 && lo_args[1] == "write") {
         li_result = write(lo_app, lo_args[2].toStdString());
     } else if (lo_args.size() >= 3 && lo_args[1] == "run") {
-        li_result = run(lo_app, lo_args[2].toStdString(), lo_args.size() >= 4 ? lo_args[3].toInt() : 3000);
+        li_result =
+            run(lo_app, lo_args[2].toStdString(), lo_args.size() >= 4 ? lo_args[3].toInt() : 3000);
     } else {
         std::fprintf(stderr, "usage: flumo_makeexamples write DIR | run FILE [STEPS]\n");
     }

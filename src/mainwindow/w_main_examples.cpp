@@ -69,7 +69,8 @@ void w_main::addexamples() {
     m_file->insertMenu(lo_before, m_examples);
 
     pb_main->setemptyhint(
-        QStringLiteral("Right-click to add a mass \u2014 or open an example from File \u25b8 Examples"),
+        QStringLiteral(
+            "Right-click to add a mass \u2014 or open an example from File \u25b8 Examples"),
         [this] { return !io_masses || io_masses->Count() == 0; });
 }
 

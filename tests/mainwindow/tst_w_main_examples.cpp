@@ -4,8 +4,8 @@
 // canvas's hint and the way out of full screen.
 #include <QAction>
 #include <QDir>
-#include <QMenu>
 #include <QFile>
+#include <QMenu>
 #include <QMetaObject>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,7 +54,7 @@ double uf_meanx(const w_main& ao_window) {
 class tst_w_main_examples : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase() { settwipsperpixel(15, 15); }
     void init();
     void cleanup();
@@ -68,7 +68,7 @@ private slots:
     void empty_hint();
     void fullscreen_hint();
 
-private:
+  private:
     std::unique_ptr<uo_scriptask> io_ask;
     std::unique_ptr<w_main> io_window;
 };
@@ -113,8 +113,8 @@ void tst_w_main_examples::menu_lists_every_example() {
 
 void tst_w_main_examples::example_runs_data() {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<bool>("muscles");  // moves by itself
-    QTest::addColumn<bool>("travels");  // walks, crawls or rolls along the floor
+    QTest::addColumn<bool>("muscles"); // moves by itself
+    QTest::addColumn<bool>("travels"); // walks, crawls or rolls along the floor
     QTest::newRow("walker") << "walker.flm" << true << true;
     QTest::newRow("inchworm") << "inchworm.flm" << true << true;
     QTest::newRow("wheel") << "wheel.flm" << true << true;
@@ -184,7 +184,8 @@ void tst_w_main_examples::save_question_first_data() {
     QTest::addColumn<QStringList>("calls");
     QTest::addColumn<bool>("opened");
     const QString ls_question = "message|" + gs_question + "|Flumo!|yesnocancel|!";
-    QTest::newRow("cancel keeps the World") << ge_answer::cancel << QStringList{ls_question} << false;
+    QTest::newRow("cancel keeps the World")
+        << ge_answer::cancel << QStringList{ls_question} << false;
     QTest::newRow("no") << ge_answer::no << QStringList{ls_question} << true;
     // Yes runs the Save command; its chooser is cancelled here, and the
     // example follows as after Open.

@@ -153,8 +153,8 @@ void uo_canvaswidget::paintwords(QPainter& ao_painter) {
         lo_font.setPointSizeF(lo_font.pointSizeF() * 1.25);
         ao_painter.setFont(lo_font);
         const QFontMetrics lo_metrics(lo_font);
-        QRect lo_box = lo_metrics.boundingRect(lo_inner, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
-                                               is_overlay);
+        QRect lo_box = lo_metrics.boundingRect(
+            lo_inner, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, is_overlay);
         lo_box.adjust(-16, -10, 16, 10);
         lo_box.moveTop(lo_inner.top());
         ao_painter.setPen(Qt::NoPen);

@@ -83,6 +83,8 @@ w_main::w_main(QWidget* apb_parent)
 
     createcontrols();
     createmenus();
+    // Example Worlds and the empty canvas's hint (w_main_examples.cpp).
+    addexamples();
 
     // Designed client area below the menu bar, centred on the screen.
     const int li_width = uf_pixelsx(gd_clientwidth);

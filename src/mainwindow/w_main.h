@@ -12,6 +12,7 @@
 //   w_main_animate.cpp    the simulation loop
 //   w_main_file.cpp       Load and Save commands, World file reader and writer
 //   w_main_lifecycle.cpp  New, Exit, closing the window
+//   w_main_examples.cpp   File > Examples, the canvas's empty hint
 //
 // Everything is public: the program's classes and its tests read each
 // other's fields directly. Positions and sizes are twips unless a name says
@@ -24,6 +25,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/masses.h"
 #include "model/springs.h"
@@ -372,6 +374,25 @@ public:
     // writes the canvas as an animated GIF at as_path; a progress dialog
     // offers Cancel. A cancelled or failed recording leaves no file.
     ge_record uf_recordanimation(const QString& as_path, double ad_seconds, QString& as_error);
+    // ---- example Worlds (w_main_examples.cpp) ---------------------------------
+    // One example World built into the program under ":/examples/".
+    struct uo_example {
+        const char* is_file;   // "walker.flm"
+        const char* is_title;  // its File > Examples item
+        const char* is_shows;  // what to watch for
+        bool ib_moves;         // moves by itself, on its muscles
+    };
+    // Every example, in the order of the menu.
+    static const std::vector<uo_example>& uf_examples();
+    QMenu* m_examples = nullptr;       // File > "E&xamples", right after "&Load..."
+    // Called once by the constructor: the Examples submenu and the canvas's
+    // hint while the World holds no mass.
+    void addexamples();
+    // The save question as Open asks it, then the example as the World. The
+    // World has no file name afterwards, so Save asks where to put it.
+    void openexample(const QString& as_file);
+    // How long the way out of full screen is shown on entering it, ms.
+    int ii_fullscreenhintms = 3000;
 
     // Alt+F4 asks the window to close also where no window manager does it.
     QObject* io_closekey = uf_closekey();

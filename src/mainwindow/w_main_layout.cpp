@@ -193,8 +193,11 @@ void w_main::EnterFullScreen() {
         setGeometry(lo_screen->geometry());
     }
     place(pb_main, 0, 0, uf_outerwidth(), uf_outerheight());
-    // Esc and double-clicks on the canvas are the way back.
+    // Esc and double-clicks on the canvas are the way back; the canvas says
+    // so for a few seconds.
     pb_main->setFocus(Qt::OtherFocusReason);
+    pb_main->showoverlay(QStringLiteral("Press Esc or double-click to leave full screen"),
+                         ii_fullscreenhintms);
 }
 
 void w_main::LeaveFullScreen() {
@@ -202,6 +205,7 @@ void w_main::LeaveFullScreen() {
         return;
     }
     ib_fullscreen = false;
+    pb_main->hideoverlay();
 
     // Each slider raises ValueChanged as it is shown again, so the settings
     // are read back from the sliders.

@@ -1,5 +1,6 @@
 #include "platform/qt/uo_canvaswidget.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -38,6 +39,8 @@ uo_canvaswidget::uo_canvaswidget(QWidget* apb_parent) : QWidget(apb_parent) {
     io_frame.setSingleShot(true);
     io_frame.setTimerType(Qt::PreciseTimer);
     connect(&io_frame, &QTimer::timeout, this, &uo_canvaswidget::frameelapsed);
+    io_overlaytimer.setSingleShot(true);
+    connect(&io_overlaytimer, &QTimer::timeout, this, &uo_canvaswidget::hideoverlay);
 }
 
 uo_canvaswidget::~uo_canvaswidget() {
@@ -104,6 +107,62 @@ void uo_canvaswidget::paintEvent(QPaintEvent* ao_event) {
     }
     QPainter lo_painter(this);
     paintcanvas(lo_painter, ao_event->rect());
+    paintwords(lo_painter);
+}
+
+void uo_canvaswidget::setemptyhint(const QString& as_text, std::function<bool()> ao_isempty) {
+    is_emptyhint = as_text;
+    io_isempty = std::move(ao_isempty);
+    update();
+}
+
+bool uo_canvaswidget::uf_emptyhintshown() const {
+    return !is_emptyhint.isEmpty() && io_isempty && io_isempty();
+}
+
+void uo_canvaswidget::showoverlay(const QString& as_text, int ai_ms) {
+    is_overlay = as_text;
+    io_overlaytimer.start(ai_ms);
+    update();
+}
+
+void uo_canvaswidget::hideoverlay() {
+    io_overlaytimer.stop();
+    if (!is_overlay.isEmpty()) {
+        is_overlay.clear();
+        update();
+    }
+}
+
+// The words go over the canvas after it is painted. A paint of part of the
+// widget clips them like everything else.
+void uo_canvaswidget::paintwords(QPainter& ao_painter) {
+    if (!uf_emptyhintshown() && is_overlay.isEmpty()) {
+        return;
+    }
+    ao_painter.setRenderHint(QPainter::Antialiasing, true);
+    ao_painter.setRenderHint(QPainter::TextAntialiasing, true);
+    const QRect lo_inner = rect().adjusted(24, 24, -24, -24);
+    if (uf_emptyhintshown()) {
+        ao_painter.setPen(QColor(140, 140, 140));
+        ao_painter.setFont(font());
+        ao_painter.drawText(lo_inner, Qt::AlignCenter | Qt::TextWordWrap, is_emptyhint);
+    }
+    if (!is_overlay.isEmpty()) {
+        QFont lo_font = font();
+        lo_font.setPointSizeF(lo_font.pointSizeF() * 1.25);
+        ao_painter.setFont(lo_font);
+        const QFontMetrics lo_metrics(lo_font);
+        QRect lo_box = lo_metrics.boundingRect(
+            lo_inner, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, is_overlay);
+        lo_box.adjust(-16, -10, 16, 10);
+        lo_box.moveTop(lo_inner.top());
+        ao_painter.setPen(Qt::NoPen);
+        ao_painter.setBrush(QColor(0, 0, 0, 170));
+        ao_painter.drawRoundedRect(lo_box, 8, 8);
+        ao_painter.setPen(Qt::white);
+        ao_painter.drawText(lo_box, Qt::AlignCenter | Qt::TextWordWrap, is_overlay);
+    }
 }
 
 void uo_canvaswidget::paintcanvas(QPainter& ao_painter, const QRect& ao_area) {

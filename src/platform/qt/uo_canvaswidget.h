@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "platform/uo_canvas.h"
@@ -56,6 +57,24 @@ class uo_canvaswidget : public QWidget {
     // Paints done so far, each a full pass over the canvas (test hook).
     std::int64_t uf_paints() const { return ii_paints; }
 
+    // Words drawn by the widget itself over the canvas, never canvas objects:
+    // neither paintcanvas nor anything that reads the canvas sees them.
+    //
+    // The empty hint: as_text in grey in the middle of the widget whenever
+    // ao_isempty() is true. The widget asks at every paint; whatever makes
+    // the answer change (the first mass, the last one gone) also changes the
+    // canvas, which brings that paint.
+    void setemptyhint(const QString& as_text, std::function<bool()> ao_isempty);
+    bool uf_emptyhintshown() const;
+    // A note in a dark box near the top for ai_ms milliseconds; a second one
+    // replaces the first and starts the time again.
+    void showoverlay(const QString& as_text, int ai_ms);
+    void hideoverlay();
+    // The note shown now; empty when none.
+    const QString& uf_overlay() const { return is_overlay; }
+    // Runs out when the note is due to go (tests trigger it instead of waiting).
+    QTimer& uf_overlaytimer() { return io_overlaytimer; }
+
   signals:
     // Positions in twips: the pointer's pixel position times twips per pixel.
     // Buttons: 1 left, 2 right, 4 middle. Shift state: 1 Shift, 2 Ctrl, 4 Alt.
@@ -86,6 +105,7 @@ class uo_canvaswidget : public QWidget {
     void canvaschanged();
     void frameelapsed();
     void followsize();
+    void paintwords(QPainter& ao_painter);
     const QPixmap& uf_stamp(int ai_width, int ai_height, uo_rgb ao_fill, uo_rgb ao_border);
 
     // Lines of one colour and width, drawn with one drawLines call.
@@ -108,6 +128,11 @@ class uo_canvaswidget : public QWidget {
     std::vector<uo_linebatch> io_batches; // kept between paints for their capacity
     std::vector<uo_stamp> io_stamps;
     qreal id_stampratio = 0; // device pixel ratio the stamps were drawn for
+
+    QString is_emptyhint;
+    std::function<bool()> io_isempty;
+    QString is_overlay;
+    QTimer io_overlaytimer; // single shot: the note goes
 };
 
 } // namespace flumo

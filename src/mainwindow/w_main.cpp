@@ -95,6 +95,9 @@ w_main::w_main(QWidget* apb_parent)
 
     // The window's Load.
     InitWorld();
+
+    // Open Recent, Ctrl+Q, F11, drag and drop.
+    createdesktop();
 }
 
 w_main::~w_main() {

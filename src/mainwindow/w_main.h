@@ -31,11 +31,14 @@
 
 class QAction;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QEvent;
 class QIODevice;
 class QKeyEvent;
 class QLabel;
 class QMenu;
+class QMimeData;
 class QPushButton;
 class QResizeEvent;
 class QShortcut;
@@ -326,6 +329,37 @@ public:
     // failing record ends the load silently, keeping what came before it.
     void LoadWorld(const std::string& as_path);
 
+    // ---- desktop habits (w_main_desktop.cpp) -----------------------------------
+    // File > Open Recent, Ctrl+Q, F11, drag and drop of World files, and the
+    // settings kept between runs. Made by the constructor; the stored
+    // settings are read only by loadsettings, so a window made by a test
+    // starts as designed.
+    void createdesktop();
+    // The stored pacing and recent list (main calls it once).
+    void loadsettings();
+    // What File > Open does once its chooser has given a name: a name that
+    // does not exist as given gets the default extension, then ClearWorld,
+    // is_filename and LoadWorld, with their messages. The save question is
+    // the caller's. True when the World was read whole from a regular file,
+    // which then goes onto the recent list.
+    bool uf_openpath(const QString& as_path);
+    // A World file was opened or saved under as_path: it goes to the front
+    // of the recent list.
+    void noterecent(const QString& as_path);
+    // An item of the recent list chosen: a file that is gone leaves the list
+    // with a message; otherwise the save question, then uf_openpath.
+    void m_recent_Click(const QString& as_path);
+    void m_clearrecent_Click();
+    // Full screen on or off (F11).
+    void togglefullscreen();
+    // The local .flm file of a drag, in as_path; false for anything else.
+    static bool uf_droppedworld(const QMimeData* ao_data, QString& as_path);
+    QMenu* m_recent = nullptr;         // File > "Open &Recent", after the open commands
+    QAction* m_clearrecent = nullptr;  // its last item, "&Clear List"
+    QShortcut* io_quitkey = nullptr;   // Ctrl+Q: asks the window to close, as "Close" does
+    QShortcut* io_fullscreenkey = nullptr; // F11
+    void fillrecent(const QStringList& ao_list);
+
     // Alt+F4 asks the window to close also where no window manager does it.
     QObject* io_closekey = uf_closekey();
     QObject* uf_closekey();
@@ -338,6 +372,9 @@ protected:
     // Esc that reaches the window itself (sent to it while another window is
     // active, or left over by a child) presses "&Pause" as the shortcut does.
     void keyPressEvent(QKeyEvent* ao_event) override;
+    // A World file dragged onto the window opens as File > Open would.
+    void dragEnterEvent(QDragEnterEvent* ao_event) override;
+    void dropEvent(QDropEvent* ao_event) override;
 
 private:
     void createcontrols();

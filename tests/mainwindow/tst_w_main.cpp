@@ -173,7 +173,7 @@ void tst_w_main::menus_data() {
     QTest::addColumn<QStringList>("items");
     QTest::addColumn<bool>("more"); // further items of the program's own may follow
     QTest::newRow("File") << "m_file"
-                          << QStringList{"&New", "-", "&Load...", "&Save...", "-", "&Play", "P&ause", "-",
+                          << QStringList{"&New", "-", "&Load...", "Open &Recent", "&Save...", "-", "&Play", "P&ause", "-",
                                          "E&xit"}
                           << false;
     // The pacing submenu follows the designed items.

@@ -23,7 +23,6 @@
 #include <utility>
 
 #include "controls/uc_scroll.h"
-#include "model/uo_step.h"
 #include "platform/qt/uo_clock.h"
 
 namespace flumo {
@@ -49,28 +48,15 @@ uo_stepinputs w_main::uf_stepinputs() const {
 }
 
 void w_main::StepWorld(std::int16_t& ai_code) {
-    uo_stepsettings lo_set;
-    lo_set.io_in = uf_stepinputs();
-    lo_set.id_amp = id_amp;
-    lo_set.ib_autoreverse = ib_autoreverse;
-    uo_stepstate lo_state;
-    lo_state.id_phase = id_phase;
-    lo_state.ii_direction = ii_direction;
-    lo_state.ii_lastwall = ii_lastwall;
-    lo_state.ii_code = ai_code;
     // The mass held at the pointer stands there instead of moving.
     const uo_mass* lo_held = nullptr;
     if (ib_dragging && is_seltype == "mass") {
         lo_held = io_masses->Item(is_selname).get();
     }
-    uf_step(*io_masses, *io_springs, lo_set, lo_state, lo_held, id_mousex, id_mousey);
-    id_phase = lo_state.id_phase;
-    ii_direction = lo_state.ii_direction;
-    ii_lastwall = lo_state.ii_lastwall;
-    ai_code = lo_state.ii_code;
+    io_world.step(uf_stepinputs(), ai_code, lo_held, id_mousex, id_mousey);
 }
 
-void w_main::DrawWorld() { uf_redraw(*io_masses, *io_springs); }
+void w_main::DrawWorld() { io_world.redraw(); }
 
 void w_main::Animate() {
     if (ib_running) {

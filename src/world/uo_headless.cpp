@@ -8,8 +8,10 @@
 #include <chrono>
 #include <cstring>
 #include <iomanip>
+#include <new>
 #include <ostream>
 #include <sstream>
+#include <utility>
 
 #include "world/uo_world.h"
 #include "worldfile/uo_worlddata.h"
@@ -67,9 +69,9 @@ std::string uf_folder(const std::string& as_path) {
 }
 
 // Why a read World is not one the run takes, or empty when it is.
-std::string uf_malformed(const std::string& as_bytes, const uo_worldread& ao_read,
+std::string uf_malformed(bool ab_empty, const uo_worldread& ao_read,
                          const uo_worldbuilt& ao_built) {
-    if (as_bytes.empty()) {
+    if (ab_empty) {
         return "the file is empty";
     }
     switch (ao_read.ie_end) {
@@ -192,20 +194,30 @@ int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostr
 
     uo_world lo_world;
     std::string ls_error;
-    {
-        // The bytes and the records live only until the World is built.
-        std::string ls_bytes;
-        if (!uf_readregularfile(ao_run.is_input, ls_bytes, ls_error)) {
-            lf_error(ao_run.is_input, ls_error);
-            return gi_headlessbadinput;
+    try {
+        // At most one of the file's bytes, the records read from them and
+        // the World is held beside another: the bytes go once read, the
+        // records once built.
+        bool lb_empty = false;
+        uo_worldread lo_read;
+        {
+            std::string ls_bytes;
+            if (!uf_readregularfile(ao_run.is_input, ls_bytes, ls_error)) {
+                lf_error(ao_run.is_input, ls_error);
+                return gi_headlessbadinput;
+            }
+            lb_empty = ls_bytes.empty();
+            lo_read = uf_readworld(ls_bytes, lo_world.uf_settings());
         }
-        const uo_worldread lo_read = uf_readworld(ls_bytes, lo_world.uf_settings());
         const uo_worldbuilt lo_built = lo_world.uf_build(lo_read);
-        ls_error = uf_malformed(ls_bytes, lo_read, lo_built);
+        ls_error = uf_malformed(lb_empty, lo_read, lo_built);
         if (!ls_error.empty()) {
             lf_error(ao_run.is_input, ls_error);
             return gi_headlessbadinput;
         }
+    } catch (const std::bad_alloc&) {
+        lf_error(ao_run.is_input, "the World is too large for the memory there is");
+        return gi_headlessbadinput;
     }
     // The walls stand where a canvas of this size has them.
     lo_world.io_canvas.setsize(static_cast<float>(ao_run.id_width),

@@ -15,11 +15,7 @@
 #include "mainwindow/w_main.h"
 #include "platform/qt/uo_settings.h"
 #include "platform/twips.h"
-
-#if __has_include("world/uo_headless.h")
 #include "world/uo_headless.h"
-#define FLUMO_HEADLESS 1
-#endif
 
 namespace {
 
@@ -35,7 +31,6 @@ void setnames() {
 int runheadless(int argc, char** argv, const flumo::uo_commandline& ao_line) {
     QCoreApplication lo_app(argc, argv);
     setnames();
-#ifdef FLUMO_HEADLESS
     flumo::uo_headlessrun lo_run;
     lo_run.is_input = ao_line.is_file.toStdString();
     lo_run.is_output = ao_line.is_output.toStdString();
@@ -43,11 +38,6 @@ int runheadless(int argc, char** argv, const flumo::uo_commandline& ao_line) {
     lo_run.id_width = ao_line.id_width;
     lo_run.id_height = ao_line.id_height;
     return flumo::uf_runheadless(lo_run, std::cout, std::cerr);
-#else
-    (void)ao_line;
-    std::cerr << "flumo: this build cannot run a World without its window\n";
-    return 1;
-#endif
 }
 
 int runwindow(int argc, char** argv, const flumo::uo_commandline& ao_line) {

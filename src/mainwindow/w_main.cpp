@@ -83,6 +83,12 @@ w_main::w_main(QWidget* apb_parent)
     createcontrols();
     createmenus();
 
+    // The World keeps the gravity check mark beside the gravity sign, as the
+    // file stores both; the mark is the one place it is set.
+    io_world.ib_gravityactsdown = m_gravityactsdown->isChecked();
+    connect(m_gravityactsdown, &QAction::toggled, this,
+            [this](bool ab_checked) { io_world.ib_gravityactsdown = ab_checked; });
+
     // Designed client area below the menu bar, centred on the screen.
     const int li_width = uf_pixelsx(gd_clientwidth);
     const int li_height = uf_pixelsy(gd_clientheight) + menuBar()->sizeHint().height();

@@ -28,6 +28,7 @@
 #include "model/masses.h"
 #include "model/springs.h"
 #include "platform/uo_canvas.h"
+#include "world/uo_world.h"
 
 class QAction;
 class QCloseEvent;
@@ -57,22 +58,26 @@ public:
     ~w_main() override;
 
     // ---- the World ----------------------------------------------------------
+    // The window shows and edits this one World; the names below are the
+    // World's own fields under the window's names.
+    uo_world io_world;
+
     // Always valid collections: ClearWorld releases them and InitWorld (or,
     // when the window unloads, ClearWorld itself) puts fresh empty ones back.
-    std::unique_ptr<springs> io_springs;
-    std::unique_ptr<masses> io_masses;
+    std::unique_ptr<springs>& io_springs = io_world.io_springs;
+    std::unique_ptr<masses>& io_masses = io_world.io_masses;
 
     // World settings. id_gravity, id_drag, id_k and id_amp are the slider
     // values / 1000 as shown on the panel and stored in the file.
-    double id_gravity = 1.0;          // 0 to 4
-    std::int16_t ii_gravity = 1;      // 1 gravity acts down, -1 up; read by every step
-    double id_drag = 0.1;             // 0 to 1
-    double id_k = 0.2;                // 0 to 0.5; the K every new spring gets
-    double id_amp = 0.25;             // muscle drive, 0 to 1
-    double id_phase = 0;              // radians, 0 to 6.2831854
-    std::int16_t ii_direction = 1;    // +1 or -1: the way the phase advances
-    bool ib_autoreverse = true;
-    std::int16_t ii_lastwall = 0;     // wall code of the last reversal; not reset by InitWorld
+    double& id_gravity = io_world.id_gravity;         // 0 to 4
+    std::int16_t& ii_gravity = io_world.ii_gravity;   // 1 gravity acts down, -1 up; read by every step
+    double& id_drag = io_world.id_drag;               // 0 to 1
+    double& id_k = io_world.id_k;                     // 0 to 0.5; the K every new spring gets
+    double& id_amp = io_world.id_amp;                 // muscle drive, 0 to 1
+    double& id_phase = io_world.id_phase;             // radians, 0 to 6.2831854
+    std::int16_t& ii_direction = io_world.ii_direction; // +1 or -1: the way the phase advances
+    bool& ib_autoreverse = io_world.ib_autoreverse;
+    std::int16_t& ii_lastwall = io_world.ii_lastwall; // wall code of the last reversal; not reset by InitWorld
 
     // Loop and editing state.
     bool ib_stop = false;             // asks the loop to stop after its current step
@@ -91,7 +96,7 @@ public:
     double id_mousey = 0;
 
     // ---- the canvas and the panel -------------------------------------------
-    uo_canvas io_canvas;              // what pb_main shows; masses and springs draw on it
+    uo_canvas& io_canvas = io_world.io_canvas; // what pb_main shows; masses and springs draw on it
     uo_canvaswidget* pb_main = nullptr;
 
     QLabel* Label1 = nullptr;         // "Gravity (G)"

@@ -5,11 +5,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "cli/uo_commandline.h"
+#include <sstream>
 
-#if __has_include("world/uo_headless.h")
-#define FLUMO_HEADLESS 1
-#endif
+#include "cli/uo_commandline.h"
+#include "world/uo_headless.h"
 
 using flumo::uo_commandline;
 Q_DECLARE_METATYPE(uo_commandline::ge_mode)
@@ -30,6 +29,8 @@ class tst_commandline : public QObject {
     void parse();
     void program_data();
     void program();
+    void headlessoutput_data();
+    void headlessoutput();
 };
 
 void tst_commandline::parse_data() {
@@ -120,13 +121,11 @@ void tst_commandline::program_data() {
                                  << "^$" << "is not a regular file" + ls_usage;
     QTest::newRow("two files") << QStringList{"--steps", "5", ls_in, ls_in} << 2 << "^$"
                                << "only one World file can be given, not 2" + ls_usage;
-#ifdef FLUMO_HEADLESS
     QTest::newRow("good file") << QStringList{"--steps", "3", ls_in} << 0
                                << "^\"Flumo! 1\\.2\\.1\"\r\n.*\"\\.\\.\\.\"\r\n$"
                                << "^steps=3 masses=\\d+ springs=\\d+ seconds=[0-9.e+-]+\n$";
     QTest::newRow("malformed file") << QStringList{"--steps", "3", uf_testfile("wrongcase.flm")}
-                                    << 1 << "^$" << "Invalid file format";
-#endif
+                                    << 1 << "^$" << "^flumo: .*wrongcase\\.flm: invalid file format";
 }
 
 void tst_commandline::program() {
@@ -156,6 +155,55 @@ void tst_commandline::program() {
     QVERIFY2(QRegularExpression(err, le_dotall).match(ls_err).hasMatch(), qPrintable(ls_err));
     QCOMPARE(lo_flumo.exitCode(), status);
     QVERIFY(!QFile::exists(ls_outfile));
+}
+
+// The program hands N and the canvas to the headless run as given: its
+// OUT.flm holds the bytes the run itself gives for the same values, and
+// nothing goes to standard output.
+void tst_commandline::headlessoutput_data() {
+    QTest::addColumn<qint64>("steps");
+    QTest::addColumn<QString>("canvas"); // empty: the default
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::newRow("no steps") << qint64(0) << "" << 9855.0 << 4575.0;
+    QTest::newRow("default canvas") << qint64(500) << "" << 9855.0 << 4575.0;
+    // Low and narrow: the floor and the right wall come into play early, so
+    // sides swapped or ignored show in the numbers.
+    QTest::newRow("small canvas") << qint64(500) << "2600x1300" << 2600.0 << 1300.0;
+}
+
+void tst_commandline::headlessoutput() {
+    QFETCH(qint64, steps);
+    QFETCH(QString, canvas);
+    QFETCH(double, width);
+    QFETCH(double, height);
+    const QString ls_in = uf_testfile("example.flm");
+
+    flumo::uo_headlessrun lo_run;
+    lo_run.is_input = ls_in.toStdString();
+    lo_run.ii_steps = steps;
+    lo_run.id_width = width;
+    lo_run.id_height = height;
+    std::ostringstream lo_out, lo_err;
+    QCOMPARE(flumo::uf_runheadless(lo_run, lo_out, lo_err), 0);
+
+    QTemporaryDir lo_dir;
+    QVERIFY(lo_dir.isValid());
+    const QString ls_outfile = lo_dir.filePath(QStringLiteral("out.flm"));
+    QStringList lo_arguments{"--steps", QString::number(steps), "--output", ls_outfile, ls_in};
+    if (!canvas.isEmpty()) {
+        lo_arguments << "--canvas" << canvas;
+    }
+    QProcess lo_flumo;
+    lo_flumo.start(QStringLiteral(FLUMO_EXE), lo_arguments);
+    QVERIFY(lo_flumo.waitForFinished(60000));
+    QCOMPARE(lo_flumo.exitCode(), 0);
+    QCOMPARE(lo_flumo.readAllStandardOutput(), QByteArray());
+    QVERIFY(QString::fromUtf8(lo_flumo.readAllStandardError())
+                .startsWith(QStringLiteral("steps=%1 masses=2 springs=1 seconds=").arg(steps)));
+    QFile lo_file(ls_outfile);
+    QVERIFY(lo_file.open(QIODevice::ReadOnly));
+    QCOMPARE(lo_file.readAll(), QByteArray::fromStdString(lo_out.str()));
 }
 
 QTEST_GUILESS_MAIN(tst_commandline)

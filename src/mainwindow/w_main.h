@@ -12,6 +12,7 @@
 //   w_main_animate.cpp    the simulation loop
 //   w_main_file.cpp       Load and Save commands, World file reader and writer
 //   w_main_lifecycle.cpp  New, Exit, closing the window
+//   w_main_desktop.cpp    opening by name, Open Recent, drops, Ctrl+Q, F11, kept settings
 //
 // Everything is public: the program's classes and its tests read each
 // other's fields directly. Positions and sizes are twips unless a name says

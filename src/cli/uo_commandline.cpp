@@ -32,6 +32,10 @@ struct uo_options {
         QStringLiteral("output"),
         QStringLiteral("Where a headless run writes the World; standard output by default."),
         QStringLiteral("OUT.flm")};
+    // Qt's own options of a window, left for QApplication to take.
+    QCommandLineOption io_platform{QStringLiteral("platform"), QString(), QStringLiteral("name")};
+    QCommandLineOption io_style{QStringLiteral("style"), QString(), QStringLiteral("name")};
+    QCommandLineOption io_display{QStringLiteral("display"), QString(), QStringLiteral("name")};
 };
 
 void addoptions(QCommandLineParser& ao_parser, const uo_options& ao_options) {
@@ -42,6 +46,13 @@ void addoptions(QCommandLineParser& ao_parser, const uo_options& ao_options) {
     ao_parser.addOption(ao_options.io_steps);
     ao_parser.addOption(ao_options.io_canvas);
     ao_parser.addOption(ao_options.io_output);
+    // Qt spells its options with one dash: "-platform offscreen".
+    ao_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    for (QCommandLineOption lo_qt :
+         {ao_options.io_platform, ao_options.io_style, ao_options.io_display}) {
+        lo_qt.setFlags(QCommandLineOption::HiddenFromHelp);
+        ao_parser.addOption(lo_qt);
+    }
     ao_parser.addPositionalArgument(
         QStringLiteral("FILE"),
         QStringLiteral("A World file: opened in the window as File > Open would open it, or "

@@ -49,6 +49,10 @@ void tst_commandline::parse_data() {
     QTest::newRow("window, missing file")
         << QStringList{"/no/such/world.flm"} << ge_mode::window << "/no/such/world.flm" << ""
         << qint64(0) << 9855.0 << 4575.0;
+    // Qt's own options pass to the window's application object.
+    QTest::newRow("window, Qt options")
+        << QStringList{"-platform", "offscreen", "-style=fusion", ls_in} << ge_mode::window << ls_in
+        << "" << qint64(0) << 9855.0 << 4575.0;
     QTest::newRow("headless, defaults") << QStringList{"--steps", "100", ls_in} << ge_mode::headless
                                         << ls_in << "" << qint64(100) << 9855.0 << 4575.0;
     QTest::newRow("headless, everything")

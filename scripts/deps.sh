@@ -9,6 +9,9 @@ flumo_packages=(
   libbenchmark-dev
   libgif-dev
   xvfb xauth imagemagick
+  # Validators and the MIME database tool of the installed-tree tests, and
+  # dpkg-shlibdeps for the Debian package's dependencies.
+  desktop-file-utils appstream shared-mime-info dpkg-dev
 )
 # The reader's fuzz target is built with clang and its libFuzzer runtime.
 flumo_fuzz_packages=(clang libclang-rt-14-dev)

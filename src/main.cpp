@@ -1,14 +1,51 @@
 // Flumo!: point masses, springs and muscles on a canvas.
+//
+// The command line decides what starts: --help and --version print and end,
+// a headless run steps a World without any window (QCoreApplication only, so
+// no display is needed), and everything else opens the main window.
 
 #include <QApplication>
+#include <QDir>
 #include <QScreen>
 
-#include "mainwindow/w_main.h"
-#include "platform/twips.h"
+#include <iostream>
 
-int main(int argc, char** argv) {
+#include "cli/uo_commandline.h"
+#include "flumo_version.h"
+#include "mainwindow/w_main.h"
+#include "platform/qt/uo_settings.h"
+#include "platform/twips.h"
+#include "world/uo_headless.h"
+
+namespace {
+
+// The names under which the settings are kept (~/.config/<organisation>/flumo.conf).
+void setnames() {
+    QCoreApplication::setOrganizationName(QString::fromLatin1(flumo::uo_settings::gs_organisation));
+    QCoreApplication::setOrganizationDomain(QStringLiteral("flumo.org"));
+    QCoreApplication::setApplicationName(QString::fromLatin1(flumo::uo_settings::gs_application));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(
+        flumo::gs_version.data(), static_cast<qsizetype>(flumo::gs_version.size())));
+}
+
+int runheadless(int argc, char** argv, const flumo::uo_commandline& ao_line) {
+    QCoreApplication lo_app(argc, argv);
+    setnames();
+    flumo::uo_headlessrun lo_run;
+    lo_run.is_input = ao_line.is_file.toStdString();
+    lo_run.is_output = ao_line.is_output.toStdString();
+    lo_run.ii_steps = ao_line.ii_steps;
+    lo_run.id_width = ao_line.id_width;
+    lo_run.id_height = ao_line.id_height;
+    return flumo::uf_runheadless(lo_run, std::cout, std::cerr);
+}
+
+int runwindow(int argc, char** argv, const flumo::uo_commandline& ao_line) {
     QApplication lo_app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Flumo!"));
+    setnames();
+    // Wayland finds the window's icon through its desktop entry.
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(
+        flumo::gs_appid.data(), static_cast<qsizetype>(flumo::gs_appid.size())));
 
     // Every size and position of the program is in twips (1/1440 inch);
     // this fixes how many of them a pixel of this screen holds, before any
@@ -23,9 +60,42 @@ int main(int argc, char** argv) {
     }
 
     flumo::w_main lo_main;
+    lo_main.loadsettings();
     lo_main.show();
     // Offers a World a run that did not end normally left, and autosaves
     // from now on.
     lo_main.startrecovery();
+    if (!ao_line.is_file.isEmpty()) {
+        // As File > Open would once its chooser gave this name: its messages
+        // show over the window, which stays open whatever the file held.
+        lo_main.uf_openpath(QDir::current().absoluteFilePath(ao_line.is_file));
+    }
     return lo_app.exec();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QStringList lo_arguments;
+    for (int li_i = 0; li_i < argc; ++li_i) {
+        lo_arguments << QString::fromLocal8Bit(argv[li_i]);
+    }
+    const flumo::uo_commandline lo_line = flumo::uf_parsecommandline(lo_arguments);
+    switch (lo_line.ie_mode) {
+    case flumo::uo_commandline::ge_mode::help:
+        std::cout << flumo::uf_helptext().toStdString();
+        return 0;
+    case flumo::uo_commandline::ge_mode::version:
+        std::cout << flumo::uf_versiontext().toStdString();
+        return 0;
+    case flumo::uo_commandline::ge_mode::error:
+        std::cerr << "flumo: " << lo_line.is_message.toStdString()
+                  << "\nTry 'flumo --help' for more information.\n";
+        return flumo::gi_usageerror;
+    case flumo::uo_commandline::ge_mode::headless:
+        return runheadless(argc, argv, lo_line);
+    case flumo::uo_commandline::ge_mode::window:
+        break;
+    }
+    return runwindow(argc, argv, lo_line);
 }

@@ -10,6 +10,7 @@
 #include <QSvgRenderer>
 
 #include "dialogs/dialoglayout.h"
+#include "flumo_version.h"
 #include "platform/qt/uo_ask.h"
 
 namespace flumo {
@@ -23,10 +24,6 @@ constexpr double gd_liney = 3720;
 constexpr double gd_linex1 = 120;
 constexpr double gd_whitex2 = 7710;
 constexpr double gd_greyx2 = 7725;
-
-constexpr int gi_major = 1;
-constexpr int gi_minor = 2;
-constexpr int gi_revision = 1;
 
 QLabel* uf_label(QWidget* ao_parent, const char* as_name, const QString& as_text, double ad_left,
                  double ad_top, double ad_width, double ad_height) {
@@ -121,7 +118,7 @@ frmAbout::frmAbout(QWidget* ao_owner)
     // Load: caption, version, title, then the place on the screen.
     setWindowTitle(QStringLiteral("About ") + ls_title);
     lblVersion->setText(
-        QStringLiteral("Version %1.%2.%3").arg(gi_major).arg(gi_minor).arg(gi_revision));
+        QStringLiteral("Version %1.%2.%3").arg(gi_versionmajor).arg(gi_versionminor).arg(gi_versionrevision));
     lblTitle->setText(ls_title);
     centreonscreen(this);
     cmdOK->setFocus();

@@ -86,6 +86,12 @@ w_main::w_main(QWidget* apb_parent)
     // Example Worlds and the empty canvas's hint (w_main_examples.cpp).
     addexamples();
 
+    // The World keeps the gravity check mark beside the gravity sign, as the
+    // file stores both; the mark is the one place it is set.
+    io_world.ib_gravityactsdown = m_gravityactsdown->isChecked();
+    connect(m_gravityactsdown, &QAction::toggled, this,
+            [this](bool ab_checked) { io_world.ib_gravityactsdown = ab_checked; });
+
     // Designed client area below the menu bar, centred on the screen.
     const int li_width = uf_pixelsx(gd_clientwidth);
     const int li_height = uf_pixelsy(gd_clientheight) + menuBar()->sizeHint().height();
@@ -98,6 +104,9 @@ w_main::w_main(QWidget* apb_parent)
 
     // The window's Load.
     InitWorld();
+
+    // Open Recent, Ctrl+Q, F11, drag and drop.
+    createdesktop();
 }
 
 w_main::~w_main() {

@@ -13,6 +13,7 @@
 //   w_main_file.cpp       Load and Save commands, World file reader and writer
 //   w_main_lifecycle.cpp  New, Exit, closing the window
 //   w_main_examples.cpp   File > Examples, the canvas's empty hint
+//   w_main_desktop.cpp    opening by name, Open Recent, drops, Ctrl+Q, F11, kept settings
 //
 // Everything is public: the program's classes and its tests read each
 // other's fields directly. Positions and sizes are twips unless a name says
@@ -30,14 +31,18 @@
 #include "model/masses.h"
 #include "model/springs.h"
 #include "platform/uo_canvas.h"
+#include "world/uo_world.h"
 
 class QAction;
 class QCloseEvent;
+class QDragEnterEvent;
+class QDropEvent;
 class QEvent;
 class QIODevice;
 class QKeyEvent;
 class QLabel;
 class QMenu;
+class QMimeData;
 class QPushButton;
 class QResizeEvent;
 class QShortcut;
@@ -58,22 +63,26 @@ public:
     ~w_main() override;
 
     // ---- the World ----------------------------------------------------------
+    // The window shows and edits this one World; the names below are the
+    // World's own fields under the window's names.
+    uo_world io_world;
+
     // Always valid collections: ClearWorld releases them and InitWorld (or,
     // when the window unloads, ClearWorld itself) puts fresh empty ones back.
-    std::unique_ptr<springs> io_springs;
-    std::unique_ptr<masses> io_masses;
+    std::unique_ptr<springs>& io_springs = io_world.io_springs;
+    std::unique_ptr<masses>& io_masses = io_world.io_masses;
 
     // World settings. id_gravity, id_drag, id_k and id_amp are the slider
     // values / 1000 as shown on the panel and stored in the file.
-    double id_gravity = 1.0;          // 0 to 4
-    std::int16_t ii_gravity = 1;      // 1 gravity acts down, -1 up; read by every step
-    double id_drag = 0.1;             // 0 to 1
-    double id_k = 0.2;                // 0 to 0.5; the K every new spring gets
-    double id_amp = 0.25;             // muscle drive, 0 to 1
-    double id_phase = 0;              // radians, 0 to 6.2831854
-    std::int16_t ii_direction = 1;    // +1 or -1: the way the phase advances
-    bool ib_autoreverse = true;
-    std::int16_t ii_lastwall = 0;     // wall code of the last reversal; not reset by InitWorld
+    double& id_gravity = io_world.id_gravity;         // 0 to 4
+    std::int16_t& ii_gravity = io_world.ii_gravity;   // 1 gravity acts down, -1 up; read by every step
+    double& id_drag = io_world.id_drag;               // 0 to 1
+    double& id_k = io_world.id_k;                     // 0 to 0.5; the K every new spring gets
+    double& id_amp = io_world.id_amp;                 // muscle drive, 0 to 1
+    double& id_phase = io_world.id_phase;             // radians, 0 to 6.2831854
+    std::int16_t& ii_direction = io_world.ii_direction; // +1 or -1: the way the phase advances
+    bool& ib_autoreverse = io_world.ib_autoreverse;
+    std::int16_t& ii_lastwall = io_world.ii_lastwall; // wall code of the last reversal; not reset by InitWorld
 
     // Loop and editing state.
     bool ib_stop = false;             // asks the loop to stop after its current step
@@ -92,7 +101,7 @@ public:
     double id_mousey = 0;
 
     // ---- the canvas and the panel -------------------------------------------
-    uo_canvas io_canvas;              // what pb_main shows; masses and springs draw on it
+    uo_canvas& io_canvas = io_world.io_canvas; // what pb_main shows; masses and springs draw on it
     uo_canvaswidget* pb_main = nullptr;
 
     QLabel* Label1 = nullptr;         // "Gravity (G)"
@@ -393,6 +402,36 @@ public:
     void openexample(const QString& as_file);
     // How long the way out of full screen is shown on entering it, ms.
     int ii_fullscreenhintms = 3000;
+    // ---- desktop habits (w_main_desktop.cpp) -----------------------------------
+    // File > Open Recent, Ctrl+Q, F11, drag and drop of World files, and the
+    // settings kept between runs. Made by the constructor; the stored
+    // settings are read only by loadsettings, so a window made by a test
+    // starts as designed.
+    void createdesktop();
+    // The stored pacing and recent list (main calls it once).
+    void loadsettings();
+    // What File > Open does once its chooser has given a name: a name that
+    // does not exist as given gets the default extension, then ClearWorld,
+    // is_filename and LoadWorld, with their messages. The save question is
+    // the caller's. True when the World was read whole from a regular file,
+    // which then goes onto the recent list.
+    bool uf_openpath(const QString& as_path);
+    // A World file was opened or saved under as_path: it goes to the front
+    // of the recent list.
+    void noterecent(const QString& as_path);
+    // An item of the recent list chosen: a file that is gone leaves the list
+    // with a message; otherwise the save question, then uf_openpath.
+    void m_recent_Click(const QString& as_path);
+    void m_clearrecent_Click();
+    // Full screen on or off (F11).
+    void togglefullscreen();
+    // The local .flm file of a drag, in as_path; false for anything else.
+    static bool uf_droppedworld(const QMimeData* ao_data, QString& as_path);
+    QMenu* m_recent = nullptr;         // File > "Open &Recent", after the open commands
+    QAction* m_clearrecent = nullptr;  // its last item, "&Clear List"
+    QShortcut* io_quitkey = nullptr;   // Ctrl+Q: asks the window to close, as "Close" does
+    QShortcut* io_fullscreenkey = nullptr; // F11
+    void fillrecent(const QStringList& ao_list);
 
     // Alt+F4 asks the window to close also where no window manager does it.
     QObject* io_closekey = uf_closekey();
@@ -406,6 +445,9 @@ protected:
     // Esc that reaches the window itself (sent to it while another window is
     // active, or left over by a child) presses "&Pause" as the shortcut does.
     void keyPressEvent(QKeyEvent* ao_event) override;
+    // A World file dragged onto the window opens as File > Open would.
+    void dragEnterEvent(QDragEnterEvent* ao_event) override;
+    void dropEvent(QDropEvent* ao_event) override;
 
 private:
     void createcontrols();

@@ -29,11 +29,6 @@ namespace flumo {
 
 namespace {
 
-// Phase advance per step (radians, times ii_direction) and one turn of the
-// phase, which is kept to this decimal value rather than 2 pi.
-constexpr double gd_phasestep = 0.05;
-constexpr double gd_phaseperiod = 6.2831854;
-
 constexpr std::int64_t gi_second = 1'000'000'000; // clock units (ns) per second
 // How far a step may fall behind its due time and still be made up: about a
 // display frame and a half, so neither a paint nor the system's timer slack
@@ -53,48 +48,15 @@ uo_stepinputs w_main::uf_stepinputs() const {
 }
 
 void w_main::StepWorld(std::int16_t& ai_code) {
-    id_phase = id_phase + gd_phasestep * ii_direction;
-    if (id_phase > gd_phaseperiod) {
-        id_phase = id_phase - gd_phaseperiod;
+    // The mass held at the pointer stands there instead of moving.
+    const uo_mass* lo_held = nullptr;
+    if (ib_dragging && is_seltype == "mass") {
+        lo_held = io_masses->Item(is_selname).get();
     }
-    if (id_phase < 0) {
-        id_phase = id_phase + gd_phaseperiod;
-    }
-
-    const uo_stepinputs lo_in = uf_stepinputs();
-    // All impulses come from the positions at the start of the step.
-    const double ld_magnitude = id_amp / 2;
-    for (const auto& lo_spring : io_springs->NewEnum()) {
-        lo_spring->uf_tense(id_phase, ld_magnitude);
-        lo_spring->doforces(lo_in);
-    }
-
-    // The mass held at the pointer stands there instead of moving; it makes
-    // no wall code, so the rule after it sees the code of the mass moved last.
-    const bool lb_holding = ib_dragging && is_seltype == "mass";
-    for (const auto& lo_mass : io_masses->NewEnum()) {
-        if (lb_holding && lo_mass->Name() == is_selname) {
-            lo_mass->uf_setpos(id_mousex, id_mousey);
-        } else {
-            ai_code = lo_mass->MoveMass(lo_in);
-        }
-        // Auto-reverse: a side wall other than the one of the last reversal
-        // turns the muscles' swing round. Tested after every mass.
-        if (ib_autoreverse && ai_code != gi_nowall && ai_code != ii_lastwall) {
-            ii_lastwall = ai_code;
-            ii_direction = static_cast<std::int16_t>(-ii_direction);
-        }
-    }
+    io_world.step(uf_stepinputs(), ai_code, lo_held, id_mousex, id_mousey);
 }
 
-void w_main::DrawWorld() {
-    for (const auto& lo_spring : io_springs->NewEnum()) {
-        lo_spring->drawspring();
-    }
-    for (const auto& lo_mass : io_masses->NewEnum()) {
-        lo_mass->drawmass();
-    }
-}
+void w_main::DrawWorld() { io_world.redraw(); }
 
 void w_main::Animate() {
     if (ib_running) {

@@ -19,12 +19,12 @@
 #include <variant>
 #include <vector>
 
+#include "flumo_version.h"
+
 namespace flumo {
 
 inline constexpr std::string_view gs_apptitle = "Flumo!";
-inline constexpr int gi_versionmajor = 1;
-inline constexpr int gi_versionminor = 2;
-inline constexpr int gi_versionrevision = 1;
+// gi_versionmajor, gi_versionminor, gi_versionrevision come from the build.
 
 // "Flumo! 1.2.1": the title, a blank, the version without leading zeros.
 std::string uf_titleline();

@@ -173,9 +173,9 @@ void tst_w_main::menus_data() {
     QTest::addColumn<QStringList>("items");
     QTest::addColumn<bool>("more"); // further items of the program's own may follow
     QTest::newRow("File") << "m_file"
-                          << QStringList{"&New", "-", "&Load...", "E&xamples", "&Save...",
-                                         "Export &Picture...", "&Record Animation...", "-",
-                                         "&Play", "P&ause", "-", "E&xit"}
+                          << QStringList{"&New", "-", "&Load...", "E&xamples", "Open &Recent",
+                                         "&Save...", "Export &Picture...", "&Record Animation...",
+                                         "-", "&Play", "P&ause", "-", "E&xit"}
                           << false;
     // The pacing submenu follows the designed items.
     QTest::newRow("World") << "m_world"

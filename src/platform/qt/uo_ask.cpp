@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QMessageBox>
 
+#include "platform/qt/uo_settings.h"
+
 namespace flumo {
 namespace {
 
@@ -62,7 +64,9 @@ QString uo_ask::uf_openfile(QWidget* apb_parent, const QString& as_title, const 
                             const QString& as_start) {
     // Any name is accepted: whether the file can be read is the reader's
     // business, and it reports that itself.
-    QFileDialog lo_dialog(apb_parent, as_title, as_start, as_filters);
+    // Without a start, the chooser opens where the last one was left.
+    QFileDialog lo_dialog(apb_parent, as_title,
+                          as_start.isEmpty() ? uo_settings().uf_lastfolder() : as_start, as_filters);
     lo_dialog.setAcceptMode(QFileDialog::AcceptOpen);
     lo_dialog.setFileMode(QFileDialog::AnyFile);
     const QStringList lo_filters = as_filters.split(QStringLiteral(";;"));
@@ -72,13 +76,18 @@ QString uo_ask::uf_openfile(QWidget* apb_parent, const QString& as_title, const 
     if (lo_dialog.exec() != QDialog::Accepted || lo_dialog.selectedFiles().isEmpty()) {
         return {};
     }
+    uo_settings().setlastfolder(lo_dialog.selectedFiles().first());
     return lo_dialog.selectedFiles().first();
 }
 
 QString uo_ask::uf_savefile(QWidget* apb_parent, const QString& as_title, const QString& as_filters,
                             const QString& as_start) {
     // QFileDialog asks before overwriting unless told not to.
-    return QFileDialog::getSaveFileName(apb_parent, as_title, as_start, as_filters);
+    const QString ls_path = QFileDialog::getSaveFileName(
+        apb_parent, as_title, as_start.isEmpty() ? uo_settings().uf_lastfolder() : as_start,
+        as_filters);
+    uo_settings().setlastfolder(ls_path);
+    return ls_path;
 }
 
 void uo_ask::popup(QMenu* ao_menu, const QPoint& ao_globalpos) {

@@ -1,0 +1,333 @@
+// Opening and saving cloth Worlds, through the main window (LoadWorld,
+// SaveWorld, offscreen platform) and through the World alone; headless
+// stepping of large cloths; resident memory of a loaded World.
+//
+// A cloth is a grid of masses whose top row is fixed, joined by structural
+// springs (right and down neighbours) and both diagonals of every cell,
+// every fourth spring a muscle: about 4 springs per mass.
+//
+//   BM_open_window/N    w_main::LoadWorld of an N-mass World file (the
+//                       World cleared before each, untimed)
+//   BM_open_world/N     the same file read, parsed and built into a uo_world
+//   BM_save_window/N    w_main::SaveWorld (bytes, temporary file, rename)
+//   BM_save_world/N     uo_world description, bytes, temporary file, rename
+//   BM_headless_step/N  one step as a headless run takes it (no canvas
+//                       bookkeeping); items/s = steps per second
+//
+// After the runs a plain table gives every result per mass (and ms per
+// step), without the unit prefixes of the counters.
+//
+//   bench_file --rss=world | --rss=window
+// loads the 100,000-mass World once in a fresh process and prints the
+// resident memory it added per mass or spring (the empty program's, with
+// its empty window where one is asked for, subtracted).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cinttypes>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "clothworld.h"
+#include "mainwindow/w_main.h"
+#include "platform/twips.h"
+#include "world/uo_headless.h"
+#include "world/uo_world.h"
+#include "worldfile/uo_worlddata.h"
+
+namespace {
+
+using flumo::uo_world;
+using flumo::w_main;
+using namespace flumo::testworld;
+
+using uo_clock = std::chrono::steady_clock;
+
+uo_cloth uf_cloth(std::int64_t ai_masses) {
+    uo_cloth lo_cloth;
+    lo_cloth.ib_fixedtop = true;
+    lo_cloth.ii_muscleevery = 4;
+    lo_cloth.id_left = 1000;
+    lo_cloth.id_top = 300;
+    switch (ai_masses) {
+    case 1000:
+        lo_cloth.ii_columns = 40;
+        lo_cloth.ii_rows = 25;
+        lo_cloth.id_spacing = 100;
+        break;
+    case 10000:
+        lo_cloth.ii_columns = 100;
+        lo_cloth.ii_rows = 100;
+        lo_cloth.id_spacing = 40;
+        break;
+    default:
+        lo_cloth.ii_columns = 400;
+        lo_cloth.ii_rows = 250;
+        lo_cloth.id_spacing = 15;
+        break;
+    }
+    return lo_cloth;
+}
+
+QTemporaryDir& uf_folder() {
+    static QTemporaryDir lo_dir;
+    return lo_dir;
+}
+
+// The cloth's World file, written once per size.
+const std::string& uf_clothfile(std::int64_t ai_masses) {
+    static std::map<std::int64_t, std::string> lo_paths;
+    auto& ls_path = lo_paths[ai_masses];
+    if (ls_path.empty()) {
+        flumo::uo_worlddata lo_world;
+        addcloth(lo_world, uf_cloth(ai_masses));
+        ls_path = uf_folder().filePath(QStringLiteral("cloth%1.flm").arg(ai_masses)).toStdString();
+        std::ofstream(ls_path, std::ios::binary) << uf_filetext(lo_world);
+    }
+    return ls_path;
+}
+
+std::string uf_savepath() { return uf_folder().filePath(QStringLiteral("saved.flm")).toStdString(); }
+
+// Results for the closing table: total seconds and items (masses or steps)
+// of the timed work, per benchmark name.
+struct uo_total {
+    double id_seconds = 0;
+    double id_items = 0;
+    std::int64_t ii_masses = 0;
+    std::int64_t ii_springs = 0;
+};
+std::map<std::string, uo_total>& uf_totals() {
+    static std::map<std::string, uo_total> lo_totals;
+    return lo_totals;
+}
+
+void record(benchmark::State& ao_state, const char* as_what, double ad_seconds, double ad_items,
+            std::int64_t ai_masses, std::int64_t ai_springs) {
+    uo_total& lo_total = uf_totals()[std::string(as_what) + "/" + std::to_string(ao_state.range(0))];
+    lo_total.id_seconds += ad_seconds;
+    lo_total.id_items += ad_items;
+    lo_total.ii_masses = ai_masses;
+    lo_total.ii_springs = ai_springs;
+}
+
+double uf_since(uo_clock::time_point ao_start) {
+    return std::chrono::duration<double>(uo_clock::now() - ao_start).count();
+}
+
+// A window on the offscreen platform with the cloth loaded.
+std::unique_ptr<w_main> uf_window(std::int64_t ai_masses) {
+    auto lo_window = std::make_unique<w_main>();
+    lo_window->ClearWorld(false);
+    lo_window->LoadWorld(uf_clothfile(ai_masses));
+    return lo_window;
+}
+
+bool uf_loadworld(uo_world& ao_world, const std::string& as_path) {
+    std::string ls_bytes, ls_error;
+    if (!flumo::uf_readregularfile(as_path, ls_bytes, ls_error)) {
+        return false;
+    }
+    return !ao_world.uf_build(flumo::uf_readworld(ls_bytes, ao_world.uf_settings())).ib_refused;
+}
+
+void BM_open_window(benchmark::State& ao_state) {
+    const std::int64_t li_masses = ao_state.range(0);
+    const std::string& ls_path = uf_clothfile(li_masses);
+    auto lo_window = std::make_unique<w_main>();
+    for (auto lo_ : ao_state) {
+        ao_state.PauseTiming();
+        lo_window->ClearWorld(false);
+        ao_state.ResumeTiming();
+        const auto lo_start = uo_clock::now();
+        lo_window->LoadWorld(ls_path);
+        const double ld_seconds = uf_since(lo_start);
+        ao_state.SetIterationTime(ld_seconds);
+        record(ao_state, "open_window", ld_seconds, static_cast<double>(li_masses),
+               lo_window->io_masses->Count(), lo_window->io_springs->Count());
+    }
+    ao_state.SetItemsProcessed(ao_state.iterations() * li_masses);
+}
+
+void BM_open_world(benchmark::State& ao_state) {
+    const std::int64_t li_masses = ao_state.range(0);
+    const std::string& ls_path = uf_clothfile(li_masses);
+    uo_world lo_world;
+    for (auto lo_ : ao_state) {
+        ao_state.PauseTiming();
+        lo_world.clear();
+        ao_state.ResumeTiming();
+        const auto lo_start = uo_clock::now();
+        if (!uf_loadworld(lo_world, ls_path)) {
+            ao_state.SkipWithError("the cloth did not load");
+            break;
+        }
+        const double ld_seconds = uf_since(lo_start);
+        ao_state.SetIterationTime(ld_seconds);
+        record(ao_state, "open_world", ld_seconds, static_cast<double>(li_masses),
+               lo_world.io_masses->Count(), lo_world.io_springs->Count());
+    }
+    ao_state.SetItemsProcessed(ao_state.iterations() * li_masses);
+}
+
+void BM_save_window(benchmark::State& ao_state) {
+    const std::int64_t li_masses = ao_state.range(0);
+    const auto lo_window = uf_window(li_masses);
+    const std::string ls_path = uf_savepath();
+    for (auto lo_ : ao_state) {
+        const auto lo_start = uo_clock::now();
+        if (!lo_window->uf_saveworld(ls_path)) {
+            ao_state.SkipWithError("the World was not saved");
+            break;
+        }
+        const double ld_seconds = uf_since(lo_start);
+        ao_state.SetIterationTime(ld_seconds);
+        record(ao_state, "save_window", ld_seconds, static_cast<double>(li_masses),
+               lo_window->io_masses->Count(), lo_window->io_springs->Count());
+    }
+    ao_state.SetItemsProcessed(ao_state.iterations() * li_masses);
+}
+
+void BM_save_world(benchmark::State& ao_state) {
+    const std::int64_t li_masses = ao_state.range(0);
+    uo_world lo_world;
+    if (!uf_loadworld(lo_world, uf_clothfile(li_masses))) {
+        ao_state.SkipWithError("the cloth did not load");
+        return;
+    }
+    const std::string ls_path = uf_savepath();
+    for (auto lo_ : ao_state) {
+        const auto lo_start = uo_clock::now();
+        std::string ls_text, ls_error;
+        if (!flumo::uf_writeworld(lo_world.uf_worlddata(), ls_text, ls_error) ||
+            !flumo::uf_replacefile(ls_path, ls_text, ls_error)) {
+            ao_state.SkipWithError(ls_error.c_str());
+            break;
+        }
+        const double ld_seconds = uf_since(lo_start);
+        ao_state.SetIterationTime(ld_seconds);
+        record(ao_state, "save_world", ld_seconds, static_cast<double>(li_masses),
+               lo_world.io_masses->Count(), lo_world.io_springs->Count());
+    }
+    ao_state.SetItemsProcessed(ao_state.iterations() * li_masses);
+}
+
+void BM_headless_step(benchmark::State& ao_state) {
+    const std::int64_t li_masses = ao_state.range(0);
+    uo_world lo_world;
+    lo_world.io_canvas.setsize(9855, 4575);
+    if (!uf_loadworld(lo_world, uf_clothfile(li_masses))) {
+        ao_state.SkipWithError("the cloth did not load");
+        return;
+    }
+    std::int16_t li_code = 0;
+    // Into motion first: the first steps of a cloth at rest are not typical.
+    for (int li_step = 0; li_step < 20; ++li_step) {
+        lo_world.step(li_code);
+    }
+    for (auto lo_ : ao_state) {
+        const auto lo_start = uo_clock::now();
+        lo_world.step(li_code);
+        const double ld_seconds = uf_since(lo_start);
+        ao_state.SetIterationTime(ld_seconds);
+        record(ao_state, "headless_step", ld_seconds, 1.0, lo_world.io_masses->Count(),
+               lo_world.io_springs->Count());
+    }
+    benchmark::DoNotOptimize(lo_world.id_phase);
+    ao_state.SetItemsProcessed(ao_state.iterations());
+}
+
+BENCHMARK(BM_open_window)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_open_world)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_save_window)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_save_world)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_headless_step)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void printtotals() {
+    std::printf("\n%-24s %9s %9s %14s %14s\n", "benchmark", "masses", "springs", "ms_per_op",
+                "ns_per_mass");
+    for (const auto& [ls_name, lo_total] : uf_totals()) {
+        const bool lb_step = ls_name.rfind("headless_step", 0) == 0;
+        // Items are masses for Open and Save, steps for a step.
+        const double ld_ops = lb_step ? lo_total.id_items
+                                      : lo_total.id_items / static_cast<double>(lo_total.ii_masses);
+        const double ld_msperop = lo_total.id_seconds * 1e3 / ld_ops;
+        const double ld_nspermass = lo_total.id_seconds * 1e9 / ld_ops /
+                                    static_cast<double>(lo_total.ii_masses);
+        std::printf("%-24s %9" PRId64 " %9" PRId64 " %14.4f %14.1f\n", ls_name.c_str(),
+                    lo_total.ii_masses, lo_total.ii_springs, ld_msperop, ld_nspermass);
+    }
+}
+
+// Resident memory of the process, bytes.
+std::int64_t uf_rss() {
+    std::ifstream lo_statm("/proc/self/statm");
+    std::int64_t li_size = 0, li_resident = 0;
+    lo_statm >> li_size >> li_resident;
+    return li_resident * static_cast<std::int64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+int measurerss(const std::string& as_what) {
+    const std::string& ls_path = uf_clothfile(100000);
+    std::int64_t li_elements = 0;
+    std::int64_t li_before = 0, li_after = 0;
+    if (as_what == "window") {
+        const auto lo_window = std::make_unique<w_main>();
+        ::malloc_trim(0);
+        li_before = uf_rss();
+        lo_window->ClearWorld(false);
+        lo_window->LoadWorld(ls_path);
+        ::malloc_trim(0);
+        li_after = uf_rss();
+        li_elements = lo_window->io_masses->Count() + lo_window->io_springs->Count();
+    } else {
+        ::malloc_trim(0);
+        li_before = uf_rss();
+        uo_world lo_world;
+        if (!uf_loadworld(lo_world, ls_path)) {
+            std::fprintf(stderr, "the cloth did not load\n");
+            return 1;
+        }
+        ::malloc_trim(0);
+        li_after = uf_rss();
+        li_elements = lo_world.io_masses->Count() + lo_world.io_springs->Count();
+    }
+    std::printf("rss_%s: before=%" PRId64 " KiB after=%" PRId64 " KiB elements=%" PRId64
+                " bytes_per_element=%.1f\n",
+                as_what.c_str(), li_before / 1024, li_after / 1024, li_elements,
+                static_cast<double>(li_after - li_before) / static_cast<double>(li_elements));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    flumo::settwipsperpixel(15, 15);
+    QApplication lo_app(argc, argv);
+    for (int li_arg = 1; li_arg < argc; ++li_arg) {
+        if (std::strncmp(argv[li_arg], "--rss=", 6) == 0) {
+            return measurerss(argv[li_arg] + 6);
+        }
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    printtotals();
+    return 0;
+}

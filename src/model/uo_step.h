@@ -1,0 +1,50 @@
+#pragma once
+// The World's one physics step and the canvas bookkeeping that follows it.
+// The window's loop, a headless run and the tests all step a World through
+// these two functions, so the order of the arithmetic (and with it every
+// saved number) is the same wherever the World runs.
+
+#include <cstdint>
+
+#include "model/masses.h"
+#include "model/springs.h"
+#include "model/uo_stepinputs.h"
+
+namespace flumo {
+
+// Settings a step reads, filled by the caller once per step.
+struct uo_stepsettings {
+    uo_stepinputs io_in;          // gravity, its sign, drag, common K (already / 1000)
+    double id_amp = 0.25;         // muscle drive, 0 to 1
+    bool ib_autoreverse = true;
+};
+
+// What a step changes besides the masses and springs; kept by the World.
+struct uo_stepstate {
+    double id_phase = 0;          // radians, 0 to 6.2831854
+    std::int16_t ii_direction = 1; // +1 or -1: the way the phase advances
+    std::int16_t ii_lastwall = 0; // wall code of the last reversal
+    std::int16_t ii_code = 0;     // the run's wall code, carried from step to step of one run
+};
+
+// Phase advance per step (radians, times ii_direction) and one turn of the
+// phase, which is kept to this decimal value rather than 2 pi.
+inline constexpr double gd_phasestep = 0.05;
+inline constexpr double gd_phaseperiod = 6.2831854;
+
+// One physics step: the phase moves on; every spring, in walk order, sets a
+// muscle's rest length (uf_tense, with half the drive) and applies its
+// impulse from the centres at the start of the step (doforces); then every
+// mass, in walk order, moves (MoveMass), except ao_held (may be null), which
+// is placed at (ad_heldx, ad_heldy) instead and redraws its circle there.
+// After every mass, auto-reverse: a side wall other than the one of the last
+// reversal turns the muscles' swing round. The held mass makes no wall code,
+// so the rule after it sees the code of the mass moved last.
+void uf_step(masses& ao_masses, springs& ao_springs, const uo_stepsettings& ao_set,
+             uo_stepstate& ao_state, const uo_mass* ao_held, double ad_heldx, double ad_heldy);
+
+// The canvas bookkeeping after a step: every line whose end entered another
+// pixel moves, then every circle whose centre did.
+void uf_redraw(masses& ao_masses, springs& ao_springs);
+
+} // namespace flumo

@@ -1,0 +1,208 @@
+#include "world/uo_world.h"
+
+#include <utility>
+#include <variant>
+
+#include "controls/uc_scrollmap.h"
+#include "model/uo_step.h"
+
+namespace flumo {
+
+namespace {
+
+// Slider value per unit of a setting.
+constexpr double gd_sliderscale = 1000.0;
+
+} // namespace
+
+uo_settingrange uf_settingrange(ge_setting ae_setting) {
+    switch (ae_setting) {
+    case ge_setting::gravity:
+        return {4000, 1};
+    case ge_setting::drag:
+        return {1000, 1};
+    case ge_setting::k:
+        return {500, 1};
+    case ge_setting::amp:
+        break;
+    }
+    return {1000, 0};
+}
+
+double uf_limitsetting(ge_setting ae_setting, double ad_value) {
+    // The slider's own mapping: the value is limited and rounded, stored as
+    // the whole position nearest to it and read back from that position.
+    const uo_settingrange lo_range = uf_settingrange(ae_setting);
+    uc_scrollmap lo_map;
+    lo_map.ii_min = 0;
+    lo_map.ii_max = lo_range.ii_max;
+    lo_map.setscalemode(lo_range.ii_scale);
+    lo_map.setvalue(ad_value * gd_sliderscale);
+    return lo_map.uf_PositionToValue() / gd_sliderscale;
+}
+
+uo_world::uo_world()
+    : io_masses(std::make_unique<masses>()), io_springs(std::make_unique<springs>()) {}
+
+uo_world::~uo_world() {
+    // Springs hold their masses; both take their pictures off io_canvas,
+    // which outlives them.
+    io_springs.reset();
+    io_masses.reset();
+}
+
+uo_stepinputs uo_world::uf_stepinputs() const {
+    uo_stepinputs lo_in;
+    lo_in.id_gravity = id_gravity;
+    lo_in.ii_gravity = ii_gravity;
+    lo_in.id_drag = id_drag;
+    lo_in.id_k = id_k;
+    return lo_in;
+}
+
+void uo_world::step(const uo_stepinputs& ao_in, std::int16_t& ai_code, const uo_mass* ao_held,
+                    double ad_heldx, double ad_heldy) {
+    uo_stepsettings lo_set;
+    lo_set.io_in = ao_in;
+    lo_set.id_amp = id_amp;
+    lo_set.ib_autoreverse = ib_autoreverse;
+    uo_stepstate lo_state;
+    lo_state.id_phase = id_phase;
+    lo_state.ii_direction = ii_direction;
+    lo_state.ii_lastwall = ii_lastwall;
+    lo_state.ii_code = ai_code;
+    uf_step(*io_masses, *io_springs, lo_set, lo_state, ao_held, ad_heldx, ad_heldy);
+    id_phase = lo_state.id_phase;
+    ii_direction = lo_state.ii_direction;
+    ii_lastwall = lo_state.ii_lastwall;
+    ai_code = lo_state.ii_code;
+}
+
+void uo_world::redraw() { uf_redraw(*io_masses, *io_springs); }
+
+void uo_world::clear() {
+    // The walks may delete the element they stand on; the key is copied
+    // first, since the deletion destroys the object that holds it.
+    for (const auto& lo_spring : io_springs->NewEnum()) {
+        const std::string ls_name = lo_spring->Name();
+        io_springs->Delete(ls_name);
+    }
+    for (const auto& lo_mass : io_masses->NewEnum()) {
+        const std::string ls_name = lo_mass->Name();
+        io_masses->Delete(ls_name);
+    }
+    io_springs = std::make_unique<springs>();
+    io_masses = std::make_unique<masses>();
+
+    const std::int16_t li_lastwall = ii_lastwall;
+    const uo_worldsettings lo_defaults;
+    setsettings(lo_defaults);
+    ii_lastwall = li_lastwall;
+}
+
+std::shared_ptr<uo_mass> uo_world::uf_addmass(double ad_x, double ad_y, bool ab_fixed,
+                                              const std::string& as_name) {
+    return io_masses->Add(&io_canvas, ad_x, ad_y, ab_fixed, as_name);
+}
+
+std::shared_ptr<uo_spring> uo_world::uf_addspring(std::shared_ptr<uo_mass> ao_mass1,
+                                                  std::shared_ptr<uo_mass> ao_mass2) {
+    return io_springs->Add(&io_canvas, std::move(ao_mass1), std::move(ao_mass2), id_k);
+}
+
+uo_worldsettings uo_world::uf_settings() const {
+    uo_worldsettings lo_set;
+    lo_set.id_k = id_k;
+    lo_set.id_gravity = id_gravity;
+    lo_set.id_phase = id_phase;
+    lo_set.id_amp = id_amp;
+    lo_set.id_drag = id_drag;
+    lo_set.ii_direction = ii_direction;
+    lo_set.ii_gravity = ii_gravity;
+    lo_set.ib_autoreverse = ib_autoreverse;
+    lo_set.ib_gravityactsdown = ib_gravityactsdown;
+    return lo_set;
+}
+
+void uo_world::setsettings(const uo_worldsettings& ao_set) {
+    id_k = uf_limitsetting(ge_setting::k, ao_set.id_k);
+    id_gravity = uf_limitsetting(ge_setting::gravity, ao_set.id_gravity);
+    id_amp = uf_limitsetting(ge_setting::amp, ao_set.id_amp);
+    id_drag = uf_limitsetting(ge_setting::drag, ao_set.id_drag);
+    id_phase = ao_set.id_phase;
+    ii_direction = ao_set.ii_direction;
+    ii_gravity = ao_set.ii_gravity;
+    ib_autoreverse = ao_set.ib_autoreverse;
+    ib_gravityactsdown = ao_set.ib_gravityactsdown;
+    // A K that changed reaches every spring that follows the common one.
+    for (const auto& lo_spring : io_springs->NewEnum()) {
+        lo_spring->uf_setK(id_k);
+    }
+}
+
+uo_worldbuilt uo_world::uf_build(const uo_worldread& ao_read) {
+    setsettings(ao_read.io_settings);
+
+    uo_worldbuilt lo_built;
+    for (const uo_worldrecord& lo_record : ao_read.io_records) {
+        if (const auto* lo_mass = std::get_if<uo_massrecord>(&lo_record)) {
+            const auto lo_new =
+                uf_addmass(lo_mass->id_x, lo_mass->id_y, lo_mass->ib_fixed, lo_mass->is_name);
+            if (!lo_new) {
+                lo_built.ib_refused = true;
+                return lo_built;
+            }
+            lo_new->id_velX = lo_mass->id_velX;
+            lo_new->id_velY = lo_mass->id_velY;
+        } else {
+            const auto& lo_spring = std::get<uo_springrecord>(lo_record);
+            auto lo_mass1 = io_masses->Item(lo_spring.is_mass1);
+            auto lo_mass2 = io_masses->Item(lo_spring.is_mass2);
+            if (!lo_mass1 || !lo_mass2) {
+                lo_built.ib_refused = true;
+                return lo_built;
+            }
+            const auto lo_new = uf_addspring(std::move(lo_mass1), std::move(lo_mass2));
+            if (!lo_new) {
+                lo_built.ib_refused = true;
+                return lo_built;
+            }
+            // The file's start length is the base of a muscle's swing only:
+            // the spring rests at the distance of its loaded ends.
+            lo_new->id_startlength = lo_spring.id_startlength;
+            if (lo_spring.ib_muscle) {
+                lo_new->uf_setphase(lo_spring.id_phase, true);
+            }
+        }
+        ++lo_built.ii_records;
+    }
+    return lo_built;
+}
+
+uo_worlddata uo_world::uf_worlddata() const {
+    uo_worlddata lo_world;
+    lo_world.io_settings = uf_settings();
+    lo_world.io_records.reserve(static_cast<std::size_t>(io_masses->Count()) +
+                                static_cast<std::size_t>(io_springs->Count()));
+    for (const auto& lo_mass : io_masses->NewEnum()) {
+        uo_massrecord lo_record;
+        lo_record.is_name = lo_mass->Name();
+        lo_mass->uf_getpos(lo_record.id_x, lo_record.id_y);
+        lo_record.id_velX = lo_mass->id_velX;
+        lo_record.id_velY = lo_mass->id_velY;
+        lo_record.ib_fixed = lo_mass->uf_isfixed();
+        lo_world.io_records.emplace_back(std::move(lo_record));
+    }
+    for (const auto& lo_spring : io_springs->NewEnum()) {
+        uo_springrecord lo_record;
+        lo_record.is_name = lo_spring->Name();
+        lo_spring->uf_getmasses(lo_record.is_mass1, lo_record.is_mass2);
+        lo_record.id_startlength = lo_spring->id_startlength;
+        lo_record.ib_muscle = lo_spring->uf_ismuscle();
+        lo_record.id_phase = lo_spring->uf_getphase();
+        lo_world.io_records.emplace_back(std::move(lo_record));
+    }
+    return lo_world;
+}
+
+} // namespace flumo

@@ -1,0 +1,214 @@
+// The command line: what the parse makes of good command lines, and the
+// built program's answers (exit status, standard output and error, and no
+// output file after a refusal), run without any display.
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sstream>
+
+#include "cli/uo_commandline.h"
+#include "world/uo_headless.h"
+
+using flumo::uo_commandline;
+Q_DECLARE_METATYPE(uo_commandline::ge_mode)
+
+namespace {
+
+QString uf_testfile(const char* as_name) {
+    return QStringLiteral(FLUMO_TESTFILES "/") + QString::fromLatin1(as_name);
+}
+
+} // namespace
+
+class tst_commandline : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void parse_data();
+    void parse();
+    void program_data();
+    void program();
+    void headlessoutput_data();
+    void headlessoutput();
+};
+
+void tst_commandline::parse_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<uo_commandline::ge_mode>("mode");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<qint64>("steps");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    using ge_mode = uo_commandline::ge_mode;
+    const QString ls_in = uf_testfile("example.flm");
+    QTest::newRow("nothing") << QStringList{} << ge_mode::window << "" << "" << qint64(0) << 9855.0
+                             << 4575.0;
+    // The window opens whatever FILE is; the reader reports on it.
+    QTest::newRow("window, missing file")
+        << QStringList{"/no/such/world.flm"} << ge_mode::window << "/no/such/world.flm" << ""
+        << qint64(0) << 9855.0 << 4575.0;
+    // Qt's own options pass to the window's application object.
+    QTest::newRow("window, Qt options")
+        << QStringList{"-platform", "offscreen", "-style=fusion", ls_in} << ge_mode::window << ls_in
+        << "" << qint64(0) << 9855.0 << 4575.0;
+    QTest::newRow("headless, defaults") << QStringList{"--steps", "100", ls_in} << ge_mode::headless
+                                        << ls_in << "" << qint64(100) << 9855.0 << 4575.0;
+    QTest::newRow("headless, everything")
+        << QStringList{"--canvas", "12000x3000.5", "--output=out.flm", ls_in, "--steps=0"}
+        << ge_mode::headless << ls_in << "out.flm" << qint64(0) << 12000.0 << 3000.5;
+    QTest::newRow("largest N") << QStringList{"--steps", "9223372036854775807", ls_in}
+                               << ge_mode::headless << ls_in << "" << qint64(9223372036854775807)
+                               << 9855.0 << 4575.0;
+    // Help wins over whatever else is wrong.
+    QTest::newRow("help over a bad N") << QStringList{"--steps", "x", "-h"} << ge_mode::help << ""
+                                       << "" << qint64(0) << 9855.0 << 4575.0;
+}
+
+void tst_commandline::parse() {
+    QFETCH(QStringList, arguments);
+    QFETCH(uo_commandline::ge_mode, mode);
+    arguments.prepend(QStringLiteral("flumo"));
+    const uo_commandline lo_line = flumo::uf_parsecommandline(arguments);
+    QCOMPARE(lo_line.is_message, QString());
+    QCOMPARE(lo_line.ie_mode, mode);
+    if (mode == uo_commandline::ge_mode::help) {
+        return;
+    }
+    QTEST(lo_line.is_file, "file");
+    QTEST(lo_line.is_output, "output");
+    QTEST(static_cast<qint64>(lo_line.ii_steps), "steps");
+    QTEST(lo_line.id_width, "width");
+    QTEST(lo_line.id_height, "height");
+}
+
+void tst_commandline::program_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");   // a regular expression for standard output
+    QTest::addColumn<QString>("err");   // and for standard error
+    const QString ls_in = uf_testfile("example.flm");
+    const QString ls_usage = QStringLiteral("\nTry 'flumo --help' for more information.\n$");
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "^Flumo! 1\\.2\\.1\n$" << "^$";
+    QTest::newRow("-v") << QStringList{"-v"} << 0 << "^Flumo! 1\\.2\\.1\n$" << "^$";
+    QTest::newRow("--help") << QStringList{"--help"} << 0
+                            << "^Usage: flumo \\[FILE\\]\n.*--steps N .*IN\\.flm\n.*--canvas <WxH>.*"
+                               "--output <OUT\\.flm>"
+                            << "^$";
+    QTest::newRow("unknown option") << QStringList{"--fast"} << 2 << "^$"
+                                    << "^flumo: Unknown option 'fast'\\." + ls_usage;
+    QTest::newRow("N not a number") << QStringList{"--steps", "ten", ls_in} << 2 << "^$"
+                                    << "^flumo: --steps needs a whole number of steps, 0 or more, "
+                                       "not \"ten\"" + ls_usage;
+    QTest::newRow("N negative") << QStringList{"--steps", "-1", ls_in} << 2 << "^$"
+                                << "not \"-1\"" + ls_usage;
+    QTest::newRow("N with a sign") << QStringList{"--steps=+5", ls_in} << 2 << "^$"
+                                   << "not \"\\+5\"" + ls_usage;
+    QTest::newRow("N beyond 64 bits") << QStringList{"--steps", "9223372036854775808", ls_in} << 2
+                                      << "^$" << "not \"9223372036854775808\"" + ls_usage;
+    QTest::newRow("N missing") << QStringList{ls_in, "--steps"} << 2 << "^$"
+                               << "^flumo: Missing value after '--steps'\\." + ls_usage;
+    QTest::newRow("canvas one side") << QStringList{"--steps", "1", "--canvas", "9855", ls_in} << 2
+                                     << "^$" << "--canvas needs WIDTHxHEIGHT .*not \"9855\"" + ls_usage;
+    QTest::newRow("canvas zero") << QStringList{"--steps", "1", "--canvas", "0x4575", ls_in} << 2
+                                 << "^$" << "not \"0x4575\"" + ls_usage;
+    QTest::newRow("canvas not finite") << QStringList{"--steps", "1", "--canvas", "infxnan", ls_in}
+                                       << 2 << "^$" << "not \"infxnan\"" + ls_usage;
+    QTest::newRow("canvas without steps") << QStringList{"--canvas", "100x100", ls_in} << 2 << "^$"
+                                          << "give --steps N too" + ls_usage;
+    QTest::newRow("no IN") << QStringList{"--steps", "5"} << 2 << "^$"
+                           << "needs the World file to run: flumo --steps N IN\\.flm" + ls_usage;
+    QTest::newRow("missing IN") << QStringList{"--steps", "5", "/no/such/world.flm"} << 2 << "^$"
+                                << "^flumo: \"/no/such/world.flm\" does not exist" + ls_usage;
+    QTest::newRow("IN a folder") << QStringList{"--steps", "5", QStringLiteral(FLUMO_TESTFILES)} << 2
+                                 << "^$" << "is not a regular file" + ls_usage;
+    QTest::newRow("two files") << QStringList{"--steps", "5", ls_in, ls_in} << 2 << "^$"
+                               << "only one World file can be given, not 2" + ls_usage;
+    QTest::newRow("good file") << QStringList{"--steps", "3", ls_in} << 0
+                               << "^\"Flumo! 1\\.2\\.1\"\r\n.*\"\\.\\.\\.\"\r\n$"
+                               << "^steps=3 masses=\\d+ springs=\\d+ seconds=[0-9.e+-]+\n$";
+    QTest::newRow("malformed file") << QStringList{"--steps", "3", uf_testfile("wrongcase.flm")}
+                                    << 1 << "^$" << "^flumo: .*wrongcase\\.flm: invalid file format";
+}
+
+void tst_commandline::program() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    // Every run asks for an output file of its own; a refusal must leave
+    // none behind.
+    QTemporaryDir lo_dir;
+    QVERIFY(lo_dir.isValid());
+    const QString ls_outfile = lo_dir.filePath(QStringLiteral("out.flm"));
+    if (arguments.contains(QStringLiteral("--steps")) && status != 0) {
+        arguments = QStringList{QStringLiteral("--output"), ls_outfile} + arguments;
+    }
+
+    QProcess lo_flumo;
+    lo_flumo.start(QStringLiteral(FLUMO_EXE), arguments);
+    QVERIFY(lo_flumo.waitForFinished(60000));
+    QCOMPARE(lo_flumo.exitStatus(), QProcess::NormalExit);
+    const QString ls_out = QString::fromUtf8(lo_flumo.readAllStandardOutput());
+    const QString ls_err = QString::fromUtf8(lo_flumo.readAllStandardError());
+    const QRegularExpression::PatternOptions le_dotall =
+        QRegularExpression::DotMatchesEverythingOption;
+    QVERIFY2(QRegularExpression(out, le_dotall).match(ls_out).hasMatch(), qPrintable(ls_out));
+    QVERIFY2(QRegularExpression(err, le_dotall).match(ls_err).hasMatch(), qPrintable(ls_err));
+    QCOMPARE(lo_flumo.exitCode(), status);
+    QVERIFY(!QFile::exists(ls_outfile));
+}
+
+// The program hands N and the canvas to the headless run as given: its
+// OUT.flm holds the bytes the run itself gives for the same values, and
+// nothing goes to standard output.
+void tst_commandline::headlessoutput_data() {
+    QTest::addColumn<qint64>("steps");
+    QTest::addColumn<QString>("canvas"); // empty: the default
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::newRow("no steps") << qint64(0) << "" << 9855.0 << 4575.0;
+    QTest::newRow("default canvas") << qint64(500) << "" << 9855.0 << 4575.0;
+    // Low and narrow: the floor and the right wall come into play early, so
+    // sides swapped or ignored show in the numbers.
+    QTest::newRow("small canvas") << qint64(500) << "2600x1300" << 2600.0 << 1300.0;
+}
+
+void tst_commandline::headlessoutput() {
+    QFETCH(qint64, steps);
+    QFETCH(QString, canvas);
+    QFETCH(double, width);
+    QFETCH(double, height);
+    const QString ls_in = uf_testfile("example.flm");
+
+    flumo::uo_headlessrun lo_run;
+    lo_run.is_input = ls_in.toStdString();
+    lo_run.ii_steps = steps;
+    lo_run.id_width = width;
+    lo_run.id_height = height;
+    std::ostringstream lo_out, lo_err;
+    QCOMPARE(flumo::uf_runheadless(lo_run, lo_out, lo_err), 0);
+
+    QTemporaryDir lo_dir;
+    QVERIFY(lo_dir.isValid());
+    const QString ls_outfile = lo_dir.filePath(QStringLiteral("out.flm"));
+    QStringList lo_arguments{"--steps", QString::number(steps), "--output", ls_outfile, ls_in};
+    if (!canvas.isEmpty()) {
+        lo_arguments << "--canvas" << canvas;
+    }
+    QProcess lo_flumo;
+    lo_flumo.start(QStringLiteral(FLUMO_EXE), lo_arguments);
+    QVERIFY(lo_flumo.waitForFinished(60000));
+    QCOMPARE(lo_flumo.exitCode(), 0);
+    QCOMPARE(lo_flumo.readAllStandardOutput(), QByteArray());
+    QVERIFY(QString::fromUtf8(lo_flumo.readAllStandardError())
+                .startsWith(QStringLiteral("steps=%1 masses=2 springs=1 seconds=").arg(steps)));
+    QFile lo_file(ls_outfile);
+    QVERIFY(lo_file.open(QIODevice::ReadOnly));
+    QCOMPARE(lo_file.readAll(), QByteArray::fromStdString(lo_out.str()));
+}
+
+QTEST_GUILESS_MAIN(tst_commandline)
+#include "tst_commandline.moc"

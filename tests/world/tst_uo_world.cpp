@@ -1,0 +1,256 @@
+// The World built from a World file's reading, against the main window
+// built from the same file: settings limited as the sliders limit them,
+// records through the same key and canvas-name rules, the same description
+// for the writer.
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <bit>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "clothworld.h"
+#include "mainwindow/w_main.h"
+#include "platform/qt/uo_testask.h"
+#include "platform/twips.h"
+#include "world/uo_world.h"
+#include "worldfile/uo_worlddata.h"
+
+using namespace flumo;
+using namespace flumo::testworld;
+
+namespace {
+
+std::uint64_t uf_bits(double ad_value) { return std::bit_cast<std::uint64_t>(ad_value); }
+
+std::string uf_settingsfile(double ad_k, double ad_gravity, double ad_phase, double ad_amp,
+                            double ad_drag) {
+    uo_worlddata lo_world;
+    lo_world.io_settings.id_k = ad_k;
+    lo_world.io_settings.id_gravity = ad_gravity;
+    lo_world.io_settings.id_phase = ad_phase;
+    lo_world.io_settings.id_amp = ad_amp;
+    lo_world.io_settings.id_drag = ad_drag;
+    lo_world.io_settings.ii_direction = -1;
+    lo_world.io_settings.ii_gravity = -1;
+    lo_world.io_settings.ib_autoreverse = false;
+    lo_world.io_settings.ib_gravityactsdown = false;
+    return uf_filetext(lo_world);
+}
+
+// The text as the writer gives a World description.
+std::string uf_bytes(const uo_worlddata& ao_world) {
+    std::string ls_text, ls_error;
+    return uf_writeworld(ao_world, ls_text, ls_error) ? ls_text : "(not writable) " + ls_error;
+}
+
+} // namespace
+
+class tst_uo_world : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { settwipsperpixel(15, 15); }
+    void init();
+    void cleanup();
+
+    void settings_limited_like_sliders_data();
+    void settings_limited_like_sliders();
+    void records_like_window_data();
+    void records_like_window();
+    void clear_keeps_last_wall();
+
+private:
+    // The window with the file opened as Open does it (cleared, then read).
+    std::unique_ptr<w_main> uf_windowwith(const std::string& as_text);
+    // A World built from the same bytes, from the settings a fresh World has.
+    static uo_worldbuilt uf_build(uo_world& ao_world, const std::string& as_text);
+
+    uo_testask io_ask;
+    std::unique_ptr<QTemporaryDir> io_dir;
+};
+
+void tst_uo_world::init() {
+    setask(&io_ask);
+    io_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(io_dir->isValid());
+}
+
+void tst_uo_world::cleanup() {
+    io_dir.reset();
+    setask(nullptr);
+}
+
+std::unique_ptr<w_main> tst_uo_world::uf_windowwith(const std::string& as_text) {
+    const std::string ls_path = io_dir->filePath(QStringLiteral("in.flm")).toStdString();
+    std::ofstream(ls_path, std::ios::binary) << as_text;
+    auto lo_window = std::make_unique<w_main>();
+    lo_window->ClearWorld(false);
+    lo_window->is_filename = ls_path;
+    lo_window->LoadWorld(ls_path);
+    return lo_window;
+}
+
+uo_worldbuilt tst_uo_world::uf_build(uo_world& ao_world, const std::string& as_text) {
+    return ao_world.uf_build(uf_readworld(as_text, ao_world.uf_settings()));
+}
+
+void tst_uo_world::settings_limited_like_sliders_data() {
+    QTest::addColumn<double>("k");
+    QTest::addColumn<double>("gravity");
+    QTest::addColumn<double>("amp");
+    QTest::addColumn<double>("drag");
+    // What the World holds afterwards.
+    QTest::addColumn<double>("wantk");
+    QTest::addColumn<double>("wantgravity");
+    QTest::addColumn<double>("wantamp");
+    QTest::addColumn<double>("wantdrag");
+
+    QTest::newRow("defaults stand") << 0.2 << 1.0 << 0.25 << 0.1 << 0.2 << 1.0 << 0.25 << 0.1;
+    QTest::newRow("above the tops") << 0.7 << 4.2 << 1.5 << 2.0 << 0.5 << 4.0 << 1.0 << 1.0;
+    QTest::newRow("below the bottoms") << -0.1 << -1.0 << -3.0 << -0.5 << 0.0 << 0.0 << 0.0 << 0.0;
+    // Between whole thousandths: rounded (halves to even), the linear drive
+    // to the thousandth as it is.
+    QTest::newRow("thousandths") << 0.2345 << 1.0005 << 0.33333 << 0.0125 << 0.234 << 1.0 << 0.333
+                                 << 0.012;
+    // Near the top of a square-law slider the whole positions lie further
+    // apart than a thousandth: the value comes back as that of the nearest
+    // whole position.
+    QTest::newRow("square-law positions") << 0.499 << 3.999 << 0.999 << 0.998 << 0.498 << 3.998
+                                          << 0.999 << 0.998;
+}
+
+void tst_uo_world::settings_limited_like_sliders() {
+    QFETCH(double, k);
+    QFETCH(double, gravity);
+    QFETCH(double, amp);
+    QFETCH(double, drag);
+    QFETCH(double, wantk);
+    QFETCH(double, wantgravity);
+    QFETCH(double, wantamp);
+    QFETCH(double, wantdrag);
+
+    const std::string ls_text = uf_settingsfile(k, gravity, 12.5, amp, drag);
+    uo_world lo_world;
+    const uo_worldbuilt lo_built = uf_build(lo_world, ls_text);
+    QCOMPARE(lo_built.ii_records, std::size_t{0});
+    QVERIFY(!lo_built.ib_refused);
+
+    QCOMPARE(uf_bits(lo_world.id_k), uf_bits(wantk));
+    QCOMPARE(uf_bits(lo_world.id_gravity), uf_bits(wantgravity));
+    QCOMPARE(uf_bits(lo_world.id_amp), uf_bits(wantamp));
+    QCOMPARE(uf_bits(lo_world.id_drag), uf_bits(wantdrag));
+    // Phase, direction, gravity sign and the flags are taken as read.
+    QCOMPARE(lo_world.id_phase, 12.5);
+    QCOMPARE(lo_world.ii_direction, std::int16_t{-1});
+    QCOMPARE(lo_world.ii_gravity, std::int16_t{-1});
+    QVERIFY(!lo_world.ib_autoreverse);
+    QVERIFY(!lo_world.ib_gravityactsdown);
+
+    // The window's sliders leave the same bits, and both describe the World
+    // to the writer alike.
+    const auto lo_window = uf_windowwith(ls_text);
+    QCOMPARE(uf_bits(lo_window->id_k), uf_bits(lo_world.id_k));
+    QCOMPARE(uf_bits(lo_window->id_gravity), uf_bits(lo_world.id_gravity));
+    QCOMPARE(uf_bits(lo_window->id_amp), uf_bits(lo_world.id_amp));
+    QCOMPARE(uf_bits(lo_window->id_drag), uf_bits(lo_world.id_drag));
+    QCOMPARE(uf_bytes(lo_window->io_world.uf_worlddata()), uf_bytes(lo_world.uf_worlddata()));
+}
+
+void tst_uo_world::records_like_window_data() {
+    QTest::addColumn<std::string>("text");
+    QTest::addColumn<std::size_t>("records"); // records the World takes
+    QTest::addColumn<bool>("refused");
+
+    {
+        // Muscles, a fixed row, start lengths apart from the distances, a K
+        // that is not the default: every loaded spring takes the file's K.
+        uo_worlddata lo_world;
+        lo_world.io_settings.id_k = 0.3;
+        uo_cloth lo_cloth;
+        lo_cloth.ib_fixedtop = true;
+        lo_cloth.ii_muscleevery = 3;
+        lo_cloth.id_stretch = 1.25;
+        lo_cloth.id_velX = 4.5;
+        addcloth(lo_world, lo_cloth);
+        const std::size_t li_records = lo_world.io_records.size();
+        QTest::newRow("cloth") << uf_filetext(lo_world) << li_records << false;
+    }
+    {
+        // " 5" and "5" share the canvas name m5: the second is refused, and
+        // what came before it stays.
+        uo_worlddata lo_world;
+        lo_world.io_records.push_back(uo_massrecord{" 5", 100, 200, 1, 2, false});
+        lo_world.io_records.push_back(uo_massrecord{"5", 300, 200, 0, 0, false});
+        lo_world.io_records.push_back(uo_massrecord{" 6", 500, 200, 0, 0, true});
+        QTest::newRow("canvas name taken") << uf_filetext(lo_world) << std::size_t{1} << true;
+    }
+    {
+        // A nameless mass gets the next made key, " 8" here; springs may name
+        // it, and a spring naming a mass not present stops the build.
+        uo_worlddata lo_world;
+        lo_world.io_records.push_back(uo_massrecord{" 7", 100, 200, 0, 0, false});
+        lo_world.io_records.push_back(uo_massrecord{"", 900, 200, 0, 0, false});
+        lo_world.io_records.push_back(uo_springrecord{"x", " 7", " 8", 800, true, 0.5});
+        lo_world.io_records.push_back(uo_springrecord{"y", " 8", " 9", 800, false, 0});
+        lo_world.io_records.push_back(uo_massrecord{" 9", 100, 900, 0, 0, false});
+        QTest::newRow("made key, then a missing mass") << uf_filetext(lo_world) << std::size_t{3}
+                                                       << true;
+    }
+}
+
+void tst_uo_world::records_like_window() {
+    QFETCH(std::string, text);
+    QFETCH(std::size_t, records);
+    QFETCH(bool, refused);
+
+    uo_world lo_world;
+    const uo_worldbuilt lo_built = uf_build(lo_world, text);
+    QCOMPARE(lo_built.ii_records, records);
+    QCOMPARE(lo_built.ib_refused, refused);
+    QCOMPARE(static_cast<std::size_t>(lo_world.io_masses->Count() + lo_world.io_springs->Count()),
+             records);
+
+    const auto lo_window = uf_windowwith(text);
+    QCOMPARE(lo_window->io_masses->Count(), lo_world.io_masses->Count());
+    QCOMPARE(lo_window->io_springs->Count(), lo_world.io_springs->Count());
+    QCOMPARE(lo_window->io_canvas.uf_count(), lo_world.io_canvas.uf_count());
+    QCOMPARE(uf_bytes(lo_window->io_world.uf_worlddata()), uf_bytes(lo_world.uf_worlddata()));
+
+    // What the file does not hold is alike too: rest lengths and constants.
+    auto lo_theirs = lo_window->io_springs->NewEnum().begin();
+    for (const auto& lo_spring : lo_world.io_springs->NewEnum()) {
+        const auto& lo_other = *lo_theirs;
+        QCOMPARE(lo_spring->Name(), lo_other->Name());
+        QCOMPARE(uf_bits(lo_spring->uf_getfreelength()), uf_bits(lo_other->uf_getfreelength()));
+        QCOMPARE(uf_bits(lo_spring->uf_getK()), uf_bits(lo_other->uf_getK()));
+        QCOMPARE(uf_bits(lo_spring->uf_getK()), uf_bits(lo_world.id_k));
+        ++lo_theirs;
+    }
+}
+
+void tst_uo_world::clear_keeps_last_wall() {
+    uo_world lo_world;
+    uo_worlddata lo_data;
+    lo_data.io_settings.id_phase = 2.0;
+    lo_data.io_settings.id_k = 0.4;
+    addcloth(lo_data, uo_cloth{});
+    QVERIFY(!uf_build(lo_world, uf_filetext(lo_data)).ib_refused);
+    QVERIFY(lo_world.io_canvas.uf_count() > 0);
+    lo_world.ii_lastwall = 1;
+
+    lo_world.clear();
+    QCOMPARE(lo_world.io_masses->Count(), 0);
+    QCOMPARE(lo_world.io_springs->Count(), 0);
+    QCOMPARE(lo_world.io_canvas.uf_count(), std::size_t{0}); // every picture is gone
+    QCOMPARE(lo_world.id_phase, 0.0);
+    QCOMPARE(lo_world.id_k, 0.2);
+    QCOMPARE(lo_world.ii_lastwall, std::int16_t{1});
+    // The keys start afresh.
+    QCOMPARE(lo_world.uf_addmass(10, 10, false, {})->Name(), std::string(" 0"));
+}
+
+QTEST_MAIN(tst_uo_world)
+#include "tst_uo_world.moc"

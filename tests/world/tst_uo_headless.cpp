@@ -243,6 +243,19 @@ void tst_uo_headless::standard_output() {
     QCOMPARE(uf_runheadless(lo_run, lo_unused, lo_err2), gi_headlessdone);
     QCOMPARE(lo_out.str(), uf_readall(uf_path("out.flm")));
     QVERIFY(lo_out.str() != uf_readall(ls_input)); // the World moved
+
+    // A replaced OUT keeps its permissions; nothing is left beside it.
+    const QByteArray ls_out = uf_path("out.flm").toLocal8Bit();
+    QCOMPARE(::chmod(ls_out.constData(), 0640), 0);
+    writefile(uf_path("out.flm"), "before");
+    std::ostringstream lo_unused3, lo_err3;
+    QCOMPARE(uf_runheadless(lo_run, lo_unused3, lo_err3), gi_headlessdone);
+    QCOMPARE(uf_readall(uf_path("out.flm")), lo_out.str());
+    struct stat lo_stat {};
+    QCOMPARE(::stat(ls_out.constData(), &lo_stat), 0);
+    QCOMPARE(lo_stat.st_mode & 0777, 0640u);
+    QCOMPARE(QDir(io_dir->path()).entryList(QDir::Files),
+             QStringList({QStringLiteral("in.flm"), QStringLiteral("out.flm")}));
 }
 
 void tst_uo_headless::bad_input_data() {

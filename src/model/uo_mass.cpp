@@ -8,67 +8,15 @@
 namespace flumo {
 namespace {
 
-// Bounce factor across a wall and friction factor along it.
-constexpr double gd_bounce = -0.75;
-constexpr double gd_friction = 0.1;
-
 const std::string gs_noname;
 
 } // namespace
 
 std::int16_t uo_mass::MoveMass(const uo_stepinputs& ao_in) {
-    id_oldx = id_x;
-    id_oldy = id_y;
-    if (!ib_fixed) {
-        id_velY = id_velY + ao_in.ii_gravity * ao_in.id_gravity;
-        const double ld_speed = std::sqrt(id_velX * id_velX + id_velY * id_velY);
-        // The cap acts before drag: no mass moves more than 200 (1 - drag)
-        // twips in one step.
-        const double ld_cap = ld_speed >= gd_speedcap ? gd_speedcap / ld_speed : 1.0;
-        const double ld_k = ld_cap * (1.0 - ao_in.id_drag);
-        id_velX = ld_k * id_velX;
-        id_velY = ld_k * id_velY;
-        id_x = id_x + id_velX;
-        id_y = id_y + id_velY;
-    }
-    return doBounds();
+    return uf_move(ao_in, io_canvas->Width(), io_canvas->Height());
 }
 
-std::int16_t uo_mass::doBounds() {
-    // The far walls are compared in single precision, as the canvas keeps
-    // its size; the near walls in double.
-    const float ld_height = io_canvas->Height();
-    const float ld_width = io_canvas->Width();
-    const float ld_floor = ld_height - static_cast<float>(ii_size);
-    const float ld_rightwall = ld_width - static_cast<float>(ii_size);
-    const double ld_half = ii_size / 2.0;
-
-    bool lb_vertical = false;
-    if (uf_single(id_y) > ld_floor) {
-        id_y = ld_floor;
-        lb_vertical = true;
-    } else if (id_y < ld_half) {
-        id_y = ld_half;
-        lb_vertical = true;
-    }
-    if (lb_vertical) {
-        id_velY = gd_bounce * id_velY;
-        id_velX = gd_friction * id_velX;
-    }
-    if (id_x < ld_half) {
-        id_x = ld_half;
-        id_velX = gd_bounce * id_velX;
-        id_velY = gd_friction * id_velY;
-        return gi_leftwall;
-    }
-    if (uf_single(id_x) > ld_rightwall) {
-        id_x = ld_rightwall;
-        id_velX = gd_bounce * id_velX;
-        id_velY = gd_friction * id_velY;
-        return gi_rightwall;
-    }
-    return gi_nowall;
-}
+std::int16_t uo_mass::doBounds() { return uf_bounds(io_canvas->Width(), io_canvas->Height()); }
 
 const std::string& uo_mass::Name() const {
     return io_store ? io_store->cold(ii_place).io_key.is_name : gs_noname;

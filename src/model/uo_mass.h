@@ -7,12 +7,14 @@
 // sit apart in the store's cold array. The public fields are the record's
 // own: writing id_x moves the mass the next step sees.
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "model/uo_stepinputs.h"
 #include "model/uo_store.h"
+#include "platform/twips.h"
 #include "platform/uo_canvas.h"
 
 namespace flumo {
@@ -128,6 +130,11 @@ private:
                         const uo_mass*, double, double);
     friend void uf_redraw(masses&, springs&);
 
+    // MoveMass and doBounds against a canvas of the given outer size; the
+    // step reads the size once for all masses.
+    std::int16_t uf_move(const uo_stepinputs& ao_in, float ad_width, float ad_height);
+    std::int16_t uf_bounds(float ad_width, float ad_height);
+
     uo_canvas* io_canvas = nullptr;
     uo_massstore* io_store = nullptr;
     std::uint32_t ii_place = gi_noplace;
@@ -135,5 +142,61 @@ private:
     bool ib_fixed = false;
     bool ib_live = false; // in its collection's walk
 };
+
+inline std::int16_t uo_mass::uf_move(const uo_stepinputs& ao_in, float ad_width,
+                                     float ad_height) {
+    id_oldx = id_x;
+    id_oldy = id_y;
+    if (!ib_fixed) {
+        id_velY = id_velY + ao_in.ii_gravity * ao_in.id_gravity;
+        const double ld_speed = std::sqrt(id_velX * id_velX + id_velY * id_velY);
+        // The cap acts before drag: no mass moves more than 200 (1 - drag)
+        // twips in one step.
+        const double ld_cap = ld_speed >= gd_speedcap ? gd_speedcap / ld_speed : 1.0;
+        const double ld_k = ld_cap * (1.0 - ao_in.id_drag);
+        id_velX = ld_k * id_velX;
+        id_velY = ld_k * id_velY;
+        id_x = id_x + id_velX;
+        id_y = id_y + id_velY;
+    }
+    return uf_bounds(ad_width, ad_height);
+}
+
+inline std::int16_t uo_mass::uf_bounds(float ad_width, float ad_height) {
+    // Bounce factor across a wall and friction factor along it.
+    constexpr double ld_bounce = -0.75;
+    constexpr double ld_friction = 0.1;
+    // The far walls are compared in single precision, as the canvas keeps
+    // its size; the near walls in double.
+    const float ld_floor = ad_height - static_cast<float>(ii_size);
+    const float ld_rightwall = ad_width - static_cast<float>(ii_size);
+    const double ld_half = ii_size / 2.0;
+
+    bool lb_vertical = false;
+    if (uf_single(id_y) > ld_floor) {
+        id_y = ld_floor;
+        lb_vertical = true;
+    } else if (id_y < ld_half) {
+        id_y = ld_half;
+        lb_vertical = true;
+    }
+    if (lb_vertical) {
+        id_velY = ld_bounce * id_velY;
+        id_velX = ld_friction * id_velX;
+    }
+    if (id_x < ld_half) {
+        id_x = ld_half;
+        id_velX = ld_bounce * id_velX;
+        id_velY = ld_friction * id_velY;
+        return gi_leftwall;
+    }
+    if (uf_single(id_x) > ld_rightwall) {
+        id_x = ld_rightwall;
+        id_velX = ld_bounce * id_velX;
+        id_velY = ld_friction * id_velY;
+        return gi_rightwall;
+    }
+    return gi_nowall;
+}
 
 } // namespace flumo

@@ -195,9 +195,8 @@ int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostr
     uo_world lo_world;
     std::string ls_error;
     try {
-        // At most one of the file's bytes, the records read from them and
-        // the World is held beside another: the bytes go once read, the
-        // records once built.
+        // The file's bytes are let go once read into records, the records
+        // once the World is built from them.
         bool lb_empty = false;
         uo_worldread lo_read;
         {

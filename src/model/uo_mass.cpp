@@ -13,17 +13,21 @@ const std::string gs_noname;
 } // namespace
 
 std::int16_t uo_mass::MoveMass(const uo_stepinputs& ao_in) {
-    return uf_move(ao_in, io_canvas->Width(), io_canvas->Height());
+    const uo_canvas* lo_canvas = uf_canvas();
+    return uf_move(ao_in, lo_canvas->Width(), lo_canvas->Height());
 }
 
-std::int16_t uo_mass::doBounds() { return uf_bounds(io_canvas->Width(), io_canvas->Height()); }
+std::int16_t uo_mass::doBounds() {
+    const uo_canvas* lo_canvas = uf_canvas();
+    return uf_bounds(lo_canvas->Width(), lo_canvas->Height());
+}
 
 const std::string& uo_mass::Name() const {
     return io_store ? io_store->cold(ii_place).io_key.is_name : gs_noname;
 }
 
 std::int32_t uo_mass::uf_shape() const {
-    return io_store ? io_store->cold(ii_place).io_shape : uo_canvas::gi_none;
+    return io_store ? io_store->warm(ii_place).io_shape : uo_canvas::gi_none;
 }
 
 // A destroyed mass has no circle any more; its canvas stays known, since the
@@ -31,14 +35,14 @@ std::int32_t uo_mass::uf_shape() const {
 void uo_mass::uf_select() {
     const std::int32_t li_shape = uf_shape();
     if (li_shape != uo_canvas::gi_none) {
-        io_canvas->setcirclefill(li_shape, gc_red);
+        uf_canvas()->setcirclefill(li_shape, gc_red);
     }
 }
 
 void uo_mass::uf_unselect() {
     const std::int32_t li_shape = uf_shape();
     if (li_shape != uo_canvas::gi_none) {
-        io_canvas->setcirclefill(li_shape, ib_fixed ? gc_grey : gc_black);
+        uf_canvas()->setcirclefill(li_shape, ib_fixed ? gc_grey : gc_black);
     }
 }
 
@@ -52,7 +56,7 @@ void uo_mass::drawmass() {
     if (uf_round(id_oldx / ld_tppx) != uf_round(id_x / ld_tppx) ||
         uf_round(id_oldy / ld_tppy) != uf_round(id_y / ld_tppy)) {
         const double ld_half = ii_size / 2.0;
-        io_canvas->setcirclepos(li_shape, uf_single(id_x - ld_half), uf_single(id_y - ld_half));
+        uf_canvas()->setcirclepos(li_shape, uf_single(id_x - ld_half), uf_single(id_y - ld_half));
     }
 }
 
@@ -82,12 +86,17 @@ std::int16_t uo_mass::uf_create(uo_canvas* apb_parent, const std::string& as_nam
     if (li_shape == uo_canvas::gi_none) {
         return 0;
     }
-    io_canvas = apb_parent;
-    io_store->cold(ii_place).io_shape = li_shape;
+    uo_masscold& lo_cold = io_store->cold(ii_place);
+    lo_cold.io_canvas = apb_parent;
+    io_store->warm(ii_place).io_shape = li_shape;
+    if (io_store->ib_onecanvas && io_store->io_canvas != apb_parent) {
+        io_store->ib_onecanvas = io_store->io_canvas == nullptr;
+        io_store->io_canvas = io_store->ib_onecanvas ? apb_parent : nullptr;
+    }
     const auto ld_size = static_cast<float>(ii_size);
-    io_canvas->setcirclebox(li_shape, 0, 0, ld_size, ld_size);
-    io_canvas->setcirclecolours(li_shape, ab_fixed ? gc_grey : gc_black, gc_black);
-    io_canvas->setcirclevisible(li_shape, true);
+    apb_parent->setcirclebox(li_shape, 0, 0, ld_size, ld_size);
+    apb_parent->setcirclecolours(li_shape, ab_fixed ? gc_grey : gc_black, gc_black);
+    apb_parent->setcirclevisible(li_shape, true);
     ib_fixed = ab_fixed;
     id_x = ad_x;
     id_y = ad_y;
@@ -107,9 +116,9 @@ void uo_mass::uf_destroy() {
     if (!io_store) {
         return;
     }
-    std::int32_t& li_shape = io_store->cold(ii_place).io_shape;
+    std::int32_t& li_shape = io_store->warm(ii_place).io_shape;
     if (li_shape != uo_canvas::gi_none) {
-        io_canvas->uf_remove(uf_objectname('m', Name()));
+        uf_canvas()->uf_remove(uf_objectname('m', Name()));
         li_shape = uo_canvas::gi_none;
     }
 }

@@ -31,18 +31,23 @@ struct uo_keycold {
     bool ib_number = false;
 };
 
-// Centre of a mass at the latest spring pass, which the springs' redraw
-// compares with the centre now.
+class uo_mass;
+
+// What the redraw reads of a mass besides its record: the centre at the
+// latest spring pass, which the springs' lines compare with the centre now,
+// and the circle's handle.
 struct uo_masswarm {
     double id_lastx = 0, id_lasty = 0;
+    std::int32_t io_shape = uo_canvas::gi_none;
+
+    void record(const uo_mass& ao_mass);
 };
 
 struct uo_masscold {
     uo_keycold io_key;
-    std::int32_t io_shape = uo_canvas::gi_none;
+    uo_canvas* io_canvas = nullptr; // the circle's, whose size the wall rule reads
 };
 
-class uo_mass;
 class masses;
 class springs;
 struct uo_stepsettings;
@@ -52,9 +57,13 @@ struct uo_massstore : uo_store<uo_mass, uo_masswarm, uo_masscold> {
     // One byte per place, filled by the redraw: bit 0 the circle moves, bit
     // 1 the lines at the common twips per pixel see a changed end.
     std::vector<std::uint8_t> ia_moved;
+    // The canvas of every mass made so far, or null when they differ (or
+    // none was made).
+    uo_canvas* io_canvas = nullptr;
+    bool ib_onecanvas = true;
 };
 
-class uo_mass {
+class alignas(64) uo_mass {
 public:
     using store_type = uo_massstore;
 
@@ -135,13 +144,20 @@ private:
     std::int16_t uf_move(const uo_stepinputs& ao_in, float ad_width, float ad_height);
     std::int16_t uf_bounds(float ad_width, float ad_height);
 
-    uo_canvas* io_canvas = nullptr;
+    uo_canvas* uf_canvas() const { return io_store ? io_store->cold(ii_place).io_canvas : nullptr; }
+
+    // One cache line: the six public fields, then what finds the rest.
     uo_massstore* io_store = nullptr;
     std::uint32_t ii_place = gi_noplace;
     std::int16_t ii_size = 100;
     bool ib_fixed = false;
     bool ib_live = false; // in its collection's walk
 };
+
+inline void uo_masswarm::record(const uo_mass& ao_mass) {
+    id_lastx = ao_mass.id_x;
+    id_lasty = ao_mass.id_y;
+}
 
 inline std::int16_t uo_mass::uf_move(const uo_stepinputs& ao_in, float ad_width,
                                      float ad_height) {

@@ -1,6 +1,7 @@
 #include "model/uo_step.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "platform/twips.h"
@@ -91,9 +92,10 @@ void uf_step(masses& ao_masses, springs& ao_springs, const uo_stepsettings& ao_s
     uo_springstore& lo_sstore = ao_springs.uf_store();
     if (lo_sstore.ib_unrecorded) {
         // This spring pass records every spring's ends.
-        uf_eachrecord(lo_sstore, [](uo_spring& ao_s, std::uint32_t) {
+        uo_springwarm* const* lo_ends = lo_sstore.uf_warmchunks();
+        uf_eachrecord(lo_sstore, [&](uo_spring& ao_s, std::uint32_t ai_place) {
             if (ao_s.ib_live) {
-                ao_s.ib_recorded = true;
+                lo_ends[ai_place >> gi_bits][ai_place & gi_mask].ib_recorded = true;
             }
         });
         lo_sstore.ib_unrecorded = false;
@@ -106,27 +108,32 @@ void uf_step(masses& ao_masses, springs& ao_springs, const uo_stepsettings& ao_s
     const double ld_angle = ao_state.id_phase;
     const double ld_magnitude = ao_set.id_amp / 2;
     const double ld_k = ao_set.io_in.id_k;
-    uf_eachrecord(lo_sstore, [&](uo_spring& ao_s, std::uint32_t) {
+    const auto li_kbits = std::bit_cast<std::uint64_t>(ld_k);
+    uo_springwarm* const* lo_ends = lo_sstore.uf_warmchunks();
+    uf_eachrecord(lo_sstore, [&](uo_spring& ao_s, std::uint32_t ai_place) {
         if (!ao_s.ib_live) {
             return;
         }
+        const uo_springwarm& lo_ends_s = lo_ends[ai_place >> gi_bits][ai_place & gi_mask];
         if (ao_s.ib_muscle) {
             const double ld_l0 = ao_s.id_startlength;
             ao_s.id_freelength =
                 ld_l0 + std::sin(ao_s.id_phaseangle + ld_angle) * ld_l0 * ld_magnitude;
         }
-        if (ao_s.ii_m1 == gi_noplace) {
+        if (lo_ends_s.ii_m1 == gi_noplace) {
             return; // let go of its ends: nothing to push
         }
-        uo_mass& lo_m1 = uf_record(lo_masses, ao_s.ii_m1);
-        uo_mass& lo_m2 = uf_record(lo_masses, ao_s.ii_m2);
+        uo_mass& lo_m1 = uf_record(lo_masses, lo_ends_s.ii_m1);
+        uo_mass& lo_m2 = uf_record(lo_masses, lo_ends_s.ii_m2);
         const double ld_dx = lo_m2.id_x - lo_m1.id_x;
         const double ld_dy = lo_m2.id_y - lo_m1.id_y;
         const double ld_length = std::sqrt(ld_dx * ld_dx + ld_dy * ld_dy);
         if (!(ld_length > 0)) {
             return;
         }
-        if (!ao_s.ib_fixedK) {
+        // Written only when it changes, so a step leaves the records of
+        // plain springs clean in the cache.
+        if (!ao_s.ib_fixedK && std::bit_cast<std::uint64_t>(ao_s.id_K) != li_kbits) {
             ao_s.id_K = ld_k;
         }
         // Unit masses and unit time: K (L - rest) along the spring is the
@@ -145,20 +152,24 @@ void uf_step(masses& ao_masses, springs& ao_springs, const uo_stepsettings& ao_s
     // held, stands at the pointer. The held mass makes no wall code, so the
     // rule after it sees the code of the mass moved last.
     uo_masswarm* const* lo_warm = lo_mstore.uf_warmchunks();
-    const uo_canvas* lo_canvas = nullptr;
-    float ld_width = 0, ld_height = 0;
+    // The walls come from the canvas's size, read once when every mass is
+    // on one canvas.
+    const uo_canvas* lo_canvas = lo_mstore.io_canvas;
+    const bool lb_onecanvas = lo_mstore.ib_onecanvas && lo_canvas;
+    float ld_width = lb_onecanvas ? lo_canvas->Width() : 0;
+    float ld_height = lb_onecanvas ? lo_canvas->Height() : 0;
     uf_eachrecord(lo_mstore, [&](uo_mass& ao_m, std::uint32_t ai_place) {
         // A deleted mass that a spring still holds is recorded too, so its
         // lines see it stand still.
-        lo_warm[ai_place >> gi_bits][ai_place & gi_mask] = {ao_m.id_x, ao_m.id_y};
+        lo_warm[ai_place >> gi_bits][ai_place & gi_mask].record(ao_m);
         if (!ao_m.ib_live) {
             return;
         }
         if (&ao_m == ao_held) {
             ao_m.uf_setpos(ad_heldx, ad_heldy);
         } else {
-            if (ao_m.io_canvas != lo_canvas) {
-                lo_canvas = ao_m.io_canvas;
+            if (!lb_onecanvas) {
+                lo_canvas = ao_m.uf_canvas();
                 ld_width = lo_canvas->Width();
                 ld_height = lo_canvas->Height();
             }
@@ -223,38 +234,48 @@ void uf_redraw(masses& ao_masses, springs& ao_springs) {
     // Lines: a spring made under other twips per pixel, or one no spring
     // pass has seen yet, makes its own test.
     const uo_mchunks lo_masses = lo_mstore.uf_hotchunks();
-    uf_eachrecord(lo_sstore, [&](uo_spring& ao_s, std::uint32_t ai_place) {
-        if (!ao_s.ib_live) {
-            return;
+    uo_springwarm* const* lo_ends = lo_sstore.uf_warmchunks();
+    uo_canvas* const lo_linecanvas = lo_sstore.ib_onecanvas ? lo_sstore.io_canvas : nullptr;
+    const std::uint32_t li_springs = lo_sstore.uf_size();
+    for (std::uint32_t li_base = 0; li_base < li_springs; li_base += gi_chunk) {
+        const uo_springwarm* lo_chunk = lo_ends[li_base >> gi_bits];
+        const std::uint32_t li_count = std::min(gi_chunk, li_springs - li_base);
+        for (std::uint32_t li = 0; li < li_count; ++li) {
+            const uo_springwarm& lo_s = lo_chunk[li];
+            if (!lo_s.ib_live) {
+                continue;
+            }
+            const std::uint32_t li_place = li_base + li;
+            if (!lo_s.ib_recorded || lo_s.ii_tppx != li_sx || lo_s.ii_tppy != li_sy ||
+                lo_s.ii_m1 == gi_noplace) {
+                lo_sstore.hot(li_place).drawspring();
+                continue;
+            }
+            if (!((la_moved[lo_s.ii_m1] | la_moved[lo_s.ii_m2]) & gi_lines)) {
+                continue;
+            }
+            if (lo_s.io_line == uo_canvas::gi_none) {
+                continue;
+            }
+            const uo_mass& lo_m1 = uf_record(lo_masses, lo_s.ii_m1);
+            const uo_mass& lo_m2 = uf_record(lo_masses, lo_s.ii_m2);
+            uo_canvas* lo_canvas = lo_linecanvas ? lo_linecanvas : lo_sstore.cold(li_place).io_canvas;
+            lo_canvas->setlineends(lo_s.io_line, uf_single(lo_m1.id_x), uf_single(lo_m1.id_y),
+                                   uf_single(lo_m2.id_x), uf_single(lo_m2.id_y));
         }
-        if (!ao_s.ib_recorded || ao_s.ii_tppx != li_sx || ao_s.ii_tppy != li_sy ||
-            ao_s.ii_m1 == gi_noplace) {
-            ao_s.drawspring();
-            return;
-        }
-        if (!((la_moved[ao_s.ii_m1] | la_moved[ao_s.ii_m2]) & gi_lines)) {
-            return;
-        }
-        const uo_springcold& lo_cold = lo_sstore.cold(ai_place);
-        if (lo_cold.io_line == uo_canvas::gi_none) {
-            return;
-        }
-        const uo_mass& lo_m1 = uf_record(lo_masses, ao_s.ii_m1);
-        const uo_mass& lo_m2 = uf_record(lo_masses, ao_s.ii_m2);
-        lo_cold.io_canvas->setlineends(lo_cold.io_line, uf_single(lo_m1.id_x),
-                                       uf_single(lo_m1.id_y), uf_single(lo_m2.id_x),
-                                       uf_single(lo_m2.id_y));
-    });
+    }
 
     // Circles.
+    uo_canvas* const lo_circlecanvas = lo_mstore.ib_onecanvas ? lo_mstore.io_canvas : nullptr;
     uf_eachrecord(lo_mstore, [&](uo_mass& ao_m, std::uint32_t ai_place) {
         if (!ao_m.ib_live || !(la_moved[ai_place] & gi_circle)) {
             return;
         }
-        const std::int32_t li_shape = lo_mstore.cold(ai_place).io_shape;
+        const std::int32_t li_shape = lo_warm[ai_place >> gi_bits][ai_place & gi_mask].io_shape;
         if (li_shape != uo_canvas::gi_none) {
             const double ld_half = ao_m.ii_size / 2.0;
-            ao_m.io_canvas->setcirclepos(li_shape, uf_single(ao_m.id_x - ld_half),
+            uo_canvas* lo_canvas = lo_circlecanvas ? lo_circlecanvas : lo_mstore.cold(ai_place).io_canvas;
+            lo_canvas->setcirclepos(li_shape, uf_single(ao_m.id_x - ld_half),
                                          uf_single(ao_m.id_y - ld_half));
         }
     });

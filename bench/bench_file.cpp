@@ -13,6 +13,8 @@
 //   BM_save_world/N     uo_world description, bytes, temporary file, rename
 //   BM_headless_step/N  one step as a headless run takes it (no canvas
 //                       bookkeeping); items/s = steps per second
+//   BM_headless_run/N   a whole headless run of 200 steps (read, build,
+//                       step, write OUT); items/s = steps per second
 //
 // After the runs a plain table gives every result per mass (and ms per
 // step), without the unit prefixes of the counters.
@@ -37,6 +39,7 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <utility>
@@ -250,18 +253,44 @@ void BM_headless_step(benchmark::State& ao_state) {
     ao_state.SetItemsProcessed(ao_state.iterations());
 }
 
+// A whole headless run of 200 steps: read, build, step, write.
+void BM_headless_run(benchmark::State& ao_state) {
+    const std::int64_t li_masses = ao_state.range(0);
+    flumo::uo_headlessrun lo_run;
+    lo_run.is_input = uf_clothfile(li_masses);
+    lo_run.is_output = uf_savepath();
+    lo_run.ii_steps = 200;
+    for (auto lo_ : ao_state) {
+        std::ostringstream lo_out, lo_err;
+        const auto lo_start = uo_clock::now();
+        if (flumo::uf_runheadless(lo_run, lo_out, lo_err) != flumo::gi_headlessdone) {
+            ao_state.SkipWithError(lo_err.str().c_str());
+            break;
+        }
+        const double ld_seconds = uf_since(lo_start);
+        ao_state.SetIterationTime(ld_seconds);
+        // The run's own line gives what it stepped.
+        long long li_runmasses = 0, li_runsprings = 0;
+        (void)std::sscanf(lo_err.str().c_str(), "steps=%*d masses=%lld springs=%lld",
+                          &li_runmasses, &li_runsprings);
+        record(ao_state, "headless_run_200", ld_seconds, 1.0, li_runmasses, li_runsprings);
+    }
+    ao_state.SetItemsProcessed(ao_state.iterations() * lo_run.ii_steps);
+}
+
 BENCHMARK(BM_open_window)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_open_world)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_save_window)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_save_world)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_headless_step)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_headless_run)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void printtotals() {
     std::printf("\n%-24s %9s %9s %14s %14s\n", "benchmark", "masses", "springs", "ms_per_op",
                 "ns_per_mass");
     for (const auto& [ls_name, lo_total] : uf_totals()) {
-        const bool lb_step = ls_name.rfind("headless_step", 0) == 0;
-        // Items are masses for Open and Save, steps for a step.
+        const bool lb_step = ls_name.rfind("headless", 0) == 0;
+        // Items are masses for Open and Save, runs or steps for the rest.
         const double ld_ops = lb_step ? lo_total.id_items
                                       : lo_total.id_items / static_cast<double>(lo_total.ii_masses);
         const double ld_msperop = lo_total.id_seconds * 1e3 / ld_ops;

@@ -81,7 +81,7 @@ std::string uf_malformed(bool ab_empty, const uo_worldread& ao_read,
         return "invalid file format: the World stops after " +
                std::to_string(ao_read.io_records.size()) +
                " records, before its end marker (a record cut short, a mass name used twice "
-               "or a spring naming a mass before it is there)";
+               "or a spring naming a mass not before it)";
     case ge_readend::complete:
         break;
     }
@@ -195,9 +195,8 @@ int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostr
     uo_world lo_world;
     std::string ls_error;
     try {
-        // At most one of the file's bytes, the records read from them and
-        // the World is held beside another: the bytes go once read, the
-        // records once built.
+        // The file's bytes are let go once read into records, the records
+        // once the World is built from them.
         bool lb_empty = false;
         uo_worldread lo_read;
         {
@@ -208,6 +207,18 @@ int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostr
             }
             lb_empty = ls_bytes.empty();
             lo_read = uf_readworld(ls_bytes, lo_world.uf_settings());
+            if (lo_read.ie_end == ge_readend::stopped) {
+                // The reader stops alike where a record breaks off and where
+                // the data ends after a whole record without the end marker,
+                // a World the window opens completely. With the marker added,
+                // only the second reads through to it, every record the same.
+                ls_bytes += "\r\n\"...\"\r\n";
+                uo_worldread lo_marked = uf_readworld(ls_bytes, lo_world.uf_settings());
+                if (lo_marked.ie_end == ge_readend::complete &&
+                    lo_marked.io_records.size() == lo_read.io_records.size()) {
+                    lo_read = std::move(lo_marked);
+                }
+            }
         }
         const uo_worldbuilt lo_built = lo_world.uf_build(lo_read);
         ls_error = uf_malformed(lb_empty, lo_read, lo_built);

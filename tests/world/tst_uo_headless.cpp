@@ -89,6 +89,7 @@ private slots:
     void same_as_window_data();
     void same_as_window();
     void standard_output();
+    void no_end_marker();
     void bad_input_data();
     void bad_input();
     void bad_output_data();
@@ -243,6 +244,45 @@ void tst_uo_headless::standard_output() {
     QCOMPARE(uf_runheadless(lo_run, lo_unused, lo_err2), gi_headlessdone);
     QCOMPARE(lo_out.str(), uf_readall(uf_path("out.flm")));
     QVERIFY(lo_out.str() != uf_readall(ls_input)); // the World moved
+
+    // A replaced OUT keeps its permissions; nothing is left beside it.
+    const QByteArray ls_out = uf_path("out.flm").toLocal8Bit();
+    QCOMPARE(::chmod(ls_out.constData(), 0640), 0);
+    writefile(uf_path("out.flm"), "before");
+    std::ostringstream lo_unused3, lo_err3;
+    QCOMPARE(uf_runheadless(lo_run, lo_unused3, lo_err3), gi_headlessdone);
+    QCOMPARE(uf_readall(uf_path("out.flm")), lo_out.str());
+    struct stat lo_stat {};
+    QCOMPARE(::stat(ls_out.constData(), &lo_stat), 0);
+    QCOMPARE(lo_stat.st_mode & 0777, 0640u);
+    QCOMPARE(QDir(io_dir->path()).entryList(QDir::Files),
+             QStringList({QStringLiteral("in.flm"), QStringLiteral("out.flm")}));
+}
+
+void tst_uo_headless::no_end_marker() {
+    // Data that ends after its last whole record is a whole World, as the
+    // window opens it; cut inside a record it is not (bad_input).
+    const std::string ls_text = uf_busyworld(true, 1);
+    const std::string ls_marker = "\"...\"\r\n";
+    QVERIFY(ls_text.size() > ls_marker.size() &&
+            ls_text.compare(ls_text.size() - ls_marker.size(), ls_marker.size(), ls_marker) == 0);
+    writefile(uf_path("marked.flm"), ls_text);
+    writefile(uf_path("unmarked.flm"), ls_text.substr(0, ls_text.size() - ls_marker.size()));
+    // Without the last line end as well.
+    writefile(uf_path("bare.flm"), ls_text.substr(0, ls_text.size() - ls_marker.size() - 2));
+
+    std::string ls_want;
+    for (const char* ls_name : {"marked.flm", "unmarked.flm", "bare.flm"}) {
+        uo_headlessrun lo_run;
+        lo_run.is_input = uf_path(ls_name).toStdString();
+        lo_run.ii_steps = 30;
+        std::ostringstream lo_out, lo_err;
+        QCOMPARE(uf_runheadless(lo_run, lo_out, lo_err), gi_headlessdone);
+        if (ls_want.empty()) {
+            ls_want = lo_out.str();
+        }
+        QCOMPARE(lo_out.str(), ls_want);
+    }
 }
 
 void tst_uo_headless::bad_input_data() {

@@ -25,7 +25,7 @@ using namespace flumo;
 
 namespace {
 
-const QString gs_filters = QStringLiteral("Flumo! Files (*.flm);;All files (*.*)");
+const QString gs_filters = QStringLiteral("Flumo! Files (*.flm);;All files (*)");
 const QString gs_question = QStringLiteral("Do you wish to save this World?");
 
 const QByteArray gs_example = "\"Flumo! 1.2.1\"\r\n"
@@ -149,7 +149,7 @@ class tst_w_main_file : public QObject {
         const auto lo_m0 = io_w->AddMass(300, 400.5, false, "");
         const auto lo_m1 = io_w->AddMass(700, 400.5, false, "");
         lo_m0->id_velX = -0.75;
-        lo_m1->id_velY = 1e20;
+        lo_m1->id_velY = 1.25e-7;
         const auto lo_spring = io_w->AddSpring(lo_m1, lo_m0);
         lo_spring->id_startlength = 350.25;
         lo_spring->uf_setphase(2.5, true);
@@ -161,7 +161,7 @@ class tst_w_main_file : public QObject {
                                               "\"mass\"\r\n"
                                               "\" 0\",300,400.5,-.75,0,#FALSE#\r\n"
                                               "\"mass\"\r\n"
-                                              "\" 1\",700,400.5,0,1E+20,#FALSE#\r\n"
+                                              "\" 1\",700,400.5,0,1.25E-07,#FALSE#\r\n"
                                               "\"spring\"\r\n"
                                               "\" 0\",\" 1\",\" 0\",350.25,#TRUE#,2.5\r\n"
                                               "\"...\"\r\n"));
@@ -253,7 +253,8 @@ class tst_w_main_file : public QObject {
     void loadEdgeCases_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("world");
-        QTest::addColumn<bool>("invalid");     // "Invalid file format!" shown, World cleared
+        QTest::addColumn<QString>("message"); // "invalid": "Invalid file format!", World cleared;
+                                              // "partial": only part read, name forgotten
         QTest::addColumn<QString>("settings"); // K G phase drag amp direction sign, after
         QTest::addColumn<bool>("gravitydown");
         const QByteArray ls_m0 = "\"mass\"\r\n\" 0\",1200,960,0,0,#FALSE#\r\n";
@@ -265,58 +266,68 @@ class tst_w_main_file : public QObject {
             << QByteArray("\"Flumo! 1.2.1\"\r\n.7,-1,12.5,.2345,1.5,-1,-1,0,0\r\n"
                           "#FALSE#,#FALSE#,#FALSE#\r\n") +
                    ls_end
-            << "" << false << ".5 0 12.5 1 .234 -1 -1" << false;
-        QTest::newRow("head lines only") << gs_head + ls_end << "" << false << ls_defaults << true;
-        QTest::newRow("empty file") << QByteArray() << "" << false << ls_defaults << false;
+            << "" << "" << ".5 0 12.5 1 .234 -1 -1" << false;
+        QTest::newRow("head lines only") << gs_head + ls_end << "" << "" << ls_defaults << true;
+        QTest::newRow("empty file") << QByteArray() << "" << "" << ls_defaults << false;
         QTest::newRow("no end marker") << gs_head + ls_m0 + ls_m1 + ls_s << "m[ 0]m[ 1]s[ 0: 0> 1]"
-                                       << false << ls_defaults << true;
+                                       << "" << ls_defaults << true;
         QTest::newRow("empty line ends the load")
-            << gs_head + ls_m0 + "\r\n" + ls_m1 + ls_end << "m[ 0]" << false << ls_defaults << true;
+            << gs_head + ls_m0 + "\r\n" + ls_m1 + ls_end << "m[ 0]" << "" << ls_defaults << true;
         QTest::newRow("another title")
             << "\"Other 7.0.0\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n" + ls_m0 +
                    ls_end
-            << "m[ 0]" << false << ls_defaults << true;
+            << "m[ 0]" << "" << ls_defaults << true;
         QTest::newRow("Mass") << gs_head + ls_m0 + "\"Mass\"\r\n\" 1\",2400,960,0,0,#TRUE#\r\n" +
                                      ls_end
-                              << "" << true << ls_defaults << true;
+                              << "" << "invalid" << ls_defaults << true;
         QTest::newRow("spring to a missing mass")
             << gs_head + ls_m0 + ls_m1 + ls_s +
                    "\"spring\"\r\n\" 1\",\" 0\",\" 7\",9,#FALSE#,0\r\n" + ls_s + ls_end
-            << "m[ 0]m[ 1]s[ 0: 0> 1]" << false << ls_defaults << true;
+            << "m[ 0]m[ 1]s[ 0: 0> 1]" << "partial" << ls_defaults << true;
         QTest::newRow("repeated mass name") << gs_head + ls_m0 + ls_m1 + ls_m0 + ls_s + ls_end
-                                            << "m[ 0]m[ 1]" << false << ls_defaults << true;
+                                            << "m[ 0]m[ 1]" << "partial" << ls_defaults << true;
         // A nameless mass gets the collection's next key, which a spring may
         // name; a later mass under that key is a name used twice.
         QTest::newRow("nameless mass gets a fresh key")
             << gs_head + ls_m0 + "\"mass\"\r\n\"\",2400,960,0,0,#TRUE#\r\n" + ls_s + ls_end
-            << "m[ 0]m[ 1]s[ 0: 0> 1]" << false << ls_defaults << true;
+            << "m[ 0]m[ 1]s[ 0: 0> 1]" << "" << ls_defaults << true;
         QTest::newRow("a fresh key taken by a later name")
             << gs_head + ls_m0 + "\"mass\"\r\n\"\",2400,960,0,0,#TRUE#\r\n" + ls_m1 + ls_s +
                    ls_end
-            << "m[ 0]m[ 1]" << false << ls_defaults << true;
+            << "m[ 0]m[ 1]" << "partial" << ls_defaults << true;
         QTest::newRow("names sharing a canvas object")
             << gs_head + ls_m0 + "\"mass\"\r\n\"0\",5,5,0,0,#FALSE#\r\n" + ls_m1 + ls_end << "m[ 0]"
-            << false << ls_defaults << true;
+            << "partial" << ls_defaults << true;
         QTest::newRow("ends after the title")
-            << QByteArray("\"Flumo! 1.2.1\"\r\n") << "" << true << ls_defaults << true;
+            << QByteArray("\"Flumo! 1.2.1\"\r\n") << "" << "invalid" << ls_defaults << true;
         QTest::newRow("ends after the settings")
-            << QByteArray("\"Flumo! 1.2.1\"\r\n.3,1,0,.25,.1,1,1,0,0\r\n") << "" << true
+            << QByteArray("\"Flumo! 1.2.1\"\r\n.3,1,0,.25,.1,1,1,0,0\r\n") << "" << "invalid"
             << ls_defaults << true; // cleared: the defaults again
-        QTest::newRow("ends after the flags") << gs_head << "" << true << ls_defaults << true;
+        QTest::newRow("ends after the flags") << gs_head << "" << "invalid" << ls_defaults << true;
+        QTest::newRow("huge coordinate is invalid")
+            << gs_head + ls_m0 + "\"mass\"\r\n\" 1\",2E+154,960,0,0,#TRUE#\r\n" + ls_s + ls_end << ""
+            << "invalid" << ls_defaults << true;
+        QTest::newRow("huge muscle phase is invalid")
+            << gs_head + ls_m0 + ls_m1 + "\"spring\"\r\n\" 0\",\" 0\",\" 1\",1200,#TRUE#,1E+308\r\n" +
+                   ls_end
+            << "" << "invalid" << ls_defaults << true;
+        QTest::newRow("file cut inside a record")
+            << gs_head + ls_m0 + "\"mass\"\r\n\" 1\",2400," << "m[ 0]" << "partial" << ls_defaults
+            << true;
         QTest::newRow("overflowing K is not read")
             << QByteArray("\"Flumo! 1.2.1\"\r\n1E+400\r\n#TRUE#,#FALSE#,#FALSE#\r\n") + ls_end << ""
-            << false << ls_defaults << false;
-        QTest::newRow("infinite position ends the load")
+            << "" << ls_defaults << false;
+        QTest::newRow("infinite position is invalid")
             << gs_head + ls_m0 + "\"mass\"\r\n\" 1\",-inf,960,0,0,#TRUE#\r\n" + ls_s + ls_end
-            << "m[ 0]" << false << ls_defaults << true;
-        QTest::newRow("overflowing velocity ends the load")
-            << gs_head + ls_m0 + "\"mass\"\r\n\" 1\",5,960,1E+999,0,#TRUE#\r\n" + ls_end << "m[ 0]"
-            << false << ls_defaults << true;
+            << "" << "invalid" << ls_defaults << true;
+        QTest::newRow("overflowing velocity is invalid")
+            << gs_head + ls_m0 + "\"mass\"\r\n\" 1\",5,960,1E+999,0,#TRUE#\r\n" + ls_end << ""
+            << "invalid" << ls_defaults << true;
     }
     void loadEdgeCases() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, world);
-        QFETCH(bool, invalid);
+        QFETCH(QString, message);
         QFETCH(QString, settings);
         QFETCH(bool, gravitydown);
         const QString ls_path = uf_path("edge.flm");
@@ -327,13 +338,23 @@ class tst_w_main_file : public QObject {
         open(ls_path);
 
         QStringList lo_expected{"open|Open Flumo! World|" + gs_filters + "|"};
-        if (invalid) {
+        if (message == "invalid") {
             lo_expected << "message|Invalid file format!|Flumo! Error|ok|";
         }
-        QCOMPARE(io_ask.io_calls, lo_expected);
+        QStringList lo_calls = io_ask.io_calls;
+        if (message == "partial") {
+            QCOMPARE(lo_calls.size(), 2);
+            const QStringList lo_parts = lo_calls[1].split('|');
+            QVERIFY2(lo_parts[1].startsWith("Only part of this World could be read: ") &&
+                         lo_parts[1].endsWith(". The rest of the file was not loaded."),
+                     qPrintable(lo_parts[1]));
+            QCOMPARE(lo_parts.mid(2), (QStringList{"Flumo! Error", "ok", "!"}));
+            lo_calls.removeLast();
+        }
+        QCOMPARE(lo_calls, lo_expected);
         QCOMPARE(uf_world(*io_w), world);
-        QCOMPARE(io_w->is_filename, invalid ? std::string() : ls_path.toStdString());
-        if (invalid && bytes.contains("\"Mass\"")) {
+        QCOMPARE(io_w->is_filename, message.isEmpty() ? ls_path.toStdString() : std::string());
+        if (message == "invalid" && bytes.contains("\"Mass\"")) {
             QCOMPARE(li_massesatmessage, 1);
         }
         const auto lf_num = [](double ad) {
@@ -393,36 +414,26 @@ class tst_w_main_file : public QObject {
         QCOMPARE(io_ask.io_calls, QStringList{"save|Save Flumo! World|" + gs_filters + "|"});
     }
 
+    // The save chooser adds the extension itself (and asks about replacing
+    // the file it names); the program writes exactly the path it gives.
     void defaultExtension() {
         buildexample();
         const QString ls_bare = uf_path("bare");
-        io_ask.io_files = {ls_bare};
-        io_w->m_save_Click();
-        QCOMPARE(uf_read(ls_bare + ".flm"), gs_example);
-        QVERIFY(!QFile::exists(ls_bare));
-        QCOMPARE(io_ask.io_calls.size(), 1);
-
-        // A name the extension makes an existing file: replacing it is
-        // confirmed; No keeps it.
-        io_w->ib_saved = false;
         write(ls_bare + ".flm", "old");
-        io_ask.io_calls.clear();
-        io_ask.io_files = {ls_bare};
-        io_ask.io_answers = {ge_answer::no};
+        io_ask.io_files = {ls_bare + ".flm"};
         io_w->m_save_Click();
-        QCOMPARE(io_ask.io_calls.size(), 2);
-        QVERIFY(io_ask.io_calls[1].startsWith(
-            "message|" + QDir::toNativeSeparators(ls_bare + ".flm") + " already exists."));
-        QVERIFY(io_ask.io_calls[1].endsWith("|Save Flumo! World|yesno|!"));
-        QCOMPARE(uf_read(ls_bare + ".flm"), QByteArray("old"));
-        QVERIFY(!io_w->ib_saved);
-
-        io_ask.io_files = {ls_bare};
-        io_ask.io_answers = {ge_answer::yes};
-        io_w->m_save_Click();
+        QCOMPARE(io_ask.io_suffixes, QStringList{"flm"});
+        QCOMPARE(io_ask.io_calls.size(), 1); // no question of the program's own
         QCOMPARE(uf_read(ls_bare + ".flm"), gs_example);
+
+        // A name the user insisted on without an extension is taken as given.
+        io_ask.io_files = {ls_bare};
+        io_w->m_save_Click();
+        QCOMPARE(uf_read(ls_bare), gs_example);
+        QCOMPARE(io_ask.io_calls.size(), 2);
 
         // Open: a typed name without extension that does not exist as typed.
+        QVERIFY(QFile::remove(ls_bare));
         io_w->ib_saved = true;
         io_ask.io_calls.clear();
         open(ls_bare);
@@ -450,9 +461,11 @@ class tst_w_main_file : public QObject {
             << QStringList{ls_ask, ls_open} << 2;
         QTest::newRow("Cancel: stop") << true << false << QList<ge_answer>{ge_answer::cancel}
                                       << QStringList{} << QStringList{ls_ask} << 2;
-        QTest::newRow("Yes, save cancelled: cleared, open follows")
+        QTest::newRow("Yes, save cancelled: stop, World kept")
             << true << false << QList<ge_answer>{ge_answer::yes} << QStringList{}
-            << QStringList{ls_ask, ls_save, ls_open} << 0;
+            << QStringList{ls_ask, ls_save} << 2;
+        QTest::newRow("question closed without a button: stop")
+            << true << false << QList<ge_answer>{} << QStringList{} << QStringList{ls_ask} << 2;
         QTest::newRow("Yes, saved: cleared, open follows")
             << true << false << QList<ge_answer>{ge_answer::yes} << QStringList{"SAVE"}
             << QStringList{ls_ask, ls_save, ls_open} << 0;

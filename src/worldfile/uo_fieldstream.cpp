@@ -292,9 +292,14 @@ bool uo_fieldreader::refill() {
 void uo_fieldreader::keep(std::string& as_field, char ac_char) {
     if (as_field.size() < gi_maxfield) {
         as_field += ac_char;
-    } else {
-        ib_overlong = true;
+        return;
     }
+    // No World file holds such a field, so what follows is not read: a huge
+    // file that is no World file costs no time either.
+    ib_overlong = true;
+    is_bytes = {};
+    ii_at = 0;
+    io_source = nullptr;
 }
 
 bool uo_fieldreader::uf_readfield(std::string& as_field) {

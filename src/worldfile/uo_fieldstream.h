@@ -71,8 +71,8 @@ using uo_bytesource = std::function<std::size_t(char* aa_buffer, std::size_t ai_
 class uo_fieldreader {
   public:
     // The longest field kept, bytes. No World file written by the program
-    // comes near it; a longer field is consumed whole but only this much of
-    // it is kept, and uf_overlong tells.
+    // comes near it; of a longer field only this much is kept, the stream
+    // ends there, and uf_overlong tells.
     static constexpr std::size_t gi_maxfield = 65536;
 
     // Reads from as_bytes, which must outlive the reader.
@@ -88,7 +88,8 @@ class uo_fieldreader {
     // between the closing quote and the next comma or line end is skipped.
     // An unquoted field loses its trailing blanks. An empty line is one empty
     // field. Every call that gives true has consumed at least one byte. Of a
-    // field longer than gi_maxfield only its first gi_maxfield bytes are kept.
+    // field longer than gi_maxfield only its first gi_maxfield bytes are
+    // kept, and the data ends after them.
     bool uf_readfield(std::string& as_field);
 
     // One field as a string: the field's text.

@@ -558,7 +558,9 @@ void tst_platformqt::realmessage() {
         } else if (press == "CLOSE") {
             lo_box->close();
         } else {
-            QTest::keyClick(lo_box, Qt::Key_Escape);
+            // Where a real key goes: the widget with the focus, a button.
+            QWidget* lo_focus = lo_box->focusWidget();
+            QTest::keyClick(lo_focus ? lo_focus : lo_box, Qt::Key_Escape);
         }
     });
     const ge_answer le_got = uf_ask().uf_message(nullptr, "Do you wish to save this World?",

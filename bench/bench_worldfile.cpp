@@ -30,7 +30,8 @@ using flumo::w_main;
 std::string uf_worldfile(const QTemporaryDir& ao_dir, std::int64_t ai_masses) {
     const QString ls_path = ao_dir.filePath(QStringLiteral("grid%1.flm").arg(ai_masses));
     if (!QFile::exists(ls_path)) {
-        std::string ls_text = "\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n";
+        std::string ls_text =
+            "\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n";
         for (std::int64_t li = 0; li < ai_masses; ++li) {
             ls_text += "\"mass\"\r\n\" " + std::to_string(li) + "\"," +
                        std::to_string(200 + 120 * (li % 300)) + "," +

@@ -293,7 +293,8 @@ public:
     // The window's Unload, whatever asked for it (Exit, "Close", the window
     // manager, Alt+F4): refused with a beep and a stop request while the
     // loop runs; otherwise the save question (Yes, No), then ClearWorld(true).
-    // A Yes whose save failed keeps the window open.
+    // Backing out of the question, or a Yes that saved nothing (chooser
+    // cancelled, save failed), keeps the window open.
     void closeEvent(QCloseEvent* ao_event) override;
 
     // How the Save command ended.

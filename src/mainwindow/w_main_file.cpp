@@ -218,8 +218,12 @@ class uo_worldsource {
     uo_worldsource(const uo_worldsource&) = delete;
     uo_worldsource& operator=(const uo_worldsource&) = delete;
 
-    ge_source uf_state() const { return ie_state; }
-    bool uf_failed() const { return ib_failed; }
+    ge_source uf_state() const {
+        return ie_state;
+    }
+    bool uf_failed() const {
+        return ib_failed;
+    }
 
     // The byte source of the reader: 0 at the end or after a failed read.
     std::size_t uf_read(char* aa_buffer, std::size_t ai_size) {
@@ -275,10 +279,10 @@ std::int64_t uf_floortwips(float ad_value) {
 
 void w_main::refusenotfile(const QString& as_path) {
     uf_ask().uf_message(this,
-                      QStringLiteral("\"%1\" cannot be opened: it is not a file but a folder, a "
-                                     "device or a pipe.")
-                          .arg(uf_shown(as_path)),
-                      gs_errortitle, ge_buttons::ok, true);
+                        QStringLiteral("\"%1\" cannot be opened: it is not a file but a folder, a "
+                                       "device or a pipe.")
+                            .arg(uf_shown(as_path)),
+                        gs_errortitle, ge_buttons::ok, true);
 }
 
 void w_main::selectloaded(float ad_x, float ad_y, std::int32_t ai_springs) {

@@ -28,8 +28,8 @@ uo_built uf_buildworld(const std::vector<uo_worldrecord>& ao_records, masses& ao
             const auto lo_new = ao_masses.Add(apb_canvas, lo_mass->id_x, lo_mass->id_y,
                                               lo_mass->ib_fixed, lo_mass->is_name);
             if (!lo_new) {
-                return lf_stop("the name " + uf_quoted(lo_mass->is_name) +
-                               " is already used by a mass of the World");
+                return lf_stop("the mass name " + uf_quoted(lo_mass->is_name) +
+                               " clashes with a mass already in the World");
             }
             lo_new->id_velX = lo_mass->id_velX;
             lo_new->id_velY = lo_mass->id_velY;
@@ -46,8 +46,8 @@ uo_built uf_buildworld(const std::vector<uo_worldrecord>& ao_records, masses& ao
                                uf_quoted(lo_mass1 ? lo_spring.is_mass2 : lo_spring.is_mass1) +
                                ", which is not in the World");
             }
-            const auto lo_new = ao_springs.Add(apb_canvas, std::move(lo_mass1),
-                                               std::move(lo_mass2), ad_k);
+            const auto lo_new =
+                ao_springs.Add(apb_canvas, std::move(lo_mass1), std::move(lo_mass2), ad_k);
             if (!lo_new) {
                 return lf_stop("a spring could not be made between " +
                                uf_quoted(lo_spring.is_mass1) + " and " +

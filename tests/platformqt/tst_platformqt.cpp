@@ -634,9 +634,8 @@ void tst_platformqt::realsavechooser() {
         lf_answer(QMessageBox::Yes);
         static_cast<QDialog*>(lo_dialog)->accept(); // as the Save button does
     });
-    const QString ls_path =
-        uf_ask().uf_savefile(nullptr, "Save Flumo! World", "Flumo! Files (*.flm);;All files (*)",
-                             lo_dir.path(), "flm");
+    const QString ls_path = uf_ask().uf_savefile(
+        nullptr, "Save Flumo! World", "Flumo! Files (*.flm);;All files (*)", lo_dir.path(), "flm");
     QCOMPARE(ls_suffix, QStringLiteral("flm"));
     QVERIFY(lb_backinchooser);
     QCOMPARE(lo_questions.size(), 2);

@@ -418,15 +418,16 @@ class tst_worldfile : public QObject {
     void stoppedSaysWhy_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("why");
-        const QByteArray ls_head = "\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n";
+        const QByteArray ls_head =
+            "\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n";
         QTest::newRow("spring to a missing mass")
             << QByteArray::fromStdString(uf_file("missingmass.flm"))
             << "a spring is joined to the mass \" 7\", which is not in the World";
         QTest::newRow("repeated mass name")
             << QByteArray::fromStdString(uf_file("repeatedmass.flm"))
             << "the name \" 0\" is given to two masses";
-        QTest::newRow("cut inside a mass")
-            << ls_head + "\"mass\"\r\n\" 0\",1200,960" << "the file ends inside a mass";
+        QTest::newRow("cut inside a mass") << ls_head + "\"mass\"\r\n\" 0\",1200,960"
+                                           << "the file ends inside a mass";
         QTest::newRow("cut inside a spring")
             << ls_head + "\"mass\"\r\n\" 0\",1,2,0,0,#FALSE#\r\n\"spring\"\r\n\" 0\",\" 0\""
             << "the file ends inside a spring";
@@ -452,11 +453,14 @@ class tst_worldfile : public QObject {
         QTest::newRow("velocity 1E+400") << ls_m + "5,5,1E+400,0,#FALSE#\r\n" << true;
         QTest::newRow("x at the limit") << ls_m + "-1E+15,5,0,0,#FALSE#\r\n" << false;
         QTest::newRow("start length 1E+16")
-            << ls_m + "5,5,0,0,#FALSE#\r\n" + ls_s + "1E+16,#FALSE#,0\r\n" << true;
+            << ls_m + "5,5,0,0,#FALSE#\r\n" + ls_s + "1E+16,#FALSE#,0\r\n"
+            << true;
         QTest::newRow("muscle phase 1E+308")
-            << ls_m + "5,5,0,0,#FALSE#\r\n" + ls_s + "100,#TRUE#,1E+308\r\n" << true;
+            << ls_m + "5,5,0,0,#FALSE#\r\n" + ls_s + "100,#TRUE#,1E+308\r\n"
+            << true;
         QTest::newRow("phase at the limit")
-            << ls_m + "5,5,0,0,#FALSE#\r\n" + ls_s + "100,#TRUE#,1E+15\r\n" << false;
+            << ls_m + "5,5,0,0,#FALSE#\r\n" + ls_s + "100,#TRUE#,1E+15\r\n"
+            << false;
     }
     void refusedSizes() {
         QFETCH(QByteArray, record);
@@ -479,7 +483,8 @@ class tst_worldfile : public QObject {
         std::get<uo_massrecord>(lo_world.io_records[0]).id_velY = 2e15;
         QVERIFY(!uf_writeworld(lo_world, ls_text, ls_error));
         QVERIFY(ls_text.empty());
-        QCOMPARE(QString::fromStdString(ls_error), QString("the World holds a number too large for a World file"));
+        QCOMPARE(QString::fromStdString(ls_error),
+                 QString("the World holds a number too large for a World file"));
     }
 
     void refusedGlobalPhase() {
@@ -533,10 +538,12 @@ class tst_worldfile : public QObject {
     void overlongField_data() {
         QTest::addColumn<QByteArray>("bytes");
         const QByteArray ls_long(uo_fieldreader::gi_maxfield + 10, 'x');
-        const QByteArray ls_head = "\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n";
+        const QByteArray ls_head =
+            "\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n";
         QTest::newRow("title") << "\"" + ls_long + "\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n";
         QTest::newRow("no line end at all") << ls_long;
-        QTest::newRow("mass name") << ls_head + "\"mass\"\r\n\"" + ls_long + "\",1,2,0,0,#FALSE#\r\n";
+        QTest::newRow("mass name")
+            << ls_head + "\"mass\"\r\n\"" + ls_long + "\",1,2,0,0,#FALSE#\r\n";
         QTest::newRow("keyword") << ls_head + "mass" + ls_long + "\r\n";
     }
     void overlongField() {

@@ -17,9 +17,7 @@ class uo_qsavefile : public uo_savefile {
     qint64 write(const char* aa_data, qint64 ai_size) override {
         return io_file.write(aa_data, ai_size);
     }
-    bool flush() override {
-        return io_file.flush() && io_file.error() == QFileDevice::NoError;
-    }
+    bool flush() override { return io_file.flush() && io_file.error() == QFileDevice::NoError; }
     bool commit() override { return io_file.commit(); }
     void cancelWriting() override { io_file.cancelWriting(); }
     QString errorString() const override { return io_file.errorString(); }

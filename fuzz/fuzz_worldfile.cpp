@@ -1,35 +1,104 @@
-// Feeds arbitrary bytes to the World file reader. Besides not crashing,
-// hanging or leaking, what the reader accepted must survive the file: a World
-// read from any input, written and read again, writes the very same bytes
-// the second time.
+// Feeds arbitrary bytes to the whole load path of a World file: the reader,
+// pulling the bytes in pieces as it does from a file, then building the World
+// into the collections under their key and name rules, as Open does. Besides
+// not crashing, hanging or leaking, what was built must survive the file: the
+// World written, read and built again writes the very same bytes, and reading
+// from memory agrees with reading in pieces.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
+#include "model/masses.h"
+#include "model/springs.h"
+#include "platform/uo_canvas.h"
+#include "world/uo_worldbuild.h"
 #include "worldfile/uo_worlddata.h"
 
 using namespace flumo;
 
+namespace {
+
+// A World as Open leaves it: read from ls_bytes (in pieces of ai_piece
+// bytes when ai_piece is not 0), built on a canvas of a usual size.
+struct uo_fuzzworld {
+    uo_canvas io_canvas;
+    masses io_masses;
+    springs io_springs;
+    uo_worldread io_read;
+    uo_built io_built;
+
+    uo_fuzzworld(std::string_view as_bytes, std::size_t ai_piece) {
+        io_canvas.setsize(9000, 6000);
+        if (ai_piece == 0) {
+            io_read = uf_readworld(as_bytes, uo_worldsettings{});
+        } else {
+            std::size_t li_at = 0;
+            io_read = uf_readworld(
+                [&](char* aa_buffer, std::size_t ai_size) {
+                    const std::size_t li_n = std::min({ai_size, ai_piece, as_bytes.size() - li_at});
+                    std::memcpy(aa_buffer, as_bytes.data() + li_at, li_n);
+                    li_at += li_n;
+                    return li_n;
+                },
+                uo_worldsettings{});
+        }
+        if (io_read.ie_end != ge_readend::invalid) {
+            io_built = uf_buildworld(io_read.io_records, io_masses, io_springs, &io_canvas, 0.2);
+        }
+    }
+    ~uo_fuzzworld() {
+        // As the window clears a World: springs first, then masses.
+        for (const auto& lo_spring : io_springs.NewEnum()) {
+            const std::string ls_name = lo_spring->Name();
+            io_springs.Delete(ls_name);
+        }
+        for (const auto& lo_mass : io_masses.NewEnum()) {
+            const std::string ls_name = lo_mass->Name();
+            io_masses.Delete(ls_name);
+        }
+    }
+    // The built World's bytes; false when the file cannot hold it.
+    bool uf_bytes(std::string& as_text) const {
+        std::string ls_error;
+        return uf_writeworld(uf_worlddata(io_read.io_settings, io_masses, io_springs), as_text,
+                             ls_error);
+    }
+};
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aa_data, std::size_t ai_size) {
     const std::string_view ls_bytes(reinterpret_cast<const char*>(aa_data), ai_size);
-    const uo_worldread lo_first = uf_readworld(ls_bytes, uo_worldsettings{});
-
-    std::string ls_text, ls_error;
-    if (!uf_writeworld(uo_worlddata{lo_first.io_settings, lo_first.io_records}, ls_text,
-                       ls_error)) {
+    const uo_fuzzworld lo_first(ls_bytes, 0);
+    {
+        const uo_fuzzworld lo_pieces(ls_bytes, 1 + ai_size % 13);
+        if (lo_pieces.io_read.ie_end != lo_first.io_read.ie_end ||
+            lo_pieces.io_read.io_records.size() != lo_first.io_read.io_records.size() ||
+            lo_pieces.io_masses.Count() != lo_first.io_masses.Count() ||
+            lo_pieces.io_springs.Count() != lo_first.io_springs.Count()) {
+            std::abort();
+        }
+    }
+    if (lo_first.io_read.ie_end == ge_readend::invalid) {
+        return 0; // thrown away, as Open does
+    }
+    std::string ls_text;
+    if (!lo_first.uf_bytes(ls_text)) {
         return 0; // a name the file cannot hold: refused, nothing written
     }
-    const uo_worldread lo_second = uf_readworld(ls_text, uo_worldsettings{});
-    if (lo_second.ie_end != ge_readend::complete ||
-        lo_second.io_records.size() != lo_first.io_records.size()) {
+    // What the collections hold reads back whole and builds the same World.
+    const uo_fuzzworld lo_second(ls_text, 0);
+    if (lo_second.io_read.ie_end != ge_readend::complete || !lo_second.io_built.ib_complete ||
+        lo_second.io_masses.Count() != lo_first.io_masses.Count() ||
+        lo_second.io_springs.Count() != lo_first.io_springs.Count()) {
         std::abort();
     }
     std::string ls_again;
-    if (!uf_writeworld(uo_worlddata{lo_second.io_settings, lo_second.io_records}, ls_again,
-                       ls_error) ||
-        ls_again != ls_text) {
+    if (!lo_second.uf_bytes(ls_again) || ls_again != ls_text) {
         std::abort();
     }
     return 0;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer target of the World file reader (preset "fuzz", clang)
+# Builds the libFuzzer target of the World file load path (preset "fuzz", clang)
 # and runs it for the given number of seconds on a copy of the reader's test
 # files. Exits non-zero on any crash, leak, hang, out-of-memory or sanitizer
 # report; the input that caused it is kept under build/fuzz/artifacts/.
@@ -13,7 +13,7 @@ case "$seconds" in
 esac
 
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz --target fuzz_worldfile -j"$(nproc)"
+cmake --build --preset fuzz --target fuzz_worldfile -j6
 target=build/fuzz/fuzz/fuzz_worldfile
 
 corpus="$(mktemp -d)"
@@ -27,7 +27,7 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}"
 
 status=0
-"$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -detect_leaks=1 \
+"$target" -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 -detect_leaks=1 \
   -dict=fuzz/worldfile.dict -artifact_prefix="$artifacts/" -print_final_stats=1 \
   "$corpus" >"$log" 2>&1 || status=$?
 

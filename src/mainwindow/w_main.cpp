@@ -452,6 +452,11 @@ void w_main::setloopcontrols(bool ab_running) {
     cb_animate->setEnabled(!ab_running);
     cb_close->setEnabled(!ab_running);
     cb_cancel->setEnabled(ab_running);
+    // Masses added or removed during the run: Save and Play follow what
+    // the World holds now.
+    if (!ab_running && !ib_running) {
+        setworldhasmasses(io_masses && io_masses->Count() > 0);
+    }
     // The end of a run is a moment worth an autosave.
     if (!ab_running) {
         autosavenow();

@@ -306,27 +306,30 @@ public:
     // The window's Unload, whatever asked for it (Exit, "Close", the window
     // manager, Alt+F4): refused with a beep and a stop request while the
     // loop runs; otherwise the save question (Yes, No), then ClearWorld(true).
-    // A Yes whose save failed keeps the window open.
+    // Backing out of the question, or a Yes that saved nothing (chooser
+    // cancelled, save failed), keeps the window open.
     void closeEvent(QCloseEvent* ao_event) override;
 
     // How the Save command ended.
     enum class ge_save { saved, cancelled, failed };
     // The Save command: the save chooser, starting with is_filename, then
-    // SaveWorld with the chosen path. A name without an extension gets
-    // ".flm"; if that makes it an existing file, replacing it is confirmed.
+    // SaveWorld with the chosen path. The chooser adds ".flm" to a name
+    // without an extension and confirms replacing an existing file itself.
     ge_save uf_savecommand();
     // The save question of New, Open (ab_cancel: Yes, No, Cancel) and
     // closing (Yes, No), asked only when the World holds a mass and is not
     // saved. Yes runs the Save command. The caller goes on unless the result
-    // is stop: Cancel, or Yes and the save failed (a World that could not be
-    // saved is never thrown away). Yes with a cancelled save chooser is yes.
+    // is stop: Cancel, backing out of the box (Esc, its close button), or
+    // Yes without the World being saved (chooser cancelled, save failed): a
+    // World is never thrown away unless the user said No.
     enum class ge_asked { notasked, yes, no, stop };
     ge_asked uf_savequestion(bool ab_cancel);
 
     // Writes the World to as_path through a temporary file beside it, which
-    // replaces the file only once everything was written. Any failure leaves
-    // the file as it was, ib_saved unchanged and shows why in a message box.
-    // Sets ib_saved when written.
+    // replaces the file only once everything was written and flushed (in a
+    // folder that takes no new file, straight into a file that may be
+    // written). Any failure leaves ib_saved unchanged and shows why in a
+    // message box. Sets ib_saved when written.
     void SaveWorld(const std::string& as_path);
     // SaveWorld, telling whether the World was written.
     bool uf_saveworld(const std::string& as_path);
@@ -334,10 +337,21 @@ public:
     // the World cannot be written as a file or the device refused a byte.
     bool uf_writeworldto(QIODevice& ao_device, QString& as_error) const;
     // Reads the file into the World, which the caller has cleared. A file
-    // that cannot be opened reads as an empty one; a record keyword that is
-    // not one shows "Invalid file format!" and clears the World; any other
-    // failing record ends the load silently, keeping what came before it.
+    // that cannot be opened reads as an empty one; a path that is no regular
+    // file is refused with a message. A record keyword that is not one, or a
+    // number no World can have, shows "Invalid file format!" and clears the
+    // World; any other failing record ends the load, keeping what came
+    // before it, says so and forgets the file name. Memory follows the
+    // World read, not the file's size.
     void LoadWorld(const std::string& as_path);
+    // The message for a path that is a folder, a device or a pipe.
+    void refusenotfile(const QString& as_path);
+    // The selection step of the last mass a load added, taken once after the
+    // load: (ad_x, ad_y) the point that mass was asked for, ai_springs the
+    // springs there were then (the first ones in collection order).
+    void selectloaded(float ad_x, float ad_y, std::int32_t ai_springs);
+    // Hit tests made by selectloaded since the window was made (tests).
+    std::int64_t ii_loadhittests = 0;
 
     // ---- autosave and recovery (w_main_recovery.cpp) ---------------------------
     // While the World holds a mass and has changes nobody saved, it is

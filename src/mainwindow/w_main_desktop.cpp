@@ -94,7 +94,15 @@ bool w_main::uf_openpath(const QString& as_path) {
     if (!QFileInfo::exists(ls_path) && !QFileInfo(ls_path).fileName().contains(QLatin1Char('.'))) {
         ls_path += QStringLiteral(".flm");
     }
+    // Only a regular file holds a World; anything else leaves this one.
+    const QFileInfo lo_info(ls_path);
+    if (lo_info.exists() && !lo_info.isFile()) {
+        refusenotfile(ls_path);
+        return false;
+    }
     ClearWorld(false);
+    // The World there was is saved or given up: its recovery copy goes.
+    droprecovery();
     is_filename = ls_path.toStdString();
     LoadWorld(is_filename);
     // The reader drops the file name when what it read is not to be kept.

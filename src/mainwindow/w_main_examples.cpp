@@ -84,6 +84,8 @@ void w_main::openexample(const QString& as_file) {
         break;
     }
     ClearWorld(false);
+    // Saved or given up: the recovery copy of the old World goes.
+    droprecovery();
     // The World file reader reads the built-in copy through Qt's resource
     // file system.
     LoadWorld((QStringLiteral(":/examples/") + as_file).toStdString());

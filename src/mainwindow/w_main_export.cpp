@@ -173,7 +173,8 @@ bool w_main::uf_exportpicture(const QString& as_path, QString& as_error) {
 
 void w_main::m_exportpicture_Click() {
     QString ls_path = uf_ask().uf_savefile(this, QStringLiteral("Export Picture"), gs_picturefilters,
-                                           uf_startname(is_filename, QStringLiteral(".png")));
+                                           uf_startname(is_filename, QStringLiteral(".png")),
+                                           QStringLiteral("png"));
     if (ls_path.isEmpty()) {
         return;
     }
@@ -269,7 +270,8 @@ w_main::ge_record w_main::uf_recordanimation(const QString& as_path, double ad_s
 
 void w_main::m_recordanimation_Click() {
     QString ls_path = uf_ask().uf_savefile(this, QStringLiteral("Record Animation"), gs_giffilters,
-                                           uf_startname(is_filename, QStringLiteral(".gif")));
+                                           uf_startname(is_filename, QStringLiteral(".gif")),
+                                           QStringLiteral("gif"));
     if (ls_path.isEmpty()) {
         return;
     }

@@ -1,35 +1,42 @@
 // The Load and Save commands and the World file reader and writer of the
-// main window. The file's text form is the codec's (worldfile/); this side
-// walks the collections into a World description and builds a World from
-// one through the same AddMass and AddSpring the user's commands use.
+// main window. The file's text form is the codec's (worldfile/), and so is
+// turning records into masses and springs and back (uo_worldbuild); this side
+// chooses the files, reads and writes them, and tells the user what failed.
 #include "mainwindow/w_main.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <cmath>
+#include <cstdint>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "controls/uc_scroll.h"
 #include "platform/qt/uo_ask.h"
+#include "platform/qt/uo_savefile.h"
+#include "world/uo_worldbuild.h"
 #include "worldfile/uo_worlddata.h"
 
 namespace flumo {
 
 namespace {
 
-const QString gs_filters = QStringLiteral("Flumo! Files (*.flm);;All files (*.*)");
+// "(*)": Qt takes "*.*" literally, which would hide every name without a dot.
+const QString gs_filters = QStringLiteral("Flumo! Files (*.flm);;All files (*)");
+const QString gs_suffix = QStringLiteral("flm");
 const QString gs_errortitle =
     QString::fromUtf8(gs_apptitle.data(), gs_apptitle.size()) + QStringLiteral(" Error");
 
 QString uf_qpath(const std::string& as_path) {
     return QString::fromStdString(as_path);
-}
-
-// The default extension, as the system choosers add it: only to a name
-// that has none.
-QString uf_withextension(const QString& as_path) {
-    return QFileInfo(as_path).fileName().contains(QLatin1Char('.')) ? as_path : as_path + ".flm";
 }
 
 uo_worldsettings uf_settings(const w_main& ao_main) {
@@ -49,27 +56,12 @@ uo_worldsettings uf_settings(const w_main& ao_main) {
 // The World as the file holds it: every mass, then every spring, each in
 // collection order.
 uo_worlddata uf_worlddata(const w_main& ao_main) {
-    uo_worlddata lo_world;
-    lo_world.io_settings = uf_settings(ao_main);
-    for (const auto& lo_mass : ao_main.io_masses->NewEnum()) {
-        uo_massrecord lo_record;
-        lo_record.is_name = lo_mass->Name();
-        lo_mass->uf_getpos(lo_record.id_x, lo_record.id_y);
-        lo_record.id_velX = lo_mass->id_velX;
-        lo_record.id_velY = lo_mass->id_velY;
-        lo_record.ib_fixed = lo_mass->uf_isfixed();
-        lo_world.io_records.emplace_back(std::move(lo_record));
-    }
-    for (const auto& lo_spring : ao_main.io_springs->NewEnum()) {
-        uo_springrecord lo_record;
-        lo_record.is_name = lo_spring->Name();
-        lo_spring->uf_getmasses(lo_record.is_mass1, lo_record.is_mass2);
-        lo_record.id_startlength = lo_spring->id_startlength;
-        lo_record.ib_muscle = lo_spring->uf_ismuscle();
-        lo_record.id_phase = lo_spring->uf_getphase();
-        lo_world.io_records.emplace_back(std::move(lo_record));
-    }
-    return lo_world;
+    return uf_worlddata(uf_settings(ao_main), *ao_main.io_masses, *ao_main.io_springs);
+}
+
+// Message text naming a path the way the system shows it.
+QString uf_shown(const QString& as_path) {
+    return QDir::toNativeSeparators(as_path);
 }
 
 } // namespace
@@ -116,14 +108,25 @@ bool w_main::uf_saveworld(const std::string& as_path) {
     if (uf_worldbytes(*this, ls_text, ls_error)) {
         // The new content goes to a temporary file beside the target, which
         // takes the target's place only once it is complete; until then, and
-        // on any failure, the old file stays as it was.
-        QSaveFile lo_file(ls_path);
-        if (!lo_file.open(QIODevice::WriteOnly)) {
-            ls_error = lo_file.errorString();
-        } else if (!uf_writeall(lo_file, ls_text, ls_error)) {
-            lo_file.cancelWriting();
-        } else if (!lo_file.commit()) {
-            ls_error = lo_file.errorString();
+        // on any failure, the old file stays as it was. Small writes are only
+        // buffered, and a commit after a failed buffered write may still
+        // report success, so everything is flushed and checked before the
+        // commit.
+        const std::unique_ptr<uo_savefile> lo_file = uf_makesavefile(ls_path);
+        const qint64 li_size = static_cast<qint64>(ls_text.size());
+        const auto lf_why = [&] {
+            const QString ls_why = lo_file->errorString();
+            return ls_why.isEmpty() || ls_why == QLatin1String("Unknown error")
+                       ? QStringLiteral("not everything could be written")
+                       : ls_why;
+        };
+        if (!lo_file->open()) {
+            ls_error = lf_why();
+        } else if (lo_file->write(ls_text.data(), li_size) != li_size || !lo_file->flush()) {
+            ls_error = lf_why();
+            lo_file->cancelWriting();
+        } else if (!lo_file->commit()) {
+            ls_error = lf_why();
         } else {
             lb_written = true;
         }
@@ -131,11 +134,15 @@ bool w_main::uf_saveworld(const std::string& as_path) {
     if (!lb_written) {
         uf_ask().uf_message(this,
                             QStringLiteral("The World could not be saved to \"%1\": %2.")
-                                .arg(QDir::toNativeSeparators(ls_path), ls_error),
+                                .arg(uf_shown(ls_path), ls_error),
                             gs_errortitle, ge_buttons::ok, true);
         return false;
     }
     ib_saved = true;
+    // On disk now: the recovery copy has done its work, and the file joins
+    // the recent list.
+    droprecovery();
+    noterecent(ls_path);
     return true;
 }
 
@@ -144,22 +151,11 @@ void w_main::SaveWorld(const std::string& as_path) {
 }
 
 w_main::ge_save w_main::uf_savecommand() {
-    const QString ls_start = uf_qpath(is_filename);
-    QString ls_path =
-        uf_ask().uf_savefile(this, QStringLiteral("Save Flumo! World"), gs_filters, ls_start);
+    // The chooser adds ".flm" to a name without an extension and asks itself
+    // before it gives an existing file: the path it gives is the one written.
+    const QString ls_path = uf_ask().uf_savefile(this, QStringLiteral("Save Flumo! World"),
+                                                 gs_filters, uf_qpath(is_filename), gs_suffix);
     if (ls_path.isEmpty()) {
-        return ge_save::cancelled;
-    }
-    const QString ls_chosen = ls_path;
-    ls_path = uf_withextension(ls_chosen);
-    // The chooser confirmed replacing the name it gave; a name that only the
-    // added extension makes an existing file is confirmed here.
-    if (ls_path != ls_chosen && QFileInfo::exists(ls_path) &&
-        uf_ask().uf_message(this,
-                            QStringLiteral("%1 already exists.\nDo you want to replace it?")
-                                .arg(QDir::toNativeSeparators(ls_path)),
-                            QStringLiteral("Save Flumo! World"), ge_buttons::yesno,
-                            true) != ge_answer::yes) {
         return ge_save::cancelled;
     }
     return uf_saveworld(ls_path.toStdString()) ? ge_save::saved : ge_save::failed;
@@ -171,15 +167,194 @@ void w_main::m_save_Click() {
 
 // ---- reading ------------------------------------------------------------------
 
-void w_main::LoadWorld(const std::string& as_path) {
-    // A file that cannot be opened reads like an empty one.
-    std::string ls_bytes;
-    QFile lo_file(uf_qpath(as_path));
-    if (lo_file.open(QIODevice::ReadOnly)) {
-        ls_bytes = lo_file.readAll().toStdString();
-        lo_file.close();
+namespace {
+
+// How a path may be opened as a World.
+enum class ge_source { opened, missing, notregular };
+
+// The file's bytes, pulled piece by piece. Anything but a regular file (a
+// folder, a device that never ends, a pipe that would block) is refused
+// before a byte is read; a file that cannot be opened reads like an empty one.
+class uo_worldsource {
+  public:
+    explicit uo_worldsource(const QString& as_path) {
+        // The example Worlds built into the program are read through Qt's
+        // resource system; they are regular files by construction.
+        if (as_path.startsWith(QLatin1Char(':'))) {
+            io_file.setFileName(as_path);
+            ie_state = io_file.open(QIODevice::ReadOnly) ? ge_source::opened : ge_source::missing;
+            ib_resource = true;
+            return;
+        }
+#ifdef Q_OS_UNIX
+        // Opened without waiting, so that a pipe with no writer cannot hold
+        // the program; fstat then tells what was opened.
+        ii_fd = ::open(QFile::encodeName(as_path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (ii_fd < 0) {
+            ie_state = ge_source::missing;
+            return;
+        }
+        struct stat lo_stat {};
+        if (::fstat(ii_fd, &lo_stat) != 0 || !S_ISREG(lo_stat.st_mode)) {
+            ie_state = ge_source::notregular;
+            return;
+        }
+        ::fcntl(ii_fd, F_SETFL, ::fcntl(ii_fd, F_GETFL) & ~O_NONBLOCK);
+#else
+        const QFileInfo lo_info(as_path);
+        if (lo_info.exists() && !lo_info.isFile()) {
+            ie_state = ge_source::notregular;
+            return;
+        }
+        io_file.setFileName(as_path);
+        if (!io_file.open(QIODevice::ReadOnly)) {
+            ie_state = ge_source::missing;
+            return;
+        }
+#endif
+        ie_state = ge_source::opened;
     }
-    const uo_worldread lo_read = uf_readworld(ls_bytes, uf_settings(*this));
+    ~uo_worldsource() {
+#ifdef Q_OS_UNIX
+        if (ii_fd >= 0) {
+            ::close(ii_fd);
+        }
+#endif
+    }
+    uo_worldsource(const uo_worldsource&) = delete;
+    uo_worldsource& operator=(const uo_worldsource&) = delete;
+
+    ge_source uf_state() const {
+        return ie_state;
+    }
+    bool uf_failed() const {
+        return ib_failed;
+    }
+
+    // The byte source of the reader: 0 at the end or after a failed read.
+    std::size_t uf_read(char* aa_buffer, std::size_t ai_size) {
+        if (ie_state != ge_source::opened || ib_failed) {
+            return 0;
+        }
+        if (ib_resource) {
+            return uf_readfile(aa_buffer, ai_size);
+        }
+#ifdef Q_OS_UNIX
+        for (;;) {
+            const ssize_t li_got = ::read(ii_fd, aa_buffer, ai_size);
+            if (li_got >= 0) {
+                return static_cast<std::size_t>(li_got);
+            }
+            if (errno != EINTR) {
+                ib_failed = true;
+                return 0;
+            }
+        }
+#else
+        return uf_readfile(aa_buffer, ai_size);
+#endif
+    }
+
+  private:
+    std::size_t uf_readfile(char* aa_buffer, std::size_t ai_size) {
+        const qint64 li_got = io_file.read(aa_buffer, static_cast<qint64>(ai_size));
+        if (li_got < 0) {
+            ib_failed = true;
+            return 0;
+        }
+        return static_cast<std::size_t>(li_got);
+    }
+
+    ge_source ie_state = ge_source::missing;
+    bool ib_failed = false;
+    bool ib_resource = false;
+    QFile io_file;
+#ifdef Q_OS_UNIX
+    int ii_fd = -1;
+#endif
+};
+
+// The whole twip at or below a coordinate, as the hit test takes it.
+std::int64_t uf_floortwips(float ad_value) {
+    constexpr double ld_limit = 9007199254740992.0; // 2^53
+    const double ld_floor = std::floor(static_cast<double>(ad_value));
+    if (!(ld_floor > -ld_limit)) {
+        return ad_value > 0 ? static_cast<std::int64_t>(ld_limit)
+                            : -static_cast<std::int64_t>(ld_limit);
+    }
+    if (ld_floor > ld_limit) {
+        return static_cast<std::int64_t>(ld_limit);
+    }
+    return static_cast<std::int64_t>(ld_floor);
+}
+
+} // namespace
+
+void w_main::refusenotfile(const QString& as_path) {
+    uf_ask().uf_message(this,
+                        QStringLiteral("\"%1\" cannot be opened: it is not a file but a folder, a "
+                                       "device or a pipe.")
+                            .arg(uf_shown(as_path)),
+                        gs_errortitle, ge_buttons::ok, true);
+}
+
+void w_main::selectloaded(float ad_x, float ad_y, std::int32_t ai_springs) {
+    // What adding each mass with its own selection step would leave: every
+    // step takes the highlight off the one before, so only the last one
+    // counts, made when the last mass had just been added (every mass there,
+    // and only the springs read before it).
+    if (is_seltype == "mass") {
+        if (const auto lo_mass = io_masses->Item(is_selname)) {
+            lo_mass->uf_unselect();
+        }
+    } else if (is_seltype == "spring") {
+        if (const auto lo_spring = io_springs->Item(is_selname)) {
+            lo_spring->uf_unselect();
+        }
+    }
+    is_seltype.clear();
+    is_selname.clear();
+
+    const std::int64_t li_x = uf_floortwips(ad_x);
+    const std::int64_t li_y = uf_floortwips(ad_y);
+    for (const auto& lo_mass : io_masses->NewEnum()) {
+        ++ii_loadhittests;
+        if (lo_mass->uf_within(li_x, li_y)) {
+            is_seltype = "mass";
+            is_selname = lo_mass->Name();
+            lo_mass->uf_select();
+            return;
+        }
+    }
+    std::int32_t li_left = ai_springs;
+    for (const auto& lo_spring : io_springs->NewEnum()) {
+        if (li_left-- <= 0) {
+            return;
+        }
+        ++ii_loadhittests;
+        if (lo_spring->uf_within(static_cast<double>(li_x), static_cast<double>(li_y))) {
+            is_seltype = "spring";
+            is_selname = lo_spring->Name();
+            lo_spring->uf_select();
+            return;
+        }
+    }
+}
+
+void w_main::LoadWorld(const std::string& as_path) {
+    const QString ls_path = uf_qpath(as_path);
+    uo_worldsource lo_source(ls_path);
+    if (lo_source.uf_state() == ge_source::notregular) {
+        // Nothing was read, and a save must not aim at it either.
+        is_filename.clear();
+        refusenotfile(ls_path);
+        return;
+    }
+    const uo_worldread lo_read = uf_readworld(
+        [&lo_source](char* aa_buffer, std::size_t ai_size) {
+            return lo_source.uf_read(aa_buffer, ai_size);
+        },
+        uf_settings(*this));
 
     const uo_worldsettings& lo_set = lo_read.io_settings;
     id_k = lo_set.id_k;
@@ -200,38 +375,43 @@ void w_main::LoadWorld(const std::string& as_path) {
     m_autoreverse->setChecked(ib_autoreverse);
     m_gravityactsdown->setChecked(lo_set.ib_gravityactsdown);
 
-    for (const uo_worldrecord& lo_record : lo_read.io_records) {
-        if (const auto* lo_mass = std::get_if<uo_massrecord>(&lo_record)) {
-            // Refused when the name's canvas object is taken (" 5" and "5"
-            // share one): the load ends there, like any failing record.
-            const auto lo_new =
-                AddMass(lo_mass->id_x, lo_mass->id_y, lo_mass->ib_fixed, lo_mass->is_name);
-            if (!lo_new) {
-                return;
-            }
-            lo_new->id_velX = lo_mass->id_velX;
-            lo_new->id_velY = lo_mass->id_velY;
-        } else {
-            const auto& lo_spring = std::get<uo_springrecord>(lo_record);
-            const auto lo_mass1 = io_masses->Item(lo_spring.is_mass1);
-            const auto lo_mass2 = io_masses->Item(lo_spring.is_mass2);
-            if (!lo_mass1 || !lo_mass2) {
-                return;
-            }
-            const auto lo_new = AddSpring(lo_mass1, lo_mass2);
-            if (!lo_new) {
-                return;
-            }
-            lo_new->id_startlength = lo_spring.id_startlength;
-            if (lo_spring.ib_muscle) {
-                lo_new->uf_setphase(lo_spring.id_phase, true);
-            }
+    // The records become masses and springs as AddMass and AddSpring make
+    // them, without a selection step per mass: that hit-tests every earlier
+    // mass, which makes a large World's load quadratic. One step at the end
+    // gives the same selection.
+    const uo_built lo_built =
+        uf_buildworld(lo_read.io_records, *io_masses, *io_springs, &io_canvas, id_k);
+    if (lo_built.ii_masses > 0) {
+        if (!ib_running) {
+            setworldhasmasses(true);
         }
+        selectloaded(static_cast<float>(lo_built.id_lastx), static_cast<float>(lo_built.id_lasty),
+                     lo_built.ii_springsatlastmass);
     }
-    if (lo_read.ie_end == ge_readend::invalid) {
+
+    if (lo_built.ib_complete && lo_read.ie_end == ge_readend::invalid) {
         uf_ask().uf_message(this, QStringLiteral("Invalid file format!"), gs_errortitle,
                             ge_buttons::ok, false);
         ClearWorld(false);
+        return;
+    }
+    QString ls_why;
+    if (!lo_built.ib_complete) {
+        ls_why = QString::fromStdString(lo_built.is_why);
+    } else if (lo_source.uf_failed()) {
+        ls_why = QStringLiteral("the file could not be read to its end");
+    } else if (lo_read.ie_end == ge_readend::stopped) {
+        ls_why = QString::fromStdString(lo_read.is_why);
+    }
+    if (!ls_why.isEmpty()) {
+        // Saving under the same name would replace the whole file with the
+        // part: the World has no file name now, so Save asks where to write.
+        is_filename.clear();
+        uf_ask().uf_message(this,
+                            QStringLiteral("Only part of this World could be read: %1. The rest "
+                                           "of the file was not loaded.")
+                                .arg(ls_why),
+                            gs_errortitle, ge_buttons::ok, true);
     }
 }
 
@@ -240,27 +420,19 @@ void w_main::m_load_Click() {
     case ge_asked::stop:
         return;
     case ge_asked::yes:
-        // Cleared whether or not anything was saved: cancelling the open
-        // chooser now leaves an empty World.
+        // Saved: the World is on disk and makes way before the open chooser.
         ClearWorld(false);
         break;
     case ge_asked::notasked:
     case ge_asked::no:
         break;
     }
-    QString ls_path =
+    const QString ls_path =
         uf_ask().uf_openfile(this, QStringLiteral("Open Flumo! World"), gs_filters, QString());
     if (ls_path.isEmpty()) {
         return;
     }
-    // The name need not exist; one without an extension that does not exist
-    // as typed gets the default extension.
-    if (!QFileInfo::exists(ls_path)) {
-        ls_path = uf_withextension(ls_path);
-    }
-    ClearWorld(false);
-    is_filename = ls_path.toStdString();
-    LoadWorld(is_filename);
+    (void)uf_openpath(ls_path);
 }
 
 } // namespace flumo

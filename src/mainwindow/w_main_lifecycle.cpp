@@ -19,18 +19,18 @@ w_main::ge_asked w_main::uf_savequestion(bool ab_cancel) {
         ab_cancel ? ge_buttons::yesnocancel : ge_buttons::yesno, true);
     switch (le_answer) {
     case ge_answer::yes:
-        // A cancelled chooser goes on as if No had been chosen; a save that
-        // failed keeps the World (its message has said why).
-        return uf_savecommand() == ge_save::failed ? ge_asked::stop : ge_asked::yes;
+        // Only a World that is now on disk makes way; a cancelled chooser or
+        // a failed save (its message has said why) keeps it.
+        return uf_savecommand() == ge_save::saved ? ge_asked::yes : ge_asked::stop;
     case ge_answer::no:
         return ge_asked::no;
     case ge_answer::ok:
     case ge_answer::cancel:
         break;
     }
-    // Cancel or Esc; a Yes/No box closed otherwise counts as No, since
-    // closing offers no way back.
-    return ab_cancel ? ge_asked::stop : ge_asked::no;
+    // Cancel, or backing out of the box with Esc or its close button: the
+    // command is abandoned, closing too.
+    return ge_asked::stop;
 }
 
 void w_main::m_new_Click() {
@@ -38,6 +38,8 @@ void w_main::m_new_Click() {
         return;
     }
     ClearWorld(false);
+    // Saved or given up: the recovery copy of the old World goes.
+    droprecovery();
 }
 
 void w_main::m_exit_Click() {
@@ -55,13 +57,14 @@ void w_main::closeEvent(QCloseEvent* ao_event) {
         return;
     }
     if (uf_savequestion(false) == ge_asked::stop) {
-        // The World could not be saved and stays; Exit's stop request must
-        // not cut the next run short.
+        // Backed out, or the World could not be saved: it stays, and Exit's
+        // stop request must not cut the next run short.
         ib_stop = false;
         ao_event->ignore();
         return;
     }
     ClearWorld(true);
+    droprecovery();
     ao_event->accept();
 }
 

@@ -99,8 +99,16 @@ void w_main::pb_main_MouseMove(int /*ai_button*/, int /*ai_shift*/, double ad_x,
         ib_dragging = false;
         return;
     }
+    double ld_oldx = 0, ld_oldy = 0;
+    lo_mass->uf_getpos(ld_oldx, ld_oldy);
     lo_mass->uf_setpos(ad_x, ad_y);
     lo_mass->uf_setvel(0, 0);
+    double ld_newx = 0, ld_newy = 0;
+    lo_mass->uf_getpos(ld_newx, ld_newy);
+    if (ld_newx != ld_oldx || ld_newy != ld_oldy) {
+        // A World reshaped by hand is a changed World.
+        ib_saved = false;
+    }
     // While paused the attached springs take the dragged shape as their rest
     // shape; while running they stretch and pull on the rest of the World.
     for (const auto& lo_spring : io_springs->NewEnum()) {

@@ -5,6 +5,7 @@
 
 #include "controls/uc_scrollmap.h"
 #include "model/uo_step.h"
+#include "world/uo_worldbuild.h"
 
 namespace flumo {
 
@@ -142,67 +143,18 @@ void uo_world::setsettings(const uo_worldsettings& ao_set) {
 
 uo_worldbuilt uo_world::uf_build(const uo_worldread& ao_read) {
     setsettings(ao_read.io_settings);
-
+    const uo_built lo_made =
+        uf_buildworld(ao_read.io_records, *io_masses, *io_springs, &io_canvas, id_k);
     uo_worldbuilt lo_built;
-    for (const uo_worldrecord& lo_record : ao_read.io_records) {
-        if (const auto* lo_mass = std::get_if<uo_massrecord>(&lo_record)) {
-            const auto lo_new =
-                uf_addmass(lo_mass->id_x, lo_mass->id_y, lo_mass->ib_fixed, lo_mass->is_name);
-            if (!lo_new) {
-                lo_built.ib_refused = true;
-                return lo_built;
-            }
-            lo_new->id_velX = lo_mass->id_velX;
-            lo_new->id_velY = lo_mass->id_velY;
-        } else {
-            const auto& lo_spring = std::get<uo_springrecord>(lo_record);
-            auto lo_mass1 = io_masses->Item(lo_spring.is_mass1);
-            auto lo_mass2 = io_masses->Item(lo_spring.is_mass2);
-            if (!lo_mass1 || !lo_mass2) {
-                lo_built.ib_refused = true;
-                return lo_built;
-            }
-            const auto lo_new = uf_addspring(std::move(lo_mass1), std::move(lo_mass2));
-            if (!lo_new) {
-                lo_built.ib_refused = true;
-                return lo_built;
-            }
-            // The file's start length is the base of a muscle's swing only:
-            // the spring rests at the distance of its loaded ends.
-            lo_new->id_startlength = lo_spring.id_startlength;
-            if (lo_spring.ib_muscle) {
-                lo_new->uf_setphase(lo_spring.id_phase, true);
-            }
-        }
-        ++lo_built.ii_records;
-    }
+    lo_built.ii_records =
+        static_cast<std::size_t>(lo_made.ii_masses) + static_cast<std::size_t>(lo_made.ii_springs);
+    lo_built.ib_refused = !lo_made.ib_complete;
+    lo_built.is_why = lo_made.is_why;
     return lo_built;
 }
 
 uo_worlddata uo_world::uf_worlddata() const {
-    uo_worlddata lo_world;
-    lo_world.io_settings = uf_settings();
-    lo_world.io_records.reserve(static_cast<std::size_t>(io_masses->Count()) +
-                                static_cast<std::size_t>(io_springs->Count()));
-    for (const auto& lo_mass : io_masses->NewEnum()) {
-        uo_massrecord lo_record;
-        lo_record.is_name = lo_mass->Name();
-        lo_mass->uf_getpos(lo_record.id_x, lo_record.id_y);
-        lo_record.id_velX = lo_mass->id_velX;
-        lo_record.id_velY = lo_mass->id_velY;
-        lo_record.ib_fixed = lo_mass->uf_isfixed();
-        lo_world.io_records.emplace_back(std::move(lo_record));
-    }
-    for (const auto& lo_spring : io_springs->NewEnum()) {
-        uo_springrecord lo_record;
-        lo_record.is_name = lo_spring->Name();
-        lo_spring->uf_getmasses(lo_record.is_mass1, lo_record.is_mass2);
-        lo_record.id_startlength = lo_spring->id_startlength;
-        lo_record.ib_muscle = lo_spring->uf_ismuscle();
-        lo_record.id_phase = lo_spring->uf_getphase();
-        lo_world.io_records.emplace_back(std::move(lo_record));
-    }
-    return lo_world;
+    return flumo::uf_worlddata(uf_settings(), *io_masses, *io_springs);
 }
 
 } // namespace flumo

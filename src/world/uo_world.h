@@ -40,6 +40,7 @@ struct uo_worldbuilt {
     std::size_t ii_records = 0; // records taken, in file order, before any refusal
     bool ib_refused = false;    // a record was refused: a mass whose key or canvas
                                 // name is taken, a spring naming a mass not present
+    std::string is_why;         // for a refusal: what stopped the building, as a clause
 };
 
 class uo_world {

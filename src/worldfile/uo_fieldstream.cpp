@@ -272,42 +272,75 @@ void uo_fieldwriter::endline() {
 
 // ---- reader -----------------------------------------------------------------
 
-bool uo_fieldreader::uf_readfield(std::string& as_field) {
-    const std::size_t li_size = is_bytes.size();
-    if (ii_at >= li_size) {
+bool uo_fieldreader::refill() {
+    if (!io_source) {
         return false;
     }
-    while (ii_at < li_size && uf_isblank(is_bytes[ii_at])) {
-        ++ii_at;
+    constexpr std::size_t li_piece = 65536;
+    is_piece.resize(li_piece);
+    const std::size_t li_got = io_source(is_piece.data(), li_piece);
+    is_piece.resize(li_got <= li_piece ? li_got : 0);
+    is_bytes = is_piece;
+    ii_at = 0;
+    if (is_piece.empty()) {
+        io_source = nullptr; // ended: never asked again
+        return false;
     }
-    if (ii_at < li_size && is_bytes[ii_at] == '"') {
-        const std::size_t li_start = ii_at + 1;
-        std::size_t li_close = is_bytes.find('"', li_start);
-        if (li_close == std::string_view::npos) {
-            li_close = li_size;
+    return true;
+}
+
+void uo_fieldreader::keep(std::string& as_field, char ac_char) {
+    if (as_field.size() < gi_maxfield) {
+        as_field += ac_char;
+        return;
+    }
+    // No World file holds such a field, so what follows is not read: a huge
+    // file that is no World file costs no time either.
+    ib_overlong = true;
+    is_bytes = {};
+    ii_at = 0;
+    io_source = nullptr;
+}
+
+bool uo_fieldreader::uf_readfield(std::string& as_field) {
+    int li_char = uf_peek();
+    if (li_char < 0) {
+        return false;
+    }
+    while (li_char >= 0 && uf_isblank(static_cast<char>(li_char))) {
+        ++ii_at;
+        li_char = uf_peek();
+    }
+    std::string ls_field;
+    if (li_char == '"') {
+        ++ii_at;
+        while ((li_char = uf_peek()) >= 0 && li_char != '"') {
+            keep(ls_field, static_cast<char>(li_char));
+            ++ii_at;
         }
-        as_field.assign(is_bytes.substr(li_start, li_close - li_start));
-        ii_at = li_close < li_size ? li_close + 1 : li_size;
-        while (ii_at < li_size && !uf_isbreak(is_bytes[ii_at])) {
+        if (li_char == '"') {
+            ++ii_at;
+        }
+        while ((li_char = uf_peek()) >= 0 && !uf_isbreak(static_cast<char>(li_char))) {
             ++ii_at;
         }
     } else {
-        const std::size_t li_start = ii_at;
-        while (ii_at < li_size && !uf_isbreak(is_bytes[ii_at])) {
+        while (li_char >= 0 && !uf_isbreak(static_cast<char>(li_char))) {
+            keep(ls_field, static_cast<char>(li_char));
             ++ii_at;
+            li_char = uf_peek();
         }
-        std::size_t li_end = ii_at;
-        while (li_end > li_start && uf_isblank(is_bytes[li_end - 1])) {
-            --li_end;
-        }
-        as_field.assign(is_bytes.substr(li_start, li_end - li_start));
-    }
-    if (ii_at < li_size) {
-        const char lc_break = is_bytes[ii_at++];
-        if (lc_break == '\r' && ii_at < li_size && is_bytes[ii_at] == '\n') {
-            ++ii_at;
+        while (!ls_field.empty() && uf_isblank(ls_field.back())) {
+            ls_field.pop_back();
         }
     }
+    if (li_char >= 0) {
+        ++ii_at; // the comma or line end
+        if (li_char == '\r' && uf_peek() == '\n') {
+            ++ii_at;
+        }
+    }
+    as_field = std::move(ls_field);
     return true;
 }
 

@@ -3,12 +3,15 @@
 // lines ended by CR LF, strings in double quotes, Booleans as "#TRUE#" and
 // "#FALSE#", numbers written locale-independently.
 //
-// Both sides work on bytes in memory; opening, reading and replacing files is
-// the caller's business. Strings are bytes too: nothing is decoded, so a name
-// comes back exactly as it was read.
+// The writer builds its text in memory; the reader takes bytes from memory or
+// pulls them in pieces from a source (a file), so reading never holds more of
+// the file than one piece and one field. Opening, reading and replacing files
+// is the caller's business. Strings are bytes too: nothing is decoded, so a
+// name comes back exactly as it was read.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -61,10 +64,21 @@ class uo_fieldwriter {
     bool ib_linestarted = false;
 };
 
+// Fills up to ai_size bytes at aa_buffer with the next bytes of a stream;
+// gives how many, 0 once the stream has ended (or failed).
+using uo_bytesource = std::function<std::size_t(char* aa_buffer, std::size_t ai_size)>;
+
 class uo_fieldreader {
   public:
+    // The longest field kept, bytes. No World file written by the program
+    // comes near it; of a longer field only this much is kept, the stream
+    // ends there, and uf_overlong tells.
+    static constexpr std::size_t gi_maxfield = 65536;
+
     // Reads from as_bytes, which must outlive the reader.
     explicit uo_fieldreader(std::string_view as_bytes) : is_bytes(as_bytes) {}
+    // Reads what ao_source gives, in pieces of at most 64 KiB.
+    explicit uo_fieldreader(uo_bytesource ao_source) : io_source(std::move(ao_source)) {}
 
     // The next field of the stream; false, with as_field untouched, when the
     // data has ended. A field ends at a comma or a line end (CR LF, LF or a
@@ -73,7 +87,9 @@ class uo_fieldreader {
     // quote (line ends included), the quotes are dropped and whatever stands
     // between the closing quote and the next comma or line end is skipped.
     // An unquoted field loses its trailing blanks. An empty line is one empty
-    // field. Every call that gives true has consumed at least one byte.
+    // field. Every call that gives true has consumed at least one byte. Of a
+    // field longer than gi_maxfield only its first gi_maxfield bytes are
+    // kept, and the data ends after them.
     bool uf_readfield(std::string& as_field);
 
     // One field as a string: the field's text.
@@ -91,11 +107,28 @@ class uo_fieldreader {
     // False only at the end of the data.
     bool uf_readbool(bool& ab_value);
 
-    bool uf_atend() const { return ii_at >= is_bytes.size(); }
+    bool uf_atend() { return uf_peek() < 0; }
+
+    // True once a field longer than gi_maxfield has been read.
+    bool uf_overlong() const { return ib_overlong; }
 
   private:
-    std::string_view is_bytes;
-    std::size_t ii_at = 0;
+    // The next byte (0 to 255) without taking it, or -1 at the end.
+    int uf_peek() {
+        if (ii_at < is_bytes.size()) {
+            return static_cast<unsigned char>(is_bytes[ii_at]);
+        }
+        return refill() ? static_cast<unsigned char>(is_bytes[ii_at]) : -1;
+    }
+    // Takes the next piece from the source; false when there is none.
+    bool refill();
+    void keep(std::string& as_field, char ac_char);
+
+    std::string_view is_bytes; // the bytes at hand: all of them, or the present piece
+    std::size_t ii_at = 0;     // next byte in is_bytes
+    uo_bytesource io_source;
+    std::string is_piece;
+    bool ib_overlong = false;
 };
 
 } // namespace flumo

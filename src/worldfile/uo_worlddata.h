@@ -13,6 +13,7 @@
 //                  "spring" / name,mass1,mass2,startlength,muscle,phase
 //   end marker     "..."
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "flumo_version.h"
+#include "worldfile/uo_fieldstream.h"
 
 namespace flumo {
 
@@ -70,18 +72,31 @@ struct uo_worlddata {
 // stored then.
 bool uf_writeworld(const uo_worlddata& ao_world, std::string& as_text, std::string& as_error);
 
+// The largest magnitude of a coordinate, velocity or length (twips, twips
+// per step) or a phase (radians) that a World can hold. Walls keep
+// positions within the canvas and the speed cap keeps velocities small;
+// anything near this is a hand-edited number whose squares and sums overflow
+// at the first step.
+inline constexpr double gd_largest = 1e15;
+inline bool uf_worldsized(double ad_value) {
+    return std::fabs(ad_value) <= gd_largest;
+}
+
 // How reading a World ended.
 enum class ge_readend {
-    complete, // at "..." or an empty keyword
-    stopped,  // silently, at a failing record or the data's end; what came before stands
-    invalid   // at a keyword that is no record keyword: the World is to be thrown away
+    complete, // at "...", an empty keyword, or the data's end where a keyword is due
+    stopped,  // at a failing record (is_why says what failed); what came before stands
+    invalid   // the World is to be thrown away: a keyword that is no record keyword, a
+              // number no World can have, a field longer than any World file holds
 };
 
 struct uo_worldread {
     uo_worldsettings io_settings; // the settings before, with what the head lines held over them
     std::vector<uo_worldrecord> io_records; // every record read before the end
     ge_readend ie_end = ge_readend::complete;
-    std::string is_keyword; // for invalid: the keyword met
+    std::string is_keyword; // for invalid at a keyword: the keyword met
+    std::string is_why;     // for stopped: what stopped the reading, as a clause
+                            // ("the file ends inside a mass")
 };
 
 // Reads a World from the file's bytes.
@@ -96,8 +111,14 @@ struct uo_worldread {
 // name of a mass before it, or when a spring names a mass that is not before
 // it. A mass with an empty name is kept: the World gives it a fresh key, so
 // after one the springs' names are not checked here. "..." or an empty
-// keyword completes; any other text is invalid. The end of the data where a
-// keyword is due stops the reading.
+// keyword completes, and so does the end of the data where a keyword is due;
+// any other text is invalid.
+// Numbers no World can have make the file invalid: a record's real that is
+// not finite or beyond gd_largest, and a global phase beyond it. So does a
+// field longer than uo_fieldreader::gi_maxfield anywhere.
 uo_worldread uf_readworld(std::string_view as_bytes, const uo_worldsettings& ao_before);
+// The same, pulling the bytes from ao_source piece by piece: memory follows
+// the records read, not the size of the file.
+uo_worldread uf_readworld(uo_bytesource ao_source, const uo_worldsettings& ao_before);
 
 } // namespace flumo

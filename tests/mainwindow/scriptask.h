@@ -29,6 +29,7 @@ inline QString uf_buttons(ge_buttons ae_buttons) {
 class uo_scriptask : public uo_testask {
   public:
     QStringList io_calls;
+    QStringList io_suffixes;            // the default suffix of each save chooser
     std::function<void()> io_onmessage; // runs as a message box shows
 
     ge_answer uf_message(QWidget* apb_parent, const QString& as_text, const QString& as_title,
@@ -47,9 +48,10 @@ class uo_scriptask : public uo_testask {
         return uo_testask::uf_openfile(apb_parent, as_title, as_filters, as_start);
     }
     QString uf_savefile(QWidget* apb_parent, const QString& as_title, const QString& as_filters,
-                        const QString& as_start) override {
+                        const QString& as_start, const QString& as_suffix) override {
         io_calls << QStringList{"save", as_title, as_filters, as_start}.join('|');
-        return uo_testask::uf_savefile(apb_parent, as_title, as_filters, as_start);
+        io_suffixes << as_suffix;
+        return uo_testask::uf_savefile(apb_parent, as_title, as_filters, as_start, as_suffix);
     }
     void popup(QMenu* ao_menu, const QPoint& ao_globalpos) override {
         io_calls << "popup";

@@ -539,8 +539,10 @@ void tst_w_main::enabledstates_data() {
     QTest::newRow("mass added while running") << "ars" << "000010";
     QTest::newRow("removed while running") << "asr" << "000010";
     QTest::newRow("loop stopped") << "ase" << "111101";
-    QTest::newRow("stopped empty") << "asre" << "100101";
+    QTest::newRow("stopped empty") << "asre" << "100001";
     QTest::newRow("first mass while running") << "asra" << "000010";
+    // The end of a run follows what the World holds, not what the run last said.
+    QTest::newRow("emptied and refilled while running") << "asrae" << "111101";
 }
 
 void tst_w_main::enabledstates() {
@@ -549,8 +551,8 @@ void tst_w_main::enabledstates() {
     w_main& lo_w = *io_window;
     for (const QChar lc_step : steps) {
         switch (lc_step.toLatin1()) {
-        case 'a': lo_w.setworldhasmasses(true); break;
-        case 'r': lo_w.setworldhasmasses(false); break;
+        case 'a': lo_w.AddMass(1500, 1500, false, {}); break;
+        case 'r': lo_w.RemoveMass(lo_w.io_masses->Count() > 0 ? " 0" : ""); break;
         case 's':
             lo_w.ib_running = true;
             lo_w.setloopcontrols(true);

@@ -519,15 +519,22 @@ void tst_w_main_animate::remove_every_mass_while_running() {
     QCOMPARE(io_window->io_masses->Count(), 0);
     QCOMPARE(io_window->io_springs->Count(), 0);
     QCOMPARE(io_window->io_canvas.uf_count(), std::size_t{0});
-    // Play stays pressable on the empty World; the File menu's Play does not.
-    QVERIFY(io_window->cb_animate->isEnabled());
+    // The run ends with the controls of an empty World: nothing to play or save.
+    QVERIFY(!io_window->cb_animate->isEnabled());
     QVERIFY(!io_window->m_play->isEnabled());
     QVERIFY(!io_window->m_save->isEnabled());
     QVERIFY(io_window->m_file->isEnabled());
 
-    // An empty World only turns the phase.
+    // An empty World only turns the phase (run directly, since Play is off).
     const double ld_phase = io_window->id_phase;
-    play(*io_window, [](int ai_steps) { return ai_steps < 2; });
+    int li_dispatches = 0;
+    io_clock->io_ondispatch = [&] {
+        if (++li_dispatches >= 2) {
+            io_window->ib_stop = true;
+        }
+    };
+    io_window->Animate();
+    io_clock->io_ondispatch = nullptr;
     QVERIFY(std::abs(io_window->id_phase - (ld_phase + 0.1)) < 1e-12);
 }
 

@@ -373,8 +373,9 @@ class tst_w_main_desktop : public QObject {
             static_cast<QDialog*>(lo_dialog)->accept();
         });
         const QString ls_title = QStringLiteral("Choose");
-        const QString ls_filters = QStringLiteral("Flumo! Files (*.flm);;All files (*.*)");
-        const QString ls_chosen = save ? uf_ask().uf_savefile(io_w.get(), ls_title, ls_filters, {})
+        const QString ls_filters = QStringLiteral("Flumo! Files (*.flm);;All files (*)");
+        const QString ls_chosen = save ? uf_ask().uf_savefile(io_w.get(), ls_title, ls_filters, {},
+                                                                 QStringLiteral("flm"))
                                        : uf_ask().uf_openfile(io_w.get(), ls_title, ls_filters, {});
         setask(&io_ask);
         QCOMPARE(ls_shown, uf_path("first"));

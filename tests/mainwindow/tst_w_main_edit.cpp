@@ -265,12 +265,13 @@ void tst_w_main_edit::popup_states() {
 
 void tst_w_main_edit::popup_dismissed_marks_changed() {
     io_window->AddMass(1500, 1500, false, {});
-    // Dragging does not count as a change.
+    // A drag that moved the mass is a change.
     io_window->ib_saved = true;
     press(*io_window, Qt::LeftButton, 1500, 1500);
     move(*io_window, 1800, 1800);
     release(*io_window, Qt::LeftButton, 1800, 1800);
-    QVERIFY(io_window->ib_saved);
+    QVERIFY(!io_window->ib_saved);
+    io_window->ib_saved = true;
     // A right click whose menu is dismissed does, once the menu has closed.
     bool lb_savedatpopup = false;
     io_ask->io_onpopup.push_back([&](QMenu*) { lb_savedatpopup = io_window->ib_saved; });

@@ -187,12 +187,12 @@ void tst_w_main_examples::save_question_first_data() {
     QTest::newRow("cancel keeps the World")
         << ge_answer::cancel << QStringList{ls_question} << false;
     QTest::newRow("no") << ge_answer::no << QStringList{ls_question} << true;
-    // Yes runs the Save command; its chooser is cancelled here, and the
-    // example follows as after Open.
+    // Yes runs the Save command; its chooser is cancelled here, so nothing
+    // was saved and the example is abandoned, as Open is.
     QTest::newRow("yes, save cancelled")
         << ge_answer::yes
-        << QStringList{ls_question, "save|Save Flumo! World|Flumo! Files (*.flm);;All files (*.*)|"}
-        << true;
+        << QStringList{ls_question, "save|Save Flumo! World|Flumo! Files (*.flm);;All files (*)|"}
+        << false;
 }
 
 // A World with an unsaved mass is asked about before the example replaces

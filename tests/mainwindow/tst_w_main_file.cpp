@@ -6,9 +6,13 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QSaveFile>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -17,6 +21,8 @@
 #include "controls/uc_scroll.h"
 #include "mainwindow/w_main.h"
 #include "platform/numformat.h"
+#include "platform/qt/uo_savefile.h"
+#include "worldfile/uo_worlddata.h"
 #include "platform/qt/uo_testask.h"
 #include "scriptask.h"
 #include "platform/twips.h"
@@ -25,7 +31,7 @@ using namespace flumo;
 
 namespace {
 
-const QString gs_filters = QStringLiteral("Flumo! Files (*.flm);;All files (*.*)");
+const QString gs_filters = QStringLiteral("Flumo! Files (*.flm);;All files (*)");
 const QString gs_question = QStringLiteral("Do you wish to save this World?");
 
 const QByteArray gs_example = "\"Flumo! 1.2.1\"\r\n"
@@ -59,6 +65,64 @@ class uo_refusingdevice : public QIODevice {
         setErrorString(QStringLiteral("the medium is full"));
         return -1;
     }
+};
+
+// A save file on a disk with ii_room bytes left, behaving as QSaveFile does
+// there: writes that fit its 16 KiB buffer succeed and fail only when the
+// buffer goes to disk (flush, or the commit's close); larger ones fail at
+// once. The commit ignores a failure of the buffer it flushes and puts
+// whatever reached the disk in the target's place, reporting success; or,
+// with ib_commitfails, the rename fails.
+class uo_fulldisk : public uo_savefile {
+  public:
+    uo_fulldisk(const QString& as_path, qint64 ai_room, bool ab_commitfails)
+        : io_file(as_path), ii_room(ai_room), ib_commitfails(ab_commitfails) {}
+    bool open() override { return io_file.open(QIODevice::WriteOnly); }
+    qint64 write(const char* aa_data, qint64 ai_size) override {
+        if (io_buffer.size() + ai_size < 16384) {
+            io_buffer.append(aa_data, ai_size);
+            return ai_size;
+        }
+        if (!flush()) {
+            ib_writefailed = true;
+            return -1;
+        }
+        const qint64 li_done = todisk(aa_data, ai_size);
+        ib_writefailed = ib_writefailed || li_done != ai_size;
+        return li_done == ai_size ? ai_size : -1;
+    }
+    bool flush() override {
+        const QByteArray lo_buffer = std::exchange(io_buffer, {});
+        return todisk(lo_buffer.constData(), lo_buffer.size()) == lo_buffer.size();
+    }
+    bool commit() override {
+        (void)flush();
+        if (ib_commitfails || ib_writefailed) {
+            is_error = ib_commitfails ? QStringLiteral("the rename was refused") : is_error;
+            io_file.cancelWriting();
+            return false;
+        }
+        return io_file.commit();
+    }
+    void cancelWriting() override { io_file.cancelWriting(); }
+    QString errorString() const override { return is_error; }
+
+  private:
+    qint64 todisk(const char* aa_data, qint64 ai_size) {
+        const qint64 li_fits = std::min(ai_size, ii_room);
+        io_file.write(aa_data, li_fits);
+        ii_room -= li_fits;
+        if (li_fits < ai_size) {
+            is_error = QStringLiteral("No space left on device");
+        }
+        return li_fits;
+    }
+    QSaveFile io_file;
+    qint64 ii_room;
+    bool ib_commitfails;
+    bool ib_writefailed = false;
+    QByteArray io_buffer;
+    QString is_error;
 };
 
 // The World's masses and springs, one letter and the names: "m[ 0]s[ 0: 0> 1]".
@@ -114,6 +178,7 @@ class tst_w_main_file : public QObject {
     void cleanup() {
         io_w.reset();
         setask(nullptr);
+        setsavefilemaker({});
     }
 
     // ---- the writer --------------------------------------------------------------
@@ -149,7 +214,7 @@ class tst_w_main_file : public QObject {
         const auto lo_m0 = io_w->AddMass(300, 400.5, false, "");
         const auto lo_m1 = io_w->AddMass(700, 400.5, false, "");
         lo_m0->id_velX = -0.75;
-        lo_m1->id_velY = 1e20;
+        lo_m1->id_velY = 1.25e-7;
         const auto lo_spring = io_w->AddSpring(lo_m1, lo_m0);
         lo_spring->id_startlength = 350.25;
         lo_spring->uf_setphase(2.5, true);
@@ -161,7 +226,7 @@ class tst_w_main_file : public QObject {
                                               "\"mass\"\r\n"
                                               "\" 0\",300,400.5,-.75,0,#FALSE#\r\n"
                                               "\"mass\"\r\n"
-                                              "\" 1\",700,400.5,0,1E+20,#FALSE#\r\n"
+                                              "\" 1\",700,400.5,0,1.25E-07,#FALSE#\r\n"
                                               "\"spring\"\r\n"
                                               "\" 0\",\" 1\",\" 0\",350.25,#TRUE#,2.5\r\n"
                                               "\"...\"\r\n"));
@@ -253,7 +318,8 @@ class tst_w_main_file : public QObject {
     void loadEdgeCases_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("world");
-        QTest::addColumn<bool>("invalid");     // "Invalid file format!" shown, World cleared
+        QTest::addColumn<QString>("message"); // "invalid": "Invalid file format!", World cleared;
+                                              // "partial": only part read, name forgotten
         QTest::addColumn<QString>("settings"); // K G phase drag amp direction sign, after
         QTest::addColumn<bool>("gravitydown");
         const QByteArray ls_m0 = "\"mass\"\r\n\" 0\",1200,960,0,0,#FALSE#\r\n";
@@ -265,58 +331,68 @@ class tst_w_main_file : public QObject {
             << QByteArray("\"Flumo! 1.2.1\"\r\n.7,-1,12.5,.2345,1.5,-1,-1,0,0\r\n"
                           "#FALSE#,#FALSE#,#FALSE#\r\n") +
                    ls_end
-            << "" << false << ".5 0 12.5 1 .234 -1 -1" << false;
-        QTest::newRow("head lines only") << gs_head + ls_end << "" << false << ls_defaults << true;
-        QTest::newRow("empty file") << QByteArray() << "" << false << ls_defaults << false;
+            << "" << "" << ".5 0 12.5 1 .234 -1 -1" << false;
+        QTest::newRow("head lines only") << gs_head + ls_end << "" << "" << ls_defaults << true;
+        QTest::newRow("empty file") << QByteArray() << "" << "" << ls_defaults << false;
         QTest::newRow("no end marker") << gs_head + ls_m0 + ls_m1 + ls_s << "m[ 0]m[ 1]s[ 0: 0> 1]"
-                                       << false << ls_defaults << true;
+                                       << "" << ls_defaults << true;
         QTest::newRow("empty line ends the load")
-            << gs_head + ls_m0 + "\r\n" + ls_m1 + ls_end << "m[ 0]" << false << ls_defaults << true;
+            << gs_head + ls_m0 + "\r\n" + ls_m1 + ls_end << "m[ 0]" << "" << ls_defaults << true;
         QTest::newRow("another title")
             << "\"Other 7.0.0\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n" + ls_m0 +
                    ls_end
-            << "m[ 0]" << false << ls_defaults << true;
+            << "m[ 0]" << "" << ls_defaults << true;
         QTest::newRow("Mass") << gs_head + ls_m0 + "\"Mass\"\r\n\" 1\",2400,960,0,0,#TRUE#\r\n" +
                                      ls_end
-                              << "" << true << ls_defaults << true;
+                              << "" << "invalid" << ls_defaults << true;
         QTest::newRow("spring to a missing mass")
             << gs_head + ls_m0 + ls_m1 + ls_s +
                    "\"spring\"\r\n\" 1\",\" 0\",\" 7\",9,#FALSE#,0\r\n" + ls_s + ls_end
-            << "m[ 0]m[ 1]s[ 0: 0> 1]" << false << ls_defaults << true;
+            << "m[ 0]m[ 1]s[ 0: 0> 1]" << "partial" << ls_defaults << true;
         QTest::newRow("repeated mass name") << gs_head + ls_m0 + ls_m1 + ls_m0 + ls_s + ls_end
-                                            << "m[ 0]m[ 1]" << false << ls_defaults << true;
+                                            << "m[ 0]m[ 1]" << "partial" << ls_defaults << true;
         // A nameless mass gets the collection's next key, which a spring may
         // name; a later mass under that key is a name used twice.
         QTest::newRow("nameless mass gets a fresh key")
             << gs_head + ls_m0 + "\"mass\"\r\n\"\",2400,960,0,0,#TRUE#\r\n" + ls_s + ls_end
-            << "m[ 0]m[ 1]s[ 0: 0> 1]" << false << ls_defaults << true;
+            << "m[ 0]m[ 1]s[ 0: 0> 1]" << "" << ls_defaults << true;
         QTest::newRow("a fresh key taken by a later name")
             << gs_head + ls_m0 + "\"mass\"\r\n\"\",2400,960,0,0,#TRUE#\r\n" + ls_m1 + ls_s +
                    ls_end
-            << "m[ 0]m[ 1]" << false << ls_defaults << true;
+            << "m[ 0]m[ 1]" << "partial" << ls_defaults << true;
         QTest::newRow("names sharing a canvas object")
             << gs_head + ls_m0 + "\"mass\"\r\n\"0\",5,5,0,0,#FALSE#\r\n" + ls_m1 + ls_end << "m[ 0]"
-            << false << ls_defaults << true;
+            << "partial" << ls_defaults << true;
         QTest::newRow("ends after the title")
-            << QByteArray("\"Flumo! 1.2.1\"\r\n") << "" << true << ls_defaults << true;
+            << QByteArray("\"Flumo! 1.2.1\"\r\n") << "" << "invalid" << ls_defaults << true;
         QTest::newRow("ends after the settings")
-            << QByteArray("\"Flumo! 1.2.1\"\r\n.3,1,0,.25,.1,1,1,0,0\r\n") << "" << true
+            << QByteArray("\"Flumo! 1.2.1\"\r\n.3,1,0,.25,.1,1,1,0,0\r\n") << "" << "invalid"
             << ls_defaults << true; // cleared: the defaults again
-        QTest::newRow("ends after the flags") << gs_head << "" << true << ls_defaults << true;
+        QTest::newRow("ends after the flags") << gs_head << "" << "invalid" << ls_defaults << true;
+        QTest::newRow("huge coordinate is invalid")
+            << gs_head + ls_m0 + "\"mass\"\r\n\" 1\",2E+154,960,0,0,#TRUE#\r\n" + ls_s + ls_end << ""
+            << "invalid" << ls_defaults << true;
+        QTest::newRow("huge muscle phase is invalid")
+            << gs_head + ls_m0 + ls_m1 + "\"spring\"\r\n\" 0\",\" 0\",\" 1\",1200,#TRUE#,1E+308\r\n" +
+                   ls_end
+            << "" << "invalid" << ls_defaults << true;
+        QTest::newRow("file cut inside a record")
+            << gs_head + ls_m0 + "\"mass\"\r\n\" 1\",2400," << "m[ 0]" << "partial" << ls_defaults
+            << true;
         QTest::newRow("overflowing K is not read")
             << QByteArray("\"Flumo! 1.2.1\"\r\n1E+400\r\n#TRUE#,#FALSE#,#FALSE#\r\n") + ls_end << ""
-            << false << ls_defaults << false;
-        QTest::newRow("infinite position ends the load")
+            << "" << ls_defaults << false;
+        QTest::newRow("infinite position is invalid")
             << gs_head + ls_m0 + "\"mass\"\r\n\" 1\",-inf,960,0,0,#TRUE#\r\n" + ls_s + ls_end
-            << "m[ 0]" << false << ls_defaults << true;
-        QTest::newRow("overflowing velocity ends the load")
-            << gs_head + ls_m0 + "\"mass\"\r\n\" 1\",5,960,1E+999,0,#TRUE#\r\n" + ls_end << "m[ 0]"
-            << false << ls_defaults << true;
+            << "" << "invalid" << ls_defaults << true;
+        QTest::newRow("overflowing velocity is invalid")
+            << gs_head + ls_m0 + "\"mass\"\r\n\" 1\",5,960,1E+999,0,#TRUE#\r\n" + ls_end << ""
+            << "invalid" << ls_defaults << true;
     }
     void loadEdgeCases() {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, world);
-        QFETCH(bool, invalid);
+        QFETCH(QString, message);
         QFETCH(QString, settings);
         QFETCH(bool, gravitydown);
         const QString ls_path = uf_path("edge.flm");
@@ -327,13 +403,23 @@ class tst_w_main_file : public QObject {
         open(ls_path);
 
         QStringList lo_expected{"open|Open Flumo! World|" + gs_filters + "|"};
-        if (invalid) {
+        if (message == "invalid") {
             lo_expected << "message|Invalid file format!|Flumo! Error|ok|";
         }
-        QCOMPARE(io_ask.io_calls, lo_expected);
+        QStringList lo_calls = io_ask.io_calls;
+        if (message == "partial") {
+            QCOMPARE(lo_calls.size(), 2);
+            const QStringList lo_parts = lo_calls[1].split('|');
+            QVERIFY2(lo_parts[1].startsWith("Only part of this World could be read: ") &&
+                         lo_parts[1].endsWith(". The rest of the file was not loaded."),
+                     qPrintable(lo_parts[1]));
+            QCOMPARE(lo_parts.mid(2), (QStringList{"Flumo! Error", "ok", "!"}));
+            lo_calls.removeLast();
+        }
+        QCOMPARE(lo_calls, lo_expected);
         QCOMPARE(uf_world(*io_w), world);
-        QCOMPARE(io_w->is_filename, invalid ? std::string() : ls_path.toStdString());
-        if (invalid && bytes.contains("\"Mass\"")) {
+        QCOMPARE(io_w->is_filename, message.isEmpty() ? ls_path.toStdString() : std::string());
+        if (message == "invalid" && bytes.contains("\"Mass\"")) {
             QCOMPARE(li_massesatmessage, 1);
         }
         const auto lf_num = [](double ad) {
@@ -393,36 +479,26 @@ class tst_w_main_file : public QObject {
         QCOMPARE(io_ask.io_calls, QStringList{"save|Save Flumo! World|" + gs_filters + "|"});
     }
 
+    // The save chooser adds the extension itself (and asks about replacing
+    // the file it names); the program writes exactly the path it gives.
     void defaultExtension() {
         buildexample();
         const QString ls_bare = uf_path("bare");
-        io_ask.io_files = {ls_bare};
-        io_w->m_save_Click();
-        QCOMPARE(uf_read(ls_bare + ".flm"), gs_example);
-        QVERIFY(!QFile::exists(ls_bare));
-        QCOMPARE(io_ask.io_calls.size(), 1);
-
-        // A name the extension makes an existing file: replacing it is
-        // confirmed; No keeps it.
-        io_w->ib_saved = false;
         write(ls_bare + ".flm", "old");
-        io_ask.io_calls.clear();
-        io_ask.io_files = {ls_bare};
-        io_ask.io_answers = {ge_answer::no};
+        io_ask.io_files = {ls_bare + ".flm"};
         io_w->m_save_Click();
-        QCOMPARE(io_ask.io_calls.size(), 2);
-        QVERIFY(io_ask.io_calls[1].startsWith(
-            "message|" + QDir::toNativeSeparators(ls_bare + ".flm") + " already exists."));
-        QVERIFY(io_ask.io_calls[1].endsWith("|Save Flumo! World|yesno|!"));
-        QCOMPARE(uf_read(ls_bare + ".flm"), QByteArray("old"));
-        QVERIFY(!io_w->ib_saved);
-
-        io_ask.io_files = {ls_bare};
-        io_ask.io_answers = {ge_answer::yes};
-        io_w->m_save_Click();
+        QCOMPARE(io_ask.io_suffixes, QStringList{"flm"});
+        QCOMPARE(io_ask.io_calls.size(), 1); // no question of the program's own
         QCOMPARE(uf_read(ls_bare + ".flm"), gs_example);
+
+        // A name the user insisted on without an extension is taken as given.
+        io_ask.io_files = {ls_bare};
+        io_w->m_save_Click();
+        QCOMPARE(uf_read(ls_bare), gs_example);
+        QCOMPARE(io_ask.io_calls.size(), 2);
 
         // Open: a typed name without extension that does not exist as typed.
+        QVERIFY(QFile::remove(ls_bare));
         io_w->ib_saved = true;
         io_ask.io_calls.clear();
         open(ls_bare);
@@ -450,9 +526,11 @@ class tst_w_main_file : public QObject {
             << QStringList{ls_ask, ls_open} << 2;
         QTest::newRow("Cancel: stop") << true << false << QList<ge_answer>{ge_answer::cancel}
                                       << QStringList{} << QStringList{ls_ask} << 2;
-        QTest::newRow("Yes, save cancelled: cleared, open follows")
+        QTest::newRow("Yes, save cancelled: stop, World kept")
             << true << false << QList<ge_answer>{ge_answer::yes} << QStringList{}
-            << QStringList{ls_ask, ls_save, ls_open} << 0;
+            << QStringList{ls_ask, ls_save} << 2;
+        QTest::newRow("question closed without a button: stop")
+            << true << false << QList<ge_answer>{} << QStringList{} << QStringList{ls_ask} << 2;
         QTest::newRow("Yes, saved: cleared, open follows")
             << true << false << QList<ge_answer>{ge_answer::yes} << QStringList{"SAVE"}
             << QStringList{ls_ask, ls_save, ls_open} << 0;
@@ -540,6 +618,246 @@ class tst_w_main_file : public QObject {
         QVERIFY(io_ask.io_calls[0].endsWith("|Flumo! Error|ok|!"));
         QCOMPARE(QDir(io_dir.path()).entryList({"precious*"}, QDir::Files | QDir::Hidden),
                  QStringList{"precious.flm"}); // no temporary left behind
+    }
+
+    // A disk that fills up: whether the write fails at once (a World above
+    // the save file's buffer) or only when the buffer is flushed (a small
+    // one), and whether the save was asked for by Save itself or by Yes to
+    // the question of New, Open or closing, the old file keeps its bytes,
+    // the failure is shown, and the World stays, unsaved.
+    void fullDisk_data() {
+        QTest::addColumn<QString>("command"); // save, new, open, close
+        QTest::addColumn<int>("masses");
+        QTest::addColumn<int>("room");        // bytes the disk takes
+        QTest::addColumn<bool>("commitfails");
+        QTest::addColumn<QString>("why");
+        for (const char* ls_command : {"save", "new", "open", "close"}) {
+            QTest::addRow("%s, small World, full disk", ls_command)
+                << ls_command << 3 << 0 << false << "No space left on device";
+            QTest::addRow("%s, large World, full disk", ls_command)
+                << ls_command << 600 << 0 << false << "No space left on device";
+        }
+        QTest::newRow("save, small World, disk fills midway")
+            << "save" << 3 << 100 << false << "No space left on device";
+        QTest::newRow("save, large World, disk fills midway")
+            << "save" << 600 << 20000 << false << "No space left on device";
+        QTest::newRow("save, commit refused") << "save" << 3 << 1 << true << "the rename was refused";
+    }
+    void fullDisk() {
+        QFETCH(QString, command);
+        QFETCH(int, masses);
+        QFETCH(int, room);
+        QFETCH(bool, commitfails);
+        QFETCH(QString, why);
+        const QString ls_path = uf_path("full.flm");
+        write(ls_path, gs_example);
+        setsavefilemaker([&](const QString& as_path) {
+            return std::make_unique<uo_fulldisk>(as_path, commitfails ? 1 << 20 : room,
+                                                 commitfails);
+        });
+        for (int li = 0; li < masses; ++li) {
+            QVERIFY(io_w->AddMass(200 + 7 * li, 300 + 3 * li, li % 2 == 0, ""));
+        }
+        std::string ls_bytes;
+        {
+            QBuffer lo_buffer;
+            QString ls_error;
+            QVERIFY(lo_buffer.open(QIODevice::WriteOnly));
+            QVERIFY(io_w->uf_writeworldto(lo_buffer, ls_error));
+            ls_bytes = lo_buffer.data().toStdString();
+        }
+        QCOMPARE(ls_bytes.size() > 16384, masses > 100); // both sides of the buffer
+        io_w->ib_saved = false;
+        io_ask.io_files = {ls_path};
+        if (command == "save") {
+            io_w->m_save_Click();
+        } else {
+            io_ask.io_answers = {ge_answer::yes};
+            if (command == "new") {
+                io_w->m_new_Click();
+            } else if (command == "open") {
+                io_w->m_load_Click();
+            } else {
+                io_w->show();
+                QVERIFY(!io_w->close());
+                QVERIFY(io_w->isVisible());
+            }
+        }
+        QCOMPARE(uf_read(ls_path), gs_example);
+        QVERIFY(!io_w->ib_saved);
+        QCOMPARE(io_w->io_masses->Count(), masses);
+        const QString ls_message = "message|The World could not be saved to \"" +
+                                   QDir::toNativeSeparators(ls_path) + "\": " + why +
+                                   ".|Flumo! Error|ok|!";
+        QCOMPARE(io_ask.io_calls.last(), ls_message);
+        QCOMPARE(io_ask.io_calls.filter("open|").size(), 0); // Open went no further
+        QCOMPARE(QDir(io_dir.path()).entryList({"full*"}, QDir::Files | QDir::Hidden),
+                 QStringList{"full.flm"}); // no temporary left behind
+    }
+
+    // Anything but a regular file is refused at once, before the World is
+    // touched: a device that never ends, a pipe with no writer, a folder.
+    void notRegularFiles_data() {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("character device") << "/dev/zero";
+        QTest::newRow("pipe") << "FIFO";
+        QTest::newRow("folder") << "DIR";
+    }
+    void notRegularFiles() {
+        QFETCH(QString, path);
+        if (path == "FIFO") {
+            path = uf_path("pipe.flm");
+            QFile::remove(path);
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        } else if (path == "DIR") {
+            path = uf_path("folder.flm");
+            QVERIFY(QDir().mkpath(path));
+        }
+        buildexample();
+        io_w->ib_saved = true;
+        io_w->is_filename = "/kept/name.flm";
+        const QString ls_message = "message|\"" + QDir::toNativeSeparators(path) +
+                                   "\" cannot be opened: it is not a file but a folder, a device "
+                                   "or a pipe.|Flumo! Error|ok|!";
+        open(path);
+        QCOMPARE(io_ask.io_calls, (QStringList{"open|Open Flumo! World|" + gs_filters + "|",
+                                               ls_message}));
+        QCOMPARE(uf_world(*io_w), QString("m[ 0]m[ 1]s[ 0: 0> 1]"));
+        QCOMPARE(io_w->is_filename, std::string("/kept/name.flm"));
+
+        // LoadWorld itself, asked directly, refuses too and aims no save at it.
+        io_ask.io_calls.clear();
+        io_w->ClearWorld(false);
+        io_w->is_filename = path.toStdString();
+        io_w->LoadWorld(path.toStdString());
+        QCOMPARE(io_ask.io_calls, QStringList{ls_message});
+        QCOMPARE(io_w->io_masses->Count(), 0);
+        QVERIFY(io_w->is_filename.empty());
+    }
+
+    // After a partly read file, Save asks where to write, and the complete
+    // file is not replaced by the part unless the user picks it.
+    void partlyReadFileHasNoName() {
+        const QString ls_path = uf_path("part.flm");
+        const QByteArray ls_bytes = gs_example.left(gs_example.indexOf("\"spring\"")) +
+                                    "\"spring\"\r\n\" 0\",\" 0\",\" 9\",1200,#FALSE#,0\r\n\"...\"\r\n";
+        write(ls_path, ls_bytes);
+        open(ls_path);
+        QCOMPARE(io_ask.io_calls.size(), 2);
+        QCOMPARE(io_ask.io_calls[1],
+                 QString("message|Only part of this World could be read: a spring is joined to "
+                         "the mass \" 9\", which is not in the World. The rest of the file was "
+                         "not loaded.|Flumo! Error|ok|!"));
+        QCOMPARE(uf_world(*io_w), QString("m[ 0]m[ 1]"));
+        QVERIFY(io_w->is_filename.empty());
+        io_ask.io_calls.clear();
+        io_w->m_save_Click(); // cancelled
+        QCOMPARE(io_ask.io_calls, QStringList{"save|Save Flumo! World|" + gs_filters + "|"});
+        QCOMPARE(uf_read(ls_path), ls_bytes);
+    }
+
+    // Loading selects as adding each mass in turn would (each addition's
+    // selection step replaces the one before), with one hit test per mass
+    // and spring at most, not one per earlier mass for every mass read.
+    void loadSelection_data() {
+        QTest::addColumn<QByteArray>("records");
+        QTest::addColumn<QString>("selected"); // kind and key
+        const auto lf_mass = [](const char* as_name, const char* as_x, const char* as_y,
+                                bool ab_fixed) {
+            return QByteArray("\"mass\"\r\n\"") + as_name + "\"," + as_x + "," + as_y + ",0,0," +
+                   (ab_fixed ? "#TRUE#" : "#FALSE#") + "\r\n";
+        };
+        const auto lf_spring = [](const char* as_1, const char* as_2) {
+            return QByteArray("\"spring\"\r\n\" 0\",\"") + as_1 + "\",\"" + as_2 +
+                   "\",100,#FALSE#,0\r\n";
+        };
+        QTest::newRow("the last mass")
+            << lf_mass(" 0", "1000", "1000", false) + lf_mass(" 1", "2000", "1000", true) +
+                   lf_spring(" 0", " 1")
+            << "mass  1";
+        QTest::newRow("an earlier mass under the last one")
+            << lf_mass(" 0", "1000", "1000", false) + lf_mass(" 1", "2000", "1000", false) +
+                   lf_mass(" 2", "1030", "1020", true)
+            << "mass  0";
+        // So far out that the selection step's single-precision point misses
+        // the last mass itself: a spring read before it lies there, a spring
+        // read after it does not count.
+        QTest::newRow("a spring read before the last mass")
+            << lf_mass(" 0", "1000", "5000", false) + lf_mass(" 1", "200000000000000", "5000", false) +
+                   lf_spring(" 0", " 1") + lf_mass(" 2", "100000000000000", "5000", false)
+            << "spring  0";
+        QTest::newRow("a spring read after it does not count")
+            << lf_mass(" 0", "1000", "5000", false) + lf_mass(" 1", "200000000000000", "5000", false) +
+                   lf_mass(" 2", "100000000000000", "5000", false) + lf_spring(" 0", " 1")
+            << "";
+        QTest::newRow("a load that stops keeps the last mass made")
+            << lf_mass(" 0", "1000", "1000", false) + lf_mass(" 1", "3000", "1000", false) +
+                   lf_mass("1", "1000", "1000", false) + lf_mass(" 3", "5000", "1000", false)
+            << "mass  1";
+    }
+    void loadSelection() {
+        QFETCH(QByteArray, records);
+        QFETCH(QString, selected);
+        io_w->io_canvas.setsize(6000, 4000);
+        const QString ls_path = uf_path("select.flm");
+        write(ls_path, gs_head + records + "\"...\"\r\n");
+        io_w->ii_loadhittests = 0;
+        open(ls_path);
+        QCOMPARE(QString::fromStdString(io_w->is_seltype + " " + io_w->is_selname).trimmed(),
+                 selected);
+        QVERIFY(io_w->ii_loadhittests <= io_w->io_masses->Count() + io_w->io_springs->Count());
+
+        // The same records added one by one with AddMass and AddSpring, each
+        // mass selecting at its point, leave the same selection and the same
+        // colours on the canvas.
+        w_main lo_byhand;
+        lo_byhand.io_canvas.setsize(6000, 4000);
+        const uo_worldread lo_read = uf_readworld((gs_head + records).toStdString(), uo_worldsettings{});
+        for (const uo_worldrecord& lo_record : lo_read.io_records) {
+            if (const auto* lo_mass = std::get_if<uo_massrecord>(&lo_record)) {
+                if (!lo_byhand.AddMass(lo_mass->id_x, lo_mass->id_y, lo_mass->ib_fixed,
+                                       lo_mass->is_name)) {
+                    break;
+                }
+            } else {
+                const auto& lo_spring = std::get<uo_springrecord>(lo_record);
+                lo_byhand.AddSpring(lo_byhand.io_masses->Item(lo_spring.is_mass1),
+                                    lo_byhand.io_masses->Item(lo_spring.is_mass2));
+            }
+        }
+        QCOMPARE(io_w->is_seltype, lo_byhand.is_seltype);
+        QCOMPARE(io_w->is_selname, lo_byhand.is_selname);
+        const auto& la_circles = io_w->io_canvas.uf_circles();
+        const auto& la_byhand = lo_byhand.io_canvas.uf_circles();
+        QCOMPARE(la_circles.size(), la_byhand.size());
+        for (std::size_t li = 0; li < la_circles.size(); ++li) {
+            QVERIFY(la_circles[li].io_fill == la_byhand[li].io_fill);
+        }
+        const auto& la_lines = io_w->io_canvas.uf_lines();
+        const auto& la_linesbyhand = lo_byhand.io_canvas.uf_lines();
+        QCOMPARE(la_lines.size(), la_linesbyhand.size());
+        for (std::size_t li = 0; li < la_lines.size(); ++li) {
+            QVERIFY(la_lines[li].io_colour == la_linesbyhand[li].io_colour);
+        }
+    }
+
+    // The work of loading grows with the World, not with its square: a
+    // thousand masses apart from each other cost one hit test each.
+    void loadHitTestsPerMass() {
+        QByteArray ls_bytes = gs_head;
+        const int li_masses = 1000;
+        for (int li = 0; li < li_masses; ++li) {
+            ls_bytes += "\"mass\"\r\n\" " + QByteArray::number(li) + "\"," +
+                        QByteArray::number(200 * (li % 40)) + "," +
+                        QByteArray::number(200 * (li / 40)) + ",0,0,#FALSE#\r\n";
+        }
+        const QString ls_path = uf_path("many.flm");
+        write(ls_path, ls_bytes + "\"...\"\r\n");
+        io_w->ii_loadhittests = 0;
+        open(ls_path);
+        QCOMPARE(io_w->io_masses->Count(), li_masses);
+        QCOMPARE(io_w->is_selname, std::string(" 999"));
+        QCOMPARE(io_w->ii_loadhittests, std::int64_t(li_masses));
     }
 
     void refusedWritesAreFailures() {

@@ -21,7 +21,7 @@ using namespace flumo;
 
 namespace {
 
-const QString gs_filters = QStringLiteral("Flumo! Files (*.flm);;All files (*.*)");
+const QString gs_filters = QStringLiteral("Flumo! Files (*.flm);;All files (*)");
 const QString gs_asknew = "message|Do you wish to save this World?|Flumo!|yesnocancel|!";
 const QString gs_askclose = "message|Do you wish to save this World?|Flumo!|yesno|!";
 const QString gs_savechooser = "save|Save Flumo! World|" + gs_filters + "|";
@@ -116,7 +116,8 @@ class tst_w_main_lifecycle : public QObject {
         QTest::newRow("right release, menu closed unused") << "rightclick" << false;
         QTest::newRow("window shown") << "show" << false;
         QTest::newRow("full screen and back") << "fullscreen" << false;
-        QTest::newRow("dragging a mass") << "drag" << true;
+        QTest::newRow("dragging a mass") << "drag" << false;
+        QTest::newRow("a drag that moved nothing") << "stilldrag" << true;
         QTest::newRow("running the World") << "run" << true;
         QTest::newRow("New with nothing to ask") << "nothing" << true;
     }
@@ -125,7 +126,7 @@ class tst_w_main_lifecycle : public QObject {
         QFETCH(bool, saved);
         QVERIFY(!io_w->ib_saved); // a new window
         const auto lo_mass = io_w->AddMass(1500, 1500, false, "");
-        if (action == "fullscreen" || action == "run") {
+        if (action == "fullscreen" || action == "run" || action == "stilldrag") {
             showwindow(); // the canvas gets its size; the sliders' showing clears the flag
         }
         saveto("flag.flm");
@@ -154,6 +155,11 @@ class tst_w_main_lifecycle : public QObject {
             double ld_x = 0, ld_y = 0;
             lo_mass->uf_getpos(ld_x, ld_y);
             QVERIFY(ld_x != 1500); // it did move
+        } else if (action == "stilldrag") {
+            io_w->pb_main_MouseDown(1, 0, 1500, 1500);
+            io_w->pb_main_MouseMove(1, 0, 1500, 1500);
+            io_w->pb_main_MouseUp(1, 0, 1500, 1500);
+            QCOMPARE(io_w->is_seltype, std::string("mass"));
         } else if (action == "run") {
             uo_testclock lo_clock;
             setclock(&lo_clock);
@@ -192,9 +198,11 @@ class tst_w_main_lifecycle : public QObject {
             << "opened" << QList<ge_answer>{ge_answer::no} << "" << QStringList{gs_asknew} << true;
         QTest::newRow("Cancel changes nothing") << "unsaved" << QList<ge_answer>{ge_answer::cancel}
                                                 << "" << QStringList{gs_asknew} << false;
-        QTest::newRow("Yes, chooser cancelled: cleared anyway")
+        QTest::newRow("Yes, chooser cancelled: nothing changes")
             << "unsaved" << QList<ge_answer>{ge_answer::yes} << ""
-            << QStringList{gs_asknew, gs_savechooser + "/some/world.flm"} << true;
+            << QStringList{gs_asknew, gs_savechooser + "/some/world.flm"} << false;
+        QTest::newRow("question closed without a button: nothing changes")
+            << "unsaved" << QList<ge_answer>{} << "" << QStringList{gs_asknew} << false;
         QTest::newRow("Yes, saved")
             << "unsaved" << QList<ge_answer>{ge_answer::yes} << "good"
             << QStringList{gs_asknew, gs_savechooser + "/some/world.flm"} << true;
@@ -318,14 +326,16 @@ class tst_w_main_lifecycle : public QObject {
         QTest::addColumn<int>("calls");
         QTest::addColumn<bool>("closed");
         QTest::newRow("saved: no question") << true << QList<ge_answer>{} << "" << 0 << true;
-        QTest::newRow("Yes, chooser cancelled: closes")
-            << false << QList<ge_answer>{ge_answer::yes} << "" << 2 << true;
+        QTest::newRow("Yes, chooser cancelled: stays open")
+            << false << QList<ge_answer>{ge_answer::yes} << "" << 2 << false;
         QTest::newRow("Yes, saved: closes")
             << false << QList<ge_answer>{ge_answer::yes} << "good" << 2 << true;
         QTest::newRow("Yes, save failed: stays open")
             << false << QList<ge_answer>{ge_answer::yes} << "bad" << 3 << false;
-        QTest::newRow("box closed without a button: closes")
-            << false << QList<ge_answer>{ge_answer::cancel} << "" << 1 << true;
+        // Esc or the box's close button: backing out, not No.
+        QTest::newRow("box closed without a button: stays open")
+            << false << QList<ge_answer>{ge_answer::cancel} << "" << 1 << false;
+        QTest::newRow("No: closes") << false << QList<ge_answer>{ge_answer::no} << "" << 1 << true;
     }
     void closeQuestion() {
         QFETCH(bool, saved);

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -121,6 +122,7 @@ class tst_platformqt : public QObject {
     void realmessage_data();
     void realmessage();
     void realfilechooser();
+    void realsavechooser();
     void realpopupanddialog();
 };
 
@@ -422,7 +424,7 @@ void tst_platformqt::testaskmessages_data() {
     QTest::addColumn<ge_buttons>("buttons");
     QTest::addColumn<ge_answer>("unscripted");
     QTest::newRow("OK") << ge_buttons::ok << ge_answer::ok;
-    QTest::newRow("Yes, No") << ge_buttons::yesno << ge_answer::no;
+    QTest::newRow("Yes, No") << ge_buttons::yesno << ge_answer::cancel;
     QTest::newRow("Yes, No, Cancel") << ge_buttons::yesnocancel << ge_answer::cancel;
 }
 
@@ -448,12 +450,13 @@ void tst_platformqt::testaskfilesdialogsbeep() {
     uo_testask lo_ask;
     setask(&lo_ask);
     lo_ask.io_files = {"/tmp/a.flm"};
-    QCOMPARE(uf_ask().uf_savefile(nullptr, "Save", "F (*.flm)", "/tmp/start.flm"),
+    QCOMPARE(uf_ask().uf_savefile(nullptr, "Save", "F (*.flm)", "/tmp/start.flm", "flm"),
              QStringLiteral("/tmp/a.flm"));
     QCOMPARE(uf_ask().uf_openfile(nullptr, "Open", "F (*.flm)", ""), QString());
     QCOMPARE(lo_ask.io_choosers.size(), std::size_t{2});
     QVERIFY(lo_ask.io_choosers[0].ib_save);
     QCOMPARE(lo_ask.io_choosers[0].is_start, QStringLiteral("/tmp/start.flm"));
+    QCOMPARE(lo_ask.io_choosers[0].is_suffix, QStringLiteral("flm"));
     QVERIFY(!lo_ask.io_choosers[1].ib_save);
     QCOMPARE(lo_ask.io_choosers[1].is_title, QStringLiteral("Open"));
 
@@ -506,16 +509,23 @@ void tst_platformqt::testaskpopup() {
 void tst_platformqt::realmessage_data() {
     QTest::addColumn<ge_buttons>("buttons");
     QTest::addColumn<bool>("exclamation");
-    QTest::addColumn<QString>("press"); // button text, empty: Esc
+    QTest::addColumn<QString>("press"); // button text; empty: Esc; "CLOSE": the window closed
     QTest::addColumn<int>("count");
     QTest::addColumn<ge_answer>("answer");
     QTest::newRow("OK") << ge_buttons::ok << false << "" << 1 << ge_answer::ok;
+    QTest::newRow("OK: closed") << ge_buttons::ok << false << "CLOSE" << 1 << ge_answer::ok;
     QTest::newRow("Yes, No: No") << ge_buttons::yesno << true << "&No" << 2 << ge_answer::no;
-    QTest::newRow("Yes, No: Esc") << ge_buttons::yesno << true << "" << 2 << ge_answer::no;
+    QTest::newRow("Yes, No: Yes") << ge_buttons::yesno << true << "&Yes" << 2 << ge_answer::yes;
+    // Backing out is not No: the caller must be able to abandon its command.
+    QTest::newRow("Yes, No: Esc") << ge_buttons::yesno << true << "" << 2 << ge_answer::cancel;
+    QTest::newRow("Yes, No: closed")
+        << ge_buttons::yesno << true << "CLOSE" << 2 << ge_answer::cancel;
     QTest::newRow("Yes, No, Cancel: Yes")
         << ge_buttons::yesnocancel << true << "&Yes" << 3 << ge_answer::yes;
     QTest::newRow("Yes, No, Cancel: Esc")
         << ge_buttons::yesnocancel << false << "" << 3 << ge_answer::cancel;
+    QTest::newRow("Yes, No, Cancel: closed")
+        << ge_buttons::yesnocancel << false << "CLOSE" << 3 << ge_answer::cancel;
 }
 
 void tst_platformqt::realmessage() {
@@ -545,8 +555,12 @@ void tst_platformqt::realmessage() {
         }
         if (lo_press) {
             lo_press->click();
+        } else if (press == "CLOSE") {
+            lo_box->close();
         } else {
-            QTest::keyClick(lo_box, Qt::Key_Escape);
+            // Where a real key goes: the widget with the focus, a button.
+            QWidget* lo_focus = lo_box->focusWidget();
+            QTest::keyClick(lo_focus ? lo_focus : lo_box, Qt::Key_Escape);
         }
     });
     const ge_answer le_got = uf_ask().uf_message(nullptr, "Do you wish to save this World?",
@@ -570,11 +584,64 @@ void tst_platformqt::realfilechooser() {
         ao_modal->close();
     });
     const QString ls_path = uf_ask().uf_openfile(nullptr, "Open Flumo! World",
-                                                 "Flumo! Files (*.flm);;All files (*.*)", "");
+                                                 "Flumo! Files (*.flm);;All files (*)", "");
     QVERIFY(ls_path.isEmpty());
     QCOMPARE(ls_title, QStringLiteral("Open Flumo! World"));
-    QCOMPARE(lo_filters, (QStringList{"Flumo! Files (*.flm)", "All files (*.*)"}));
+    QCOMPARE(lo_filters, (QStringList{"Flumo! Files (*.flm)", "All files (*)"}));
     QCOMPARE(ls_filter, QStringLiteral("Flumo! Files (*.flm)"));
+}
+
+// The save chooser adds the suffix before its own replace question, so the
+// question names the real file; No returns to the chooser, Yes gives the name
+// with its suffix.
+void tst_platformqt::realsavechooser() {
+    QTemporaryDir lo_dir;
+    QVERIFY(lo_dir.isValid());
+    {
+        QFile lo_old(lo_dir.filePath("world.flm"));
+        QVERIFY(lo_old.open(QIODevice::WriteOnly));
+    }
+    QStringList lo_questions;
+    QString ls_suffix;
+    bool lb_backinchooser = false;
+    const auto lf_answer = [&lo_questions](QMessageBox::StandardButton ae_button) {
+        // The question is modal over the chooser, inside its accept().
+        auto* lo_timer = new QTimer;
+        lo_timer->setInterval(10);
+        QObject::connect(lo_timer, &QTimer::timeout, [lo_timer, ae_button, &lo_questions] {
+            if (auto* lo_box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                lo_timer->stop();
+                lo_timer->deleteLater();
+                lo_questions << lo_box->text();
+                lo_box->button(ae_button)->click();
+            }
+        });
+        lo_timer->start();
+    };
+    onmodal([&](QWidget* ao_modal) {
+        auto* lo_dialog = qobject_cast<QFileDialog*>(ao_modal);
+        if (!lo_dialog) {
+            ao_modal->close();
+            return;
+        }
+        ls_suffix = lo_dialog->defaultSuffix();
+        auto* lo_name = lo_dialog->findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(lo_name);
+        lo_name->setText("world");
+        lf_answer(QMessageBox::No);
+        static_cast<QDialog*>(lo_dialog)->accept(); // as the Save button does
+        lb_backinchooser = lo_dialog->isVisible();
+        lf_answer(QMessageBox::Yes);
+        static_cast<QDialog*>(lo_dialog)->accept(); // as the Save button does
+    });
+    const QString ls_path = uf_ask().uf_savefile(
+        nullptr, "Save Flumo! World", "Flumo! Files (*.flm);;All files (*)", lo_dir.path(), "flm");
+    QCOMPARE(ls_suffix, QStringLiteral("flm"));
+    QVERIFY(lb_backinchooser);
+    QCOMPARE(lo_questions.size(), 2);
+    QVERIFY2(lo_questions[0].contains("world.flm"), qPrintable(lo_questions[0]));
+    QCOMPARE(QFileInfo(ls_path).absoluteFilePath(),
+             QFileInfo(lo_dir.filePath("world.flm")).absoluteFilePath());
 }
 
 void tst_platformqt::realpopupanddialog() {

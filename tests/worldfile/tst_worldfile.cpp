@@ -2,6 +2,7 @@
 // and reading whole files up to the point where the main window takes over.
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -150,7 +151,7 @@ class tst_worldfile : public QObject {
         uo_worlddata lo_world;
         lo_world.io_settings = {0.123, 3.999, 6.2831853, 1, 0, -1, -1, false, false};
         lo_world.io_records.emplace_back(
-            uo_massrecord{" 0", 1e-7, 9876.54321, -1.5e20, 2.0 / 3.0, false});
+            uo_massrecord{" 0", 1e-7, 9876.54321, -1.5e14, 2.0 / 3.0, false});
         lo_world.io_records.emplace_back(
             uo_massrecord{"  lead, comma ", -0.75, 0.2, 1e15, -0.0, true});
         lo_world.io_records.emplace_back(uo_massrecord{"q\"uote", 1, 2, 3, 4, false});
@@ -173,7 +174,7 @@ class tst_worldfile : public QObject {
         QCOMPARE(lo_set.ib_gravityactsdown, false);
         const auto& lo_mass = std::get<uo_massrecord>(lo_read.io_records[0]);
         QCOMPARE(lo_mass.id_x, 1e-7);
-        QCOMPARE(lo_mass.id_velX, -1.5e20);
+        QCOMPARE(lo_mass.id_velX, -1.5e14);
         QCOMPARE(lo_mass.id_velY, 0.666666666666667);
         const auto& lo_spring = std::get<uo_springrecord>(lo_read.io_records[4]);
         QCOMPARE(lo_spring.is_name, std::string(" 4"));
@@ -374,7 +375,7 @@ class tst_worldfile : public QObject {
                                              << "Flumo! 1.2.1";
         QTest::newRow("ends after flags") << "endsafterflags.flm" << lo_i << ""
                                           << "Flumo! 1.2.1";
-        QTest::newRow("no end marker") << "nomarker.flm" << lo_s << "m[ 0]m[ 1]s[ 0> 1]"
+        QTest::newRow("no end marker") << "nomarker.flm" << lo_c << "m[ 0]m[ 1]s[ 0> 1]"
                                        << "";
         QTest::newRow("empty line ends it") << "emptyline.flm" << lo_c << "m[ 0]"
                                             << "";
@@ -391,7 +392,7 @@ class tst_worldfile : public QObject {
         // key, which only the World can check, but a name used twice stops.
         QTest::newRow("empty mass name") << "emptyname.flm" << lo_s << "m[ 0]m[]s[ 0> 1]"
                                          << "";
-        QTest::newRow("overflow in a record") << "overflowmass.flm" << lo_s << "m[ 0]"
+        QTest::newRow("overflow in a record") << "overflowmass.flm" << lo_i << "m[ 0]"
                                               << "";
         QTest::newRow("spring names play no part")
             << "muscles.flm" << lo_c << "m[ 0]m[ 1]m[ 2]s[ 0> 1]s[ 1> 2]s[ 2> 0]"
@@ -411,6 +412,153 @@ class tst_worldfile : public QObject {
         QCOMPARE(lo_read.ie_end, end);
         QCOMPARE(QString::fromStdString(uf_summary(lo_read)), records);
         QCOMPARE(QString::fromStdString(lo_read.is_keyword), keyword);
+    }
+
+    // What stopped a reading, for the message that says only part was read.
+    void stoppedSaysWhy_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("why");
+        const QByteArray ls_head =
+            "\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n";
+        QTest::newRow("spring to a missing mass")
+            << QByteArray::fromStdString(uf_file("missingmass.flm"))
+            << "a spring is joined to the mass \" 7\", which is not in the World";
+        QTest::newRow("repeated mass name")
+            << QByteArray::fromStdString(uf_file("repeatedmass.flm"))
+            << "the name \" 0\" is given to two masses";
+        QTest::newRow("cut inside a mass") << ls_head + "\"mass\"\r\n\" 0\",1200,960"
+                                           << "the file ends inside a mass";
+        QTest::newRow("cut inside a spring")
+            << ls_head + "\"mass\"\r\n\" 0\",1,2,0,0,#FALSE#\r\n\"spring\"\r\n\" 0\",\" 0\""
+            << "the file ends inside a spring";
+    }
+    void stoppedSaysWhy() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, why);
+        const uo_worldread lo_read = uf_readworld(bytes.toStdString(), uo_worldsettings{});
+        QCOMPARE(lo_read.ie_end, ge_readend::stopped);
+        QCOMPARE(QString::fromStdString(lo_read.is_why), why);
+    }
+
+    // Sizes no World can have: the file is invalid, whatever field holds
+    // them, and the writer does not write them either.
+    void refusedSizes_data() {
+        QTest::addColumn<QByteArray>("record");
+        QTest::addColumn<bool>("refused");
+        const QByteArray ls_m = "\"mass\"\r\n\" 1\",";
+        const QByteArray ls_s = "\"spring\"\r\n\" 0\",\" 0\",\" 1\",";
+        QTest::newRow("x 2E+154") << ls_m + "2E+154,960,0,0,#FALSE#\r\n" << true;
+        QTest::newRow("y -1E+16") << ls_m + "5,-1E+16,0,0,#FALSE#\r\n" << true;
+        QTest::newRow("velocity 1E+300") << ls_m + "5,5,0,1E+300,#FALSE#\r\n" << true;
+        QTest::newRow("velocity 1E+400") << ls_m + "5,5,1E+400,0,#FALSE#\r\n" << true;
+        QTest::newRow("x at the limit") << ls_m + "-1E+15,5,0,0,#FALSE#\r\n" << false;
+        QTest::newRow("start length 1E+16")
+            << ls_m + "5,5,0,0,#FALSE#\r\n" + ls_s + "1E+16,#FALSE#,0\r\n"
+            << true;
+        QTest::newRow("muscle phase 1E+308")
+            << ls_m + "5,5,0,0,#FALSE#\r\n" + ls_s + "100,#TRUE#,1E+308\r\n"
+            << true;
+        QTest::newRow("phase at the limit")
+            << ls_m + "5,5,0,0,#FALSE#\r\n" + ls_s + "100,#TRUE#,1E+15\r\n"
+            << false;
+    }
+    void refusedSizes() {
+        QFETCH(QByteArray, record);
+        QFETCH(bool, refused);
+        const std::string ls_bytes =
+            "\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n"
+            "\"mass\"\r\n\" 0\",1200,960,0,0,#FALSE#\r\n" +
+            record.toStdString() + "\"...\"\r\n";
+        const uo_worldread lo_read = uf_readworld(ls_bytes, uo_worldsettings{});
+        QCOMPARE(lo_read.ie_end, refused ? ge_readend::invalid : ge_readend::complete);
+        if (refused) {
+            return;
+        }
+        std::string ls_text, ls_error;
+        QVERIFY2(uf_writeworld({lo_read.io_settings, lo_read.io_records}, ls_text, ls_error),
+                 ls_error.c_str());
+
+        // Just beyond the limit, the writer refuses too.
+        uo_worlddata lo_world{lo_read.io_settings, lo_read.io_records};
+        std::get<uo_massrecord>(lo_world.io_records[0]).id_velY = 2e15;
+        QVERIFY(!uf_writeworld(lo_world, ls_text, ls_error));
+        QVERIFY(ls_text.empty());
+        QCOMPARE(QString::fromStdString(ls_error),
+                 QString("the World holds a number too large for a World file"));
+    }
+
+    void refusedGlobalPhase() {
+        const std::string ls_head = "\"Flumo! 1.2.1\"\r\n.2,1,";
+        const std::string ls_rest = ",.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n\"...\"\r\n";
+        QCOMPARE(uf_readworld(ls_head + "1E+308" + ls_rest, uo_worldsettings{}).ie_end,
+                 ge_readend::invalid);
+        QCOMPARE(uf_readworld(ls_head + "-3.5" + ls_rest, uo_worldsettings{}).ie_end,
+                 ge_readend::complete);
+    }
+
+    // Pulled in pieces, the stream reads exactly as from memory, whatever
+    // the pieces split (a CR LF, a quoted name, a number).
+    void piecesReadAsAWhole_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("piece");
+        for (const char* ls_file : {"example.flm", "looselayout.flm", "oddnames.flm",
+                                    "missingmass.flm", "wrongcase.flm", "muscles.flm"}) {
+            for (int li_piece : {1, 2, 7}) {
+                QTest::addRow("%s by %d", ls_file, li_piece) << ls_file << li_piece;
+            }
+        }
+    }
+    void piecesReadAsAWhole() {
+        QFETCH(QString, file);
+        QFETCH(int, piece);
+        const std::string ls_bytes = uf_file(file.toUtf8());
+        QVERIFY(!ls_bytes.empty());
+        std::size_t li_at = 0;
+        const uo_worldread lo_pieces = uf_readworld(
+            [&](char* aa_buffer, std::size_t ai_size) {
+                const std::size_t li_n =
+                    std::min({ai_size, static_cast<std::size_t>(piece), ls_bytes.size() - li_at});
+                std::copy_n(ls_bytes.data() + li_at, li_n, aa_buffer);
+                li_at += li_n;
+                return li_n;
+            },
+            uf_before());
+        const uo_worldread lo_whole = uf_readworld(ls_bytes, uf_before());
+        QCOMPARE(lo_pieces.ie_end, lo_whole.ie_end);
+        QCOMPARE(uf_summary(lo_pieces), uf_summary(lo_whole));
+        QCOMPARE(lo_pieces.is_keyword, lo_whole.is_keyword);
+        std::string ls_a, ls_b, ls_error;
+        (void)uf_writeworld({lo_pieces.io_settings, lo_pieces.io_records}, ls_a, ls_error);
+        (void)uf_writeworld({lo_whole.io_settings, lo_whole.io_records}, ls_b, ls_error);
+        QCOMPARE(ls_a, ls_b);
+    }
+
+    // A field longer than any World file holds (a file that is no World
+    // file): only the first part is kept, and the file is invalid.
+    void overlongField_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray ls_long(uo_fieldreader::gi_maxfield + 10, 'x');
+        const QByteArray ls_head =
+            "\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n";
+        QTest::newRow("title") << "\"" + ls_long + "\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n";
+        QTest::newRow("no line end at all") << ls_long;
+        QTest::newRow("mass name")
+            << ls_head + "\"mass\"\r\n\"" + ls_long + "\",1,2,0,0,#FALSE#\r\n";
+        QTest::newRow("keyword") << ls_head + "mass" + ls_long + "\r\n";
+    }
+    void overlongField() {
+        QFETCH(QByteArray, bytes);
+        std::string ls_field;
+        uo_fieldreader lo_in(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        std::size_t li_longest = 0;
+        while (lo_in.uf_readfield(ls_field)) {
+            li_longest = std::max(li_longest, ls_field.size());
+        }
+        QCOMPARE(li_longest, uo_fieldreader::gi_maxfield);
+        QVERIFY(lo_in.uf_overlong());
+        const uo_worldread lo_read = uf_readworld(bytes.toStdString(), uo_worldsettings{});
+        QCOMPARE(lo_read.ie_end, ge_readend::invalid);
+        QVERIFY(lo_read.io_records.empty());
     }
 
     void recordFields() {

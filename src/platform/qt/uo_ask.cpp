@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QCloseEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -13,6 +15,37 @@ namespace {
 
 uo_ask go_realask;
 uo_ask* go_ask = nullptr;
+
+// A message box that tells a button from backing out: Esc, or the window
+// manager's close button, ends it without any button, also where Qt would
+// take No for them.
+class uo_messagebox : public QMessageBox {
+  public:
+    using QMessageBox::QMessageBox;
+    bool ib_backedout = false;
+
+  protected:
+    void keyPressEvent(QKeyEvent* ao_event) override {
+        if (ao_event->matches(QKeySequence::Cancel)) {
+            backout();
+            return;
+        }
+        QMessageBox::keyPressEvent(ao_event);
+    }
+    void closeEvent(QCloseEvent* ao_event) override {
+        if (!clickedButton()) {
+            ib_backedout = true;
+        }
+        // QDialog's own handling rejects; QMessageBox's would click No.
+        QDialog::closeEvent(ao_event);
+    }
+
+  private:
+    void backout() {
+        ib_backedout = true;
+        reject();
+    }
+};
 
 } // namespace
 
@@ -32,12 +65,16 @@ ge_answer uo_ask::uf_message(QWidget* apb_parent, const QString& as_text, const 
         le_escape = QMessageBox::Cancel;
         break;
     }
-    QMessageBox lo_box(ab_exclamation ? QMessageBox::Warning : QMessageBox::NoIcon, as_title,
-                       as_text, lo_buttons, apb_parent);
+    uo_messagebox lo_box(ab_exclamation ? QMessageBox::Warning : QMessageBox::NoIcon, as_title,
+                         as_text, lo_buttons, apb_parent);
     // The first button is the default, as Enter expects.
     lo_box.setDefaultButton(ae_buttons == ge_buttons::ok ? QMessageBox::Ok : QMessageBox::Yes);
     lo_box.setEscapeButton(le_escape);
     lo_box.exec();
+    if (lo_box.ib_backedout || !lo_box.clickedButton()) {
+        // No button: backing out, which a box with only OK takes as OK.
+        return ae_buttons == ge_buttons::ok ? ge_answer::ok : ge_answer::cancel;
+    }
     switch (lo_box.standardButton(lo_box.clickedButton())) {
     case QMessageBox::Ok:
         return ge_answer::ok;
@@ -50,14 +87,7 @@ ge_answer uo_ask::uf_message(QWidget* apb_parent, const QString& as_text, const 
     default:
         break;
     }
-    switch (le_escape) {
-    case QMessageBox::No:
-        return ge_answer::no;
-    case QMessageBox::Cancel:
-        return ge_answer::cancel;
-    default:
-        return ge_answer::ok;
-    }
+    return ae_buttons == ge_buttons::ok ? ge_answer::ok : ge_answer::cancel;
 }
 
 QString uo_ask::uf_openfile(QWidget* apb_parent, const QString& as_title, const QString& as_filters,
@@ -81,11 +111,24 @@ QString uo_ask::uf_openfile(QWidget* apb_parent, const QString& as_title, const 
 }
 
 QString uo_ask::uf_savefile(QWidget* apb_parent, const QString& as_title, const QString& as_filters,
-                            const QString& as_start) {
-    // QFileDialog asks before overwriting unless told not to.
-    const QString ls_path = QFileDialog::getSaveFileName(
-        apb_parent, as_title, as_start.isEmpty() ? uo_settings().uf_lastfolder() : as_start,
-        as_filters);
+                            const QString& as_start, const QString& as_suffix) {
+    // The chooser adds the default suffix to a name without one before it
+    // checks for an existing file, so its own replace question names the file
+    // that will be written, and No there returns to the chooser.
+    QFileDialog lo_dialog(apb_parent, as_title,
+                          as_start.isEmpty() ? uo_settings().uf_lastfolder() : as_start,
+                          as_filters);
+    lo_dialog.setAcceptMode(QFileDialog::AcceptSave);
+    lo_dialog.setFileMode(QFileDialog::AnyFile);
+    lo_dialog.setDefaultSuffix(as_suffix);
+    const QStringList lo_filters = as_filters.split(QStringLiteral(";;"));
+    if (!lo_filters.isEmpty()) {
+        lo_dialog.selectNameFilter(lo_filters.first());
+    }
+    if (lo_dialog.exec() != QDialog::Accepted || lo_dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    const QString ls_path = lo_dialog.selectedFiles().first();
     uo_settings().setlastfolder(ls_path);
     return ls_path;
 }

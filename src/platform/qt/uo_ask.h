@@ -21,19 +21,23 @@ class uo_ask {
     virtual ~uo_ask() = default;
 
     // A modal message box with exactly this text, title and buttons, with the
-    // exclamation icon or none. Closing it without a button gives the answer
-    // of its escape button: ok, no, or cancel.
+    // exclamation icon or none. Ending it without a button (Esc, the window
+    // manager's close button) is backing out: cancel, also for Yes and No;
+    // ok for a box with only OK.
     virtual ge_answer uf_message(QWidget* apb_parent, const QString& as_text,
                                  const QString& as_title, ge_buttons ae_buttons,
                                  bool ab_exclamation);
     // File choosers. as_filters in the form "Flumo! Files (*.flm);;All files
-    // (*.*)", the first one selected; as_start a file or folder to start in.
+    // (*)", the first one selected; as_start a file or folder to start in.
     // The chosen path, or an empty string when cancelled. The save chooser
-    // asks before it gives the name of an existing file.
+    // adds as_suffix (without its dot) to a name that has no suffix, then
+    // asks before it gives the name of an existing file; No to that returns
+    // to the chooser.
     virtual QString uf_openfile(QWidget* apb_parent, const QString& as_title,
                                 const QString& as_filters, const QString& as_start);
     virtual QString uf_savefile(QWidget* apb_parent, const QString& as_title,
-                                const QString& as_filters, const QString& as_start);
+                                const QString& as_filters, const QString& as_start,
+                                const QString& as_suffix);
     // Shows ao_menu at the global position and returns when it has closed,
     // after the chosen action's triggered handlers have run.
     virtual void popup(QMenu* ao_menu, const QPoint& ao_globalpos);

@@ -22,14 +22,7 @@ ge_answer uo_testask::uf_message(QWidget* /*apb_parent*/, const QString& as_text
         io_answers.pop_front();
         return le_answer;
     }
-    switch (ae_buttons) {
-    case ge_buttons::yesno:
-        return ge_answer::no;
-    case ge_buttons::yesnocancel:
-        return ge_answer::cancel;
-    default:
-        return ge_answer::ok;
-    }
+    return ae_buttons == ge_buttons::ok ? ge_answer::ok : ge_answer::cancel;
 }
 
 QString uo_testask::uf_nextfile() {
@@ -43,13 +36,14 @@ QString uo_testask::uf_nextfile() {
 
 QString uo_testask::uf_openfile(QWidget* /*apb_parent*/, const QString& as_title,
                                 const QString& as_filters, const QString& as_start) {
-    io_choosers.push_back(uo_filechooser{false, as_title, as_filters, as_start});
+    io_choosers.push_back(uo_filechooser{false, as_title, as_filters, as_start, {}});
     return uf_nextfile();
 }
 
 QString uo_testask::uf_savefile(QWidget* /*apb_parent*/, const QString& as_title,
-                                const QString& as_filters, const QString& as_start) {
-    io_choosers.push_back(uo_filechooser{true, as_title, as_filters, as_start});
+                                const QString& as_filters, const QString& as_start,
+                                const QString& as_suffix) {
+    io_choosers.push_back(uo_filechooser{true, as_title, as_filters, as_start, as_suffix});
     return uf_nextfile();
 }
 

@@ -2,9 +2,9 @@
 // A scripted uo_ask for tests: nothing is shown and nothing blocks. Every
 // call is recorded; answers come from queues filled by the test beforehand,
 // each taken by the call it answers. An empty queue gives the answer a person
-// who shuts the window would give: the escape button of a message box (ok,
-// no or cancel), an empty file name, no menu choice, a dialog result of 0
-// (rejected) without running the dialog.
+// who shuts the window would give: backing out of a message box (ok for a
+// box with only OK, cancel otherwise), an empty file name, no menu choice, a
+// dialog result of 0 (rejected) without running the dialog.
 //
 // Install it with setask(&lo_ask) and restore the real one with
 // setask(nullptr) before it goes out of scope.
@@ -34,6 +34,7 @@ class uo_testask : public uo_ask {
         QString is_title;
         QString is_filters;
         QString is_start;
+        QString is_suffix; // the save chooser's default suffix
     };
     // A menu item as the pop-up showed it.
     struct uo_menuitem {
@@ -68,7 +69,7 @@ class uo_testask : public uo_ask {
     QString uf_openfile(QWidget* apb_parent, const QString& as_title, const QString& as_filters,
                         const QString& as_start) override;
     QString uf_savefile(QWidget* apb_parent, const QString& as_title, const QString& as_filters,
-                        const QString& as_start) override;
+                        const QString& as_start, const QString& as_suffix) override;
     void popup(QMenu* ao_menu, const QPoint& ao_globalpos) override;
     int uf_exec(QDialog* ao_dialog) override;
     void beep() override;

@@ -1,0 +1,45 @@
+#pragma once
+// The file a save writes through. It takes its target's place only once it
+// is complete and committed; until then, and whenever writing fails, the old
+// file stays as it was. The program makes one with uf_makesavefile(), so a
+// test can install a maker of its own (setsavefilemaker) whose files fail
+// where a real disk would: on a write, at flush, at commit.
+
+#include <QString>
+#include <QtGlobal>
+
+#include <functional>
+#include <memory>
+
+namespace flumo {
+
+class uo_savefile {
+  public:
+    virtual ~uo_savefile() = default;
+
+    // Opens for writing; false, with errorString, when that fails.
+    virtual bool open() = 0;
+    // Like QIODevice::write: the bytes taken, -1 on failure. Taken bytes may
+    // only be buffered.
+    virtual qint64 write(const char* aa_data, qint64 ai_size) = 0;
+    // Hands every buffered byte to the system; false when any was refused
+    // (a full disk).
+    virtual bool flush() = 0;
+    // Puts the written file in the target's place; false when that failed,
+    // the old file being left then.
+    virtual bool commit() = 0;
+    // Drops what was written; the target stays as it was.
+    virtual void cancelWriting() = 0;
+    virtual QString errorString() const = 0;
+};
+
+using uo_savefilemaker = std::function<std::unique_ptr<uo_savefile>(const QString& as_path)>;
+
+// A save file for as_path from the installed maker, or the real one: a
+// QSaveFile, writing beside the target and renaming, or straight into the
+// target where its folder takes no new file but the target may be written.
+std::unique_ptr<uo_savefile> uf_makesavefile(const QString& as_path);
+// Installs ao_maker; an empty one restores the real maker.
+void setsavefilemaker(uo_savefilemaker ao_maker);
+
+} // namespace flumo

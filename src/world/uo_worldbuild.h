@@ -1,0 +1,44 @@
+#pragma once
+// The World file's records meeting the World's collections: building the
+// masses and springs a file describes, and describing the collections as the
+// file holds them. No window is involved, so the whole load path (reading,
+// then building under the collections' key and name rules) runs the same in
+// the program, its tests and the fuzzer.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/masses.h"
+#include "model/springs.h"
+#include "platform/uo_canvas.h"
+#include "worldfile/uo_worlddata.h"
+
+namespace flumo {
+
+// How building went.
+struct uo_built {
+    bool ib_complete = true; // every record became a mass or a spring
+    std::string is_why;      // otherwise what stopped the building, as a clause
+    std::int32_t ii_masses = 0;
+    std::int32_t ii_springs = 0;
+    // The last mass made: the point it was asked for (before the wall rule
+    // moved it) and how many springs the World held when it was made.
+    double id_lastx = 0, id_lasty = 0;
+    std::int32_t ii_springsatlastmass = 0;
+};
+
+// Adds the records in file order: a mass under its name (a fresh key when the
+// name is empty) with its velocities; a spring between the two masses its
+// record names, relaxed at their positions, with ad_k, its start length and,
+// when it is a muscle, its phase. Stops at the first record that cannot be
+// built (a name already used by a mass or by its canvas object, a spring end
+// that is not a mass of the World); what was built before stays.
+uo_built uf_buildworld(const std::vector<uo_worldrecord>& ao_records, masses& ao_masses,
+                       springs& ao_springs, uo_canvas* apb_canvas, double ad_k);
+
+// Every mass, then every spring, each in collection order, under ao_settings.
+uo_worlddata uf_worlddata(const uo_worldsettings& ao_settings, const masses& ao_masses,
+                          const springs& ao_springs);
+
+} // namespace flumo

@@ -12,6 +12,7 @@
 //   w_main_animate.cpp    the simulation loop
 //   w_main_file.cpp       Load and Save commands, World file reader and writer
 //   w_main_lifecycle.cpp  New, Exit, closing the window
+//   w_main_history.cpp    the Edit menu (undo, redo), Remove Spring, Reset, Step
 //
 // Everything is public: the program's classes and its tests read each
 // other's fields directly. Positions and sizes are twips unless a name says
@@ -20,6 +21,7 @@
 #include <QMainWindow>
 #include <QRect>
 #include <QString>
+#include <QUndoStack>
 
 #include <cstdint>
 #include <memory>
@@ -27,6 +29,7 @@
 
 #include "model/masses.h"
 #include "model/springs.h"
+#include "mainwindow/uo_worldstate.h"
 #include "platform/uo_canvas.h"
 
 class QAction;
@@ -39,6 +42,7 @@ class QMenu;
 class QPushButton;
 class QResizeEvent;
 class QShortcut;
+class QUndoCommand;
 class QWidget;
 
 namespace flumo {
@@ -325,6 +329,48 @@ public:
     // not one shows "Invalid file format!" and clears the World; any other
     // failing record ends the load silently, keeping what came before it.
     void LoadWorld(const std::string& as_path);
+
+    // ---- undo and redo, Remove Spring, Reset and Step (w_main_history.cpp) ----
+    // Editing commands go through io_history (mainwindow/uo_commands.h); the
+    // sliders and World-menu settings do not. The stack's clean state marks
+    // the World as the last Play (or the first Step after an edit) found it:
+    // Reset is offered exactly while the World stands there after a run.
+    // Not a child object: it goes before the menus its signals update.
+    std::unique_ptr<QUndoStack> io_history;
+    QMenu* m_edit = nullptr;           // "&Edit", between File and World
+    QAction* m_undo = nullptr;         // "&Undo", named after the command; Ctrl+Z
+    QAction* m_redo = nullptr;         // "&Redo"; Ctrl+Shift+Z and Ctrl+Y
+    QAction* m_removespring = nullptr; // pop-up "Remove Sprin&g", after "&Remove Mass"
+    QAction* m_reset = nullptr;        // World > "&Reset", Ctrl+R
+    QAction* m_step = nullptr;         // World > "&Step", the period key
+    QAction* m_delete = nullptr;       // Delete on the canvas: removes the selection
+    bool ib_hasrunstart = false;       // io_runstart holds the World as a run began
+    uo_worldmotion io_runstart;
+    bool ib_dragrecord = false;        // io_dragrecord holds a paused drag's start
+    uo_dragstart io_dragrecord;
+
+    // Called once by the constructor after the menus exist.
+    void createhistory();
+    // Forgets every command and the start of the last run (a World is replaced).
+    void uf_clearhistory();
+    // Runs ao_command (QUndoStack::push) and keeps it for undo.
+    void docommand(QUndoCommand* ao_command);
+    // Enabled states and texts of Undo, Redo, Reset and Step.
+    void updatehistory();
+    // Called as Play starts a run: the World's motion for Reset.
+    void historyplay();
+    void m_undo_Click();
+    void m_redo_Click();
+    void m_reset_Click();
+    void m_step_Click();
+    void m_removespring_Click();       // pop-up "Remove Sprin&g"
+    void deleteselection();            // Delete: the selected mass or spring
+    // Deletes the spring; the selection is the caller's business.
+    void RemoveSpring(const std::string& as_name);
+    // A left press that started a drag while paused records the mass and its
+    // springs; the release that ends it makes one command of it if it moved.
+    void dragstarts();
+    void dragends();
 
     // Alt+F4 asks the window to close also where no window manager does it.
     QObject* io_closekey = uf_closekey();

@@ -1,0 +1,73 @@
+#pragma once
+// Plain records of parts of the World, taken so that an undo command, Reset
+// or a drag can put them back bit for bit. They name elements by key: an
+// element that was deleted and put back is another object, so no record
+// holds on to one.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace flumo {
+
+// What is selected: the kind ("mass", "spring" or empty) and the key.
+struct uo_selection {
+    std::string is_seltype;
+    std::string is_selname;
+};
+
+// Where a mass is and how it moves: centre, centre at the start of its
+// latest step, velocity (twips, twips per step).
+struct uo_motion {
+    std::string is_name;
+    double id_x = 0, id_y = 0;
+    double id_oldx = 0, id_oldy = 0;
+    double id_velX = 0, id_velY = 0;
+};
+
+// A spring's lengths (twips): the rest length the force law uses and the
+// base length a muscle swings about.
+struct uo_lengths {
+    std::string is_name;
+    double id_freelength = 0;
+    double id_startlength = 0;
+};
+
+// Everything a spring is besides its line: ends, constant, lengths, muscle.
+struct uo_springstate {
+    std::string is_name;
+    std::string is_mass1, is_mass2;
+    double id_K = 0;
+    bool ib_fixedK = false;
+    double id_freelength = 0;
+    double id_startlength = 0;
+    bool ib_muscle = false;
+    double id_phase = 0;         // the muscle's own phase, radians
+    std::int64_t ii_place = -1;  // place in the walk order when it was taken out
+};
+
+// Everything a mass is besides its circle.
+struct uo_massstate {
+    uo_motion io_motion;
+    bool ib_fixed = false;
+    std::int64_t ii_place = -1;  // place in the walk order when it was taken out
+};
+
+// The World's motion at one moment: every mass, every muscle's rest length
+// (it swings during a run), and the loop's phase, direction and last
+// reversing wall.
+struct uo_worldmotion {
+    std::vector<uo_motion> io_masses;  // in walk order
+    std::vector<uo_lengths> io_muscles; // in walk order
+    double id_phase = 0;
+    std::int16_t ii_direction = 1;
+    std::int16_t ii_lastwall = 0;
+};
+
+// A drag in progress: the dragged mass and its springs as the press found them.
+struct uo_dragstart {
+    uo_motion io_mass;
+    std::vector<uo_lengths> io_springs;
+};
+
+} // namespace flumo

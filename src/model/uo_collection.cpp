@@ -1,6 +1,8 @@
 #include "model/uo_collection.h"
 
+#include <algorithm>
 #include <cctype>
+#include <functional>
 #include <limits>
 
 #include "model/uo_mass.h"
@@ -40,44 +42,152 @@ std::optional<std::int64_t> uf_keynumber(const std::string& as_key) {
     return lb_negative ? -li_value : li_value;
 }
 
-template <class T> void uo_collection<T>::Delete(const std::string& as_index) {
-    if (const pointer lo_item = Item(as_index)) {
-        lo_item->uf_destroy();
-        take(as_index);
+// ---- key index ---------------------------------------------------------------
+
+namespace {
+
+std::size_t uf_hash(std::string_view as_key) { return std::hash<std::string_view>{}(as_key); }
+
+} // namespace
+
+template <class S>
+std::uint32_t uo_keyindex::uf_find(const S& ao_store, std::string_view as_key) const {
+    if (ia_slots.empty()) {
+        return gi_noplace;
     }
+    const std::size_t li_mask = ia_slots.size() - 1;
+    for (std::size_t li = uf_hash(as_key) & li_mask;; li = (li + 1) & li_mask) {
+        const std::uint32_t li_place = ia_slots[li];
+        if (li_place == gi_empty) {
+            return gi_noplace;
+        }
+        if (li_place != gi_deleted && ao_store.cold(li_place).io_key.is_name == as_key) {
+            return li_place;
+        }
+    }
+}
+
+template <class S>
+void uo_keyindex::insert(const S& ao_store, std::string_view as_key, std::uint32_t ai_place) {
+    // At most 70 % of the slots taken, deleted marks included, so probes
+    // stay short and an empty slot always ends a search.
+    if ((ii_used + ii_deleted + 1) * 10 > ia_slots.size() * 7) {
+        std::size_t li_capacity = 16;
+        while ((ii_used + 1) * 10 > li_capacity * 5) {
+            li_capacity *= 2;
+        }
+        rehash(ao_store, li_capacity);
+    }
+    const std::size_t li_mask = ia_slots.size() - 1;
+    std::size_t li = uf_hash(as_key) & li_mask;
+    while (ia_slots[li] != gi_empty && ia_slots[li] != gi_deleted) {
+        li = (li + 1) & li_mask;
+    }
+    if (ia_slots[li] == gi_deleted) {
+        --ii_deleted;
+    }
+    ia_slots[li] = ai_place;
+    ++ii_used;
+}
+
+template <class S> void uo_keyindex::erase(const S& ao_store, std::string_view as_key) {
+    if (ia_slots.empty()) {
+        return;
+    }
+    const std::size_t li_mask = ia_slots.size() - 1;
+    for (std::size_t li = uf_hash(as_key) & li_mask;; li = (li + 1) & li_mask) {
+        const std::uint32_t li_place = ia_slots[li];
+        if (li_place == gi_empty) {
+            return;
+        }
+        if (li_place != gi_deleted && ao_store.cold(li_place).io_key.is_name == as_key) {
+            ia_slots[li] = gi_deleted;
+            --ii_used;
+            ++ii_deleted;
+            return;
+        }
+    }
+}
+
+template <class S> void uo_keyindex::rehash(const S& ao_store, std::size_t ai_capacity) {
+    std::vector<std::uint32_t> la_old(ai_capacity, gi_empty);
+    la_old.swap(ia_slots);
+    const std::size_t li_mask = ia_slots.size() - 1;
+    for (const std::uint32_t li_place : la_old) {
+        if (li_place == gi_empty || li_place == gi_deleted) {
+            continue;
+        }
+        std::size_t li = uf_hash(ao_store.cold(li_place).io_key.is_name) & li_mask;
+        while (ia_slots[li] != gi_empty) {
+            li = (li + 1) & li_mask;
+        }
+        ia_slots[li] = li_place;
+    }
+    ii_deleted = 0;
+}
+
+// ---- collection --------------------------------------------------------------
+
+template <class T> void uo_collection<T>::Delete(const std::string& as_index) {
+    const std::uint32_t li_place = io_index.uf_find(*io_store, as_index);
+    if (li_place == gi_noplace) {
+        return;
+    }
+    io_store->hot(li_place).uf_destroy();
+    take(as_index);
 }
 
 template <class T> std::string uo_collection<T>::uf_getmax() const {
     std::string ls_max = "-1";
     std::int64_t li_max = -1;
-    for (std::size_t li = 0; li < io_items.size(); ++li) {
-        if (!io_items[li]) {
+    for (std::uint32_t li = 0; li < io_store->uf_size(); ++li) {
+        if (!io_store->hot(li).ib_live) {
             continue;
         }
-        const auto lo_number = uf_keynumber(io_keys[li]);
-        if (lo_number && *lo_number > li_max) {
-            li_max = *lo_number;
-            ls_max = io_keys[li];
+        const uo_keycold& lo_key = io_store->cold(li).io_key;
+        if (lo_key.ib_number && lo_key.ii_number > li_max) {
+            li_max = lo_key.ii_number;
+            ls_max = lo_key.is_name;
         }
     }
     return ls_max;
 }
 
 template <class T> std::string uo_collection<T>::uf_makekey() const {
-    // One above the greatest numeric key present, or 0; the ordered map of
-    // numeric keys gives that without a walk.
+    if (ib_maxstale) {
+        ib_hasmax = false;
+        for (std::uint32_t li = 0; li < io_store->uf_size(); ++li) {
+            const uo_keycold& lo_key = io_store->cold(li).io_key;
+            if (io_store->hot(li).ib_live && lo_key.ib_number &&
+                (!ib_hasmax || lo_key.ii_number > ii_maxkey)) {
+                ii_maxkey = lo_key.ii_number;
+                ib_hasmax = true;
+            }
+        }
+        ib_maxstale = false;
+    }
+    // One above the greatest numeric key present, or 0.
     std::int64_t li_next = 0;
-    if (!io_numbers.empty() && io_numbers.rbegin()->first >= 0) {
-        li_next = io_numbers.rbegin()->first;
-        if (li_next < std::numeric_limits<std::int64_t>::max()) {
-            ++li_next;
+    if (ib_hasmax && ii_maxkey >= 0) {
+        if (ii_maxkey < std::numeric_limits<std::int64_t>::max()) {
+            li_next = ii_maxkey + 1;
         } else {
             // Nothing above the greatest fits (a hand-edited key): the least
             // whole number not present, which no key present can equal.
-            li_next = 0;
-            for (auto lo_it = io_numbers.lower_bound(0);
-                 lo_it != io_numbers.end() && lo_it->first == li_next; ++lo_it) {
-                ++li_next;
+            std::vector<std::int64_t> la_numbers;
+            for (std::uint32_t li = 0; li < io_store->uf_size(); ++li) {
+                const uo_keycold& lo_key = io_store->cold(li).io_key;
+                if (io_store->hot(li).ib_live && lo_key.ib_number && lo_key.ii_number >= 0) {
+                    la_numbers.push_back(lo_key.ii_number);
+                }
+            }
+            std::sort(la_numbers.begin(), la_numbers.end());
+            for (const std::int64_t li_number : la_numbers) {
+                if (li_number == li_next) {
+                    ++li_next;
+                } else if (li_number > li_next) {
+                    break;
+                }
             }
         }
     }
@@ -86,62 +196,70 @@ template <class T> std::string uo_collection<T>::uf_makekey() const {
     return ls_key;
 }
 
-template <class T> bool uo_collection<T>::store(const std::string& as_key, pointer ao_item) {
-    if (io_index.contains(as_key)) {
+template <class T>
+std::uint32_t uo_collection<T>::uf_reserve(const std::string& as_key, std::uint32_t ai_place) {
+    if (io_index.uf_find(*io_store, as_key) != gi_noplace) {
+        return gi_noplace;
+    }
+    if (ii_live == 0 && io_store->uf_size() > 0 && io_store.use_count() == 1) {
+        // Emptied and no handle left: start afresh from place 0.
+        io_store = std::make_shared<storage>();
+        io_index.clear();
+    }
+    std::uint32_t li_place = ai_place;
+    if (li_place == gi_noplace) {
+        li_place = io_store->uf_size();
+    } else if (li_place < io_store->uf_size() && io_store->hot(li_place).ib_live) {
+        return gi_noplace;
+    }
+    if (li_place == gi_noplace) {
+        return gi_noplace; // every place number used
+    }
+    io_store->grow(li_place + 1);
+    T& lo_record = io_store->hot(li_place);
+    lo_record = T{};
+    lo_record.io_store = io_store.get();
+    lo_record.ii_place = li_place;
+    io_store->warm(li_place) = {};
+    auto& lo_cold = io_store->cold(li_place);
+    lo_cold = {};
+    lo_cold.io_key.is_name = as_key;
+    if (const auto lo_number = uf_keynumber(as_key)) {
+        lo_cold.io_key.ii_number = *lo_number;
+        lo_cold.io_key.ib_number = true;
+    }
+    return li_place;
+}
+
+template <class T> void uo_collection<T>::store(const std::string& as_key, std::uint32_t ai_place) {
+    io_store->hot(ai_place).ib_live = true;
+    io_index.insert(*io_store, as_key, ai_place);
+    ++ii_live;
+    const uo_keycold& lo_key = io_store->cold(ai_place).io_key;
+    if (lo_key.ib_number && (!ib_hasmax || lo_key.ii_number > ii_maxkey)) {
+        // Above the greatest there was, so above the greatest there is.
+        ii_maxkey = lo_key.ii_number;
+        ib_hasmax = true;
+        ib_maxstale = false;
+    }
+}
+
+template <class T> bool uo_collection<T>::take(const std::string& as_key) {
+    const std::uint32_t li_place = io_index.uf_find(*io_store, as_key);
+    if (li_place == gi_noplace) {
         return false;
     }
-    if (ii_holes > 0 && ii_holes * 2 >= io_items.size()) {
-        compact();
-    }
-    io_index.emplace(as_key, io_items.size());
-    io_items.push_back(std::move(ao_item));
-    io_keys.push_back(as_key);
-    if (const auto lo_number = uf_keynumber(as_key)) {
-        ++io_numbers[*lo_number];
+    io_index.erase(*io_store, as_key);
+    io_store->hot(li_place).ib_live = false;
+    --ii_live;
+    const uo_keycold& lo_key = io_store->cold(li_place).io_key;
+    if (ii_live == 0) {
+        ib_hasmax = false;
+        ib_maxstale = false;
+    } else if (lo_key.ib_number && ib_hasmax && lo_key.ii_number == ii_maxkey) {
+        ib_maxstale = true;
     }
     return true;
-}
-
-template <class T> typename uo_collection<T>::pointer uo_collection<T>::take(const std::string& as_key) {
-    const auto lo_it = io_index.find(as_key);
-    if (lo_it == io_index.end()) {
-        return nullptr;
-    }
-    pointer lo_item = std::move(io_items[lo_it->second]);
-    io_keys[lo_it->second].clear();
-    io_index.erase(lo_it);
-    if (const auto lo_number = uf_keynumber(as_key)) {
-        const auto lo_count = io_numbers.find(*lo_number);
-        if (--lo_count->second == 0) {
-            io_numbers.erase(lo_count);
-        }
-    }
-    if (io_index.empty()) {
-        // Safe during a walk: the walk ends where the vector ends.
-        io_items.clear();
-        io_keys.clear();
-        ii_holes = 0;
-    } else {
-        ++ii_holes;
-    }
-    return lo_item;
-}
-
-template <class T> void uo_collection<T>::compact() {
-    std::size_t li_to = 0;
-    for (std::size_t li_from = 0; li_from < io_items.size(); ++li_from) {
-        if (io_items[li_from]) {
-            if (li_to != li_from) {
-                io_items[li_to] = std::move(io_items[li_from]);
-                io_keys[li_to] = std::move(io_keys[li_from]);
-                io_index[io_keys[li_to]] = li_to;
-            }
-            ++li_to;
-        }
-    }
-    io_items.resize(li_to);
-    io_keys.resize(li_to);
-    ii_holes = 0;
 }
 
 template class uo_collection<uo_mass>;

@@ -1,11 +1,22 @@
 #pragma once
 // The keyed, insertion-ordered store behind masses and springs.
 //
-// Elements sit in one vector in insertion order; a deleted element leaves an
-// empty slot behind, so an enumeration that deletes the element it returned
-// last simply goes on with the next slot. Slots are compacted when elements
-// are added (never during an enumeration: no caller adds while walking).
-// Lookup by key is a hash map from key to slot.
+// Elements are records in a store (model/uo_store.h) at place numbers that
+// follow insertion order; a walk goes through the places in order. A
+// deleted element leaves its place empty (a hole) and its record where it
+// was, so an enumeration that deletes the element it returned last simply
+// goes on with the next place, and a handle held to a deleted element stays
+// valid (its picture is gone, so it no longer touches the canvas). Holes
+// are not reused by new elements, which always go after the last place;
+// Add variants taking a place put an element back into a hole. When the
+// collection has emptied and nothing else holds its store, the next add
+// starts again from place 0.
+//
+// Handles (std::shared_ptr) share the ownership of the whole store: a held
+// handle keeps every record of its collection alive, never a single one.
+//
+// Lookup by key is an open-addressing hash table of places; the key string
+// is kept once, in the element's cold record.
 //
 // Keys the collection makes are a whole number with one leading blank
 // (" 0", " 1", ...), one above the greatest key present. Keys that are not a
@@ -13,12 +24,13 @@
 // as 64-bit integers, so a made key never collides with one present.
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
+
+#include "model/uo_store.h"
 
 namespace flumo {
 
@@ -26,81 +38,144 @@ namespace flumo {
 // not one (or does not fit 64 bits).
 std::optional<std::int64_t> uf_keynumber(const std::string& as_key);
 
+// The places of a collection by key: linear probing over a power-of-two
+// table, each entry a place number, deleted entries marked. The key strings
+// themselves stay in the elements' records; T is the store.
+class uo_keyindex {
+public:
+    static constexpr std::uint32_t gi_empty = 0xFFFFFFFFu;
+    static constexpr std::uint32_t gi_deleted = 0xFFFFFFFEu;
+
+    template <class S> std::uint32_t uf_find(const S& ao_store, std::string_view as_key) const;
+    // The key must be absent.
+    template <class S> void insert(const S& ao_store, std::string_view as_key,
+                                   std::uint32_t ai_place);
+    template <class S> void erase(const S& ao_store, std::string_view as_key);
+    void clear() {
+        ia_slots.clear();
+        ii_used = 0;
+        ii_deleted = 0;
+    }
+
+private:
+    template <class S> void rehash(const S& ao_store, std::size_t ai_capacity);
+    std::vector<std::uint32_t> ia_slots;
+    std::size_t ii_used = 0;    // live entries
+    std::size_t ii_deleted = 0; // deleted marks
+};
+
 template <class T> class uo_collection {
 public:
     using pointer = std::shared_ptr<T>;
+    using storage = typename T::store_type;
 
     // Walks the elements in insertion order. Deleting the element it gave
-    // last is allowed; the walk then goes on with the one after it.
+    // last is allowed; the walk then goes on with the one after it. The
+    // walk holds the element it gave, and with it the store.
     class iterator {
     public:
-        iterator(const std::vector<pointer>* ao_items, std::size_t ai_at)
-            : io_items(ao_items), ii_at(ai_at) {
+        iterator(std::shared_ptr<storage> ao_store, std::uint32_t ai_at)
+            : io_store(std::move(ao_store)), ii_at(ai_at) {
             skip();
         }
-        const pointer& operator*() const { return (*io_items)[ii_at]; }
+        const pointer& operator*() const { return io_current; }
         iterator& operator++() {
             ++ii_at;
             skip();
             return *this;
         }
         bool operator!=(const iterator& ao_other) const {
-            // The end is wherever the vector ends now.
+            // The end is wherever the places end now.
             return uf_live() != ao_other.uf_live() || (uf_live() && ii_at != ao_other.ii_at);
         }
 
     private:
-        bool uf_live() const { return ii_at < io_items->size(); }
+        bool uf_live() const { return io_store && ii_at < io_store->uf_size(); }
         void skip() {
-            while (ii_at < io_items->size() && !(*io_items)[ii_at]) {
+            if (!io_store) {
+                return;
+            }
+            while (ii_at < io_store->uf_size() && !io_store->hot(ii_at).ib_live) {
                 ++ii_at;
             }
+            if (ii_at < io_store->uf_size()) {
+                io_current = pointer(io_store, &io_store->hot(ii_at));
+            } else {
+                io_current.reset();
+            }
         }
-        const std::vector<pointer>* io_items;
-        std::size_t ii_at;
+        std::shared_ptr<storage> io_store;
+        std::uint32_t ii_at;
+        pointer io_current;
     };
 
-    iterator begin() const { return iterator(&io_items, 0); }
-    iterator end() const { return iterator(&io_items, static_cast<std::size_t>(-1)); }
+    uo_collection() : io_store(std::make_shared<storage>()) {}
+    uo_collection(const uo_collection&) = delete;
+    uo_collection& operator=(const uo_collection&) = delete;
+
+    iterator begin() const { return iterator(io_store, 0); }
+    iterator end() const { return iterator(nullptr, gi_noplace); }
     // The enumeration; every walk over all elements uses it.
     const uo_collection& NewEnum() const { return *this; }
 
-    std::int32_t Count() const { return static_cast<std::int32_t>(io_index.size()); }
+    std::int32_t Count() const { return static_cast<std::int32_t>(ii_live); }
 
     // The element under the key, or null when no element has it.
     pointer Item(const std::string& as_key) const {
-        const auto lo_it = io_index.find(as_key);
-        return lo_it == io_index.end() ? nullptr : io_items[lo_it->second];
+        const std::uint32_t li_place = io_index.uf_find(*io_store, as_key);
+        return li_place == gi_noplace ? nullptr : uf_handle(li_place);
     }
 
-    // Takes the element's picture off the canvas (uf_destroy) and drops it.
-    // Absent keys are ignored. A mass's springs are the caller's business.
+    // The element at a walk place, or null for a hole or a place past the end.
+    pointer uf_at(std::uint32_t ai_place) const {
+        return ai_place < io_store->uf_size() && io_store->hot(ai_place).ib_live
+                   ? uf_handle(ai_place)
+                   : nullptr;
+    }
+    // Number of places, holes included: one past the last place used.
+    std::uint32_t uf_places() const { return io_store->uf_size(); }
+
+    // Takes the element's picture off the canvas (uf_destroy) and drops it,
+    // leaving a hole at its place. Absent keys are ignored. A mass's springs
+    // are the caller's business.
     void Delete(const std::string& as_index);
 
     // Key of the element with the numerically greatest key (the earlier one
     // on a tie), or "-1" when there is none.
     std::string uf_getmax() const;
 
+    // The store, for the step's loops over the records.
+    storage& uf_store() const { return *io_store; }
+
 protected:
+    pointer uf_handle(std::uint32_t ai_place) const {
+        return pointer(io_store, &io_store->hot(ai_place));
+    }
+
     // The key a new element gets.
     std::string uf_makekey() const;
 
-    // Stores an element under a key not present; false if it is present.
-    bool store(const std::string& as_key, pointer ao_item);
-    // Takes the element out of the store; gives it, or null if absent.
-    pointer take(const std::string& as_key);
+    // A place for a new element under as_key: the next place after the
+    // last, or ai_place when it is a hole or past the end. gi_noplace when
+    // the key is present or ai_place holds an element. The record there is
+    // reset; nothing is stored until store().
+    std::uint32_t uf_reserve(const std::string& as_key, std::uint32_t ai_place = gi_noplace);
+    // Enters the element built at a reserved place under its key.
+    void store(const std::string& as_key, std::uint32_t ai_place);
+    // Takes the element out of the walk and the index; its record stays.
+    // False if the key is absent.
+    bool take(const std::string& as_key);
+
+    std::shared_ptr<storage> io_store;
 
 private:
-    void compact();
-
-    std::vector<pointer> io_items;
-    std::vector<std::string> io_keys; // key of each slot, empty for a hole
-    std::unordered_map<std::string, std::size_t> io_index;
-    std::map<std::int64_t, std::int32_t> io_numbers; // numeric keys present, with counts
-    std::size_t ii_holes = 0;
+    uo_keyindex io_index;
+    std::uint32_t ii_live = 0;
+    // Greatest numeric key present; stale after that key's element went,
+    // until the next uf_makekey looks again.
+    mutable std::int64_t ii_maxkey = 0;
+    mutable bool ib_hasmax = false;
+    mutable bool ib_maxstale = false;
 };
-
-extern template class uo_collection<class uo_mass>;
-extern template class uo_collection<class uo_spring>;
 
 } // namespace flumo

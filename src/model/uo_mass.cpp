@@ -12,6 +12,8 @@ namespace {
 constexpr double gd_bounce = -0.75;
 constexpr double gd_friction = 0.1;
 
+const std::string gs_noname;
+
 } // namespace
 
 std::int16_t uo_mass::MoveMass(const uo_stepinputs& ao_in) {
@@ -68,22 +70,33 @@ std::int16_t uo_mass::doBounds() {
     return gi_nowall;
 }
 
+const std::string& uo_mass::Name() const {
+    return io_store ? io_store->cold(ii_place).io_key.is_name : gs_noname;
+}
+
+std::int32_t uo_mass::uf_shape() const {
+    return io_store ? io_store->cold(ii_place).io_shape : uo_canvas::gi_none;
+}
+
 // A destroyed mass has no circle any more; its canvas stays known, since the
 // wall rule still reads the canvas's size.
 void uo_mass::uf_select() {
-    if (io_shape != uo_canvas::gi_none) {
-        io_canvas->setcirclefill(io_shape, gc_red);
+    const std::int32_t li_shape = uf_shape();
+    if (li_shape != uo_canvas::gi_none) {
+        io_canvas->setcirclefill(li_shape, gc_red);
     }
 }
 
 void uo_mass::uf_unselect() {
-    if (io_shape != uo_canvas::gi_none) {
-        io_canvas->setcirclefill(io_shape, ib_fixed ? gc_grey : gc_black);
+    const std::int32_t li_shape = uf_shape();
+    if (li_shape != uo_canvas::gi_none) {
+        io_canvas->setcirclefill(li_shape, ib_fixed ? gc_grey : gc_black);
     }
 }
 
 void uo_mass::drawmass() {
-    if (io_shape == uo_canvas::gi_none) {
+    const std::int32_t li_shape = uf_shape();
+    if (li_shape == uo_canvas::gi_none) {
         return;
     }
     const double ld_tppx = uf_twipsperpixelx();
@@ -91,8 +104,7 @@ void uo_mass::drawmass() {
     if (uf_round(id_oldx / ld_tppx) != uf_round(id_x / ld_tppx) ||
         uf_round(id_oldy / ld_tppy) != uf_round(id_y / ld_tppy)) {
         const double ld_half = ii_size / 2.0;
-        io_canvas->setcirclepos(io_shape, uf_single(id_x - ld_half),
-                                uf_single(id_y - ld_half));
+        io_canvas->setcirclepos(li_shape, uf_single(id_x - ld_half), uf_single(id_y - ld_half));
     }
 }
 
@@ -118,22 +130,19 @@ std::int16_t uo_mass::uf_getpos(double& ad_x, double& ad_y) const {
 
 std::int16_t uo_mass::uf_create(uo_canvas* apb_parent, const std::string& as_name, double ad_x,
                                 double ad_y, bool ab_fixed) {
-    const std::string ls_object = uf_objectname('m', as_name);
-    const std::int32_t li_shape = apb_parent->uf_addcircle(ls_object);
+    const std::int32_t li_shape = apb_parent->uf_addcircle(uf_objectname('m', as_name));
     if (li_shape == uo_canvas::gi_none) {
         return 0;
     }
     io_canvas = apb_parent;
-    io_shape = li_shape;
-    is_objectname = ls_object;
+    io_store->cold(ii_place).io_shape = li_shape;
     const auto ld_size = static_cast<float>(ii_size);
-    io_canvas->setcirclebox(io_shape, 0, 0, ld_size, ld_size);
-    io_canvas->setcirclecolours(io_shape, ab_fixed ? gc_grey : gc_black, gc_black);
-    io_canvas->setcirclevisible(io_shape, true);
+    io_canvas->setcirclebox(li_shape, 0, 0, ld_size, ld_size);
+    io_canvas->setcirclecolours(li_shape, ab_fixed ? gc_grey : gc_black, gc_black);
+    io_canvas->setcirclevisible(li_shape, true);
     ib_fixed = ab_fixed;
     id_x = ad_x;
     id_y = ad_y;
-    is_name = as_name;
     drawmass();
     return 1;
 }
@@ -147,9 +156,13 @@ bool uo_mass::uf_within(std::int64_t ai_x, std::int64_t ai_y) const {
 }
 
 void uo_mass::uf_destroy() {
-    if (io_shape != uo_canvas::gi_none) {
-        io_canvas->uf_remove(is_objectname);
-        io_shape = uo_canvas::gi_none;
+    if (!io_store) {
+        return;
+    }
+    std::int32_t& li_shape = io_store->cold(ii_place).io_shape;
+    if (li_shape != uo_canvas::gi_none) {
+        io_canvas->uf_remove(uf_objectname('m', Name()));
+        li_shape = uo_canvas::gi_none;
     }
 }
 

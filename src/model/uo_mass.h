@@ -1,11 +1,18 @@
 #pragma once
 // One point mass of the World: a centre and a velocity in twips (per step),
 // a fixed-or-free flag, a size and the filled circle that shows it.
+//
+// A uo_mass is the step's record of the mass, kept in its collection's
+// store (model/uo_store.h) in walk order; the name and the circle's handle
+// sit apart in the store's cold array. The public fields are the record's
+// own: writing id_x moves the mass the next step sees.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/uo_stepinputs.h"
+#include "model/uo_store.h"
 #include "platform/uo_canvas.h"
 
 namespace flumo {
@@ -15,14 +22,46 @@ inline constexpr std::int16_t gi_nowall = 2;
 inline constexpr std::int16_t gi_rightwall = 1;
 inline constexpr std::int16_t gi_leftwall = -1;
 
+// An element's key and what the collection reads from it, kept once.
+struct uo_keycold {
+    std::string is_name;
+    std::int64_t ii_number = 0; // the key as a whole number, when ib_number
+    bool ib_number = false;
+};
+
+// Centre of a mass at the latest spring pass, which the springs' redraw
+// compares with the centre now.
+struct uo_masswarm {
+    double id_lastx = 0, id_lasty = 0;
+};
+
+struct uo_masscold {
+    uo_keycold io_key;
+    std::int32_t io_shape = uo_canvas::gi_none;
+};
+
+class uo_mass;
+class masses;
+class springs;
+struct uo_stepsettings;
+struct uo_stepstate;
+
+struct uo_massstore : uo_store<uo_mass, uo_masswarm, uo_masscold> {
+    // One byte per place, filled by the redraw: bit 0 the circle moves, bit
+    // 1 the lines at the common twips per pixel see a changed end.
+    std::vector<std::uint8_t> ia_moved;
+};
+
 class uo_mass {
 public:
+    using store_type = uo_massstore;
+
     // Centre, centre at the start of the latest MoveMass, and velocity.
     double id_x = 0, id_y = 0;
     double id_oldx = 0, id_oldy = 0;
     double id_velX = 0, id_velY = 0;
 
-    double uf_getmass() const { return id_mass; }
+    double uf_getmass() const { return 1.0; } // every mass weighs one unit
     double uf_getvelX() const { return id_velX; }
     double uf_getvelY() const { return id_velY; }
     void uf_addvelX(double ad_velX) { id_velX += ad_velX; }
@@ -52,10 +91,10 @@ public:
     void uf_setvelY(double ad_y) { id_velY = ad_y; }
     std::int16_t uf_getpos(double& ad_x, double& ad_y) const;
 
-    // Builds the mass: a circle named "m" + the key without surrounding
-    // blanks on apb_parent, the centre, the fixed flag. Gives 1, or 0 when
-    // that object name is already used on the canvas; then nothing was
-    // created and the mass must not be used.
+    // Builds the mass in the place masses::Add gave it: a circle named "m" +
+    // the key without surrounding blanks on apb_parent, the centre, the
+    // fixed flag. Gives 1, or 0 when that object name is already used on
+    // the canvas; then nothing was created and the mass must not be used.
     std::int16_t uf_create(uo_canvas* apb_parent, const std::string& as_name, double ad_x,
                            double ad_y, bool ab_fixed);
 
@@ -66,24 +105,35 @@ public:
     // Takes the circle off the canvas.
     void uf_destroy();
 
-    const std::string& Name() const { return is_name; }
+    // The key; it stays readable after the mass was deleted.
+    const std::string& Name() const;
     std::int16_t Size() const { return ii_size; }
     void Size(std::int16_t as_size) { ii_size = as_size; }
     bool uf_isfixed() const { return ib_fixed; }
 
     // The circle's handle on the canvas (for tests and the painter).
-    std::int32_t uf_shape() const { return io_shape; }
+    std::int32_t uf_shape() const;
+
+    // The mass's place in its collection's walk order (gi_noplace for a
+    // mass outside any collection). Deleting the mass leaves the place
+    // empty; masses::Add can put a mass back there.
+    std::uint32_t uf_place() const { return ii_place; }
 
 private:
-    // What every step reads sits next to the centre and velocity, in the
-    // object's first cache line; the names come last.
+    template <class> friend class uo_collection;
+    friend class masses;
+    friend class springs;
+    friend class uo_spring;
+    friend void uf_step(masses&, springs&, const uo_stepsettings&, uo_stepstate&,
+                        const uo_mass*, double, double);
+    friend void uf_redraw(masses&, springs&);
+
     uo_canvas* io_canvas = nullptr;
-    std::int32_t io_shape = uo_canvas::gi_none;
+    uo_massstore* io_store = nullptr;
+    std::uint32_t ii_place = gi_noplace;
     std::int16_t ii_size = 100;
     bool ib_fixed = false;
-    double id_mass = 1.0;
-    std::string is_name;
-    std::string is_objectname;
+    bool ib_live = false; // in its collection's walk
 };
 
 } // namespace flumo

@@ -12,15 +12,44 @@ namespace {
 // Points nearer the segment than this, in twips, hit the spring.
 constexpr double gd_hitdistance = 75.0;
 
+const std::string gs_noname;
+
 } // namespace
 
+uo_mass* uo_spring::uf_endrecord(std::uint32_t ai_place) const {
+    if (ai_place == gi_noplace || !io_store || !io_store->io_masses) {
+        return nullptr;
+    }
+    return &io_store->io_masses->hot(ai_place);
+}
+
+std::shared_ptr<uo_mass> uo_spring::uf_end(std::uint32_t ai_place) const {
+    uo_mass* lo_mass = uf_endrecord(ai_place);
+    if (!lo_mass) {
+        return nullptr;
+    }
+    // A handle shares the ownership of the whole store, as every handle
+    // the masses' collection gives does.
+    return std::shared_ptr<uo_mass>(io_store->io_masses, lo_mass);
+}
+
+void uo_spring::uf_lastend(std::uint32_t ai_place, double& ad_x, double& ad_y) const {
+    if (ib_recorded) {
+        const uo_masswarm& lo_last = io_store->io_masses->warm(ai_place);
+        ad_x = lo_last.id_lastx;
+        ad_y = lo_last.id_lasty;
+    } else {
+        ad_x = 0;
+        ad_y = 0;
+    }
+}
+
 void uo_spring::doforces(const uo_stepinputs& ao_in) {
-    uo_mass& lo_m1 = *io_mass1;
-    uo_mass& lo_m2 = *io_mass2;
-    id_lastx1 = lo_m1.id_x;
-    id_lasty1 = lo_m1.id_y;
-    id_lastx2 = lo_m2.id_x;
-    id_lasty2 = lo_m2.id_y;
+    uo_mass& lo_m1 = *uf_endrecord(ii_m1);
+    uo_mass& lo_m2 = *uf_endrecord(ii_m2);
+    io_store->io_masses->warm(ii_m1) = {lo_m1.id_x, lo_m1.id_y};
+    io_store->io_masses->warm(ii_m2) = {lo_m2.id_x, lo_m2.id_y};
+    ib_recorded = true;
     const double ld_length = uf_calclen(false);
     if (!(ld_length > 0)) {
         return;
@@ -40,25 +69,32 @@ void uo_spring::doforces(const uo_stepinputs& ao_in) {
 }
 
 void uo_spring::drawspring() {
-    if (io_line == uo_canvas::gi_none) {
+    const std::int32_t li_line = uf_line();
+    if (li_line == uo_canvas::gi_none) {
         return;
     }
-    const uo_mass& lo_m1 = *io_mass1;
-    const uo_mass& lo_m2 = *io_mass2;
+    const uo_mass& lo_m1 = *uf_endrecord(ii_m1);
+    const uo_mass& lo_m2 = *uf_endrecord(ii_m2);
+    double ld_lastx1 = 0, ld_lasty1 = 0, ld_lastx2 = 0, ld_lasty2 = 0;
+    uf_lastend(ii_m1, ld_lastx1, ld_lasty1);
+    uf_lastend(ii_m2, ld_lastx2, ld_lasty2);
     const double ld_tx = ii_tppx;
     const double ld_ty = ii_tppy;
-    if (uf_round(id_lastx1 / ld_tx) == uf_round(lo_m1.id_x / ld_tx) &&
-        uf_round(id_lastx2 / ld_tx) == uf_round(lo_m2.id_x / ld_tx) &&
-        uf_round(id_lasty1 / ld_ty) == uf_round(lo_m1.id_y / ld_ty) &&
-        uf_round(id_lasty2 / ld_ty) == uf_round(lo_m2.id_y / ld_ty)) {
+    if (uf_round(ld_lastx1 / ld_tx) == uf_round(lo_m1.id_x / ld_tx) &&
+        uf_round(ld_lastx2 / ld_tx) == uf_round(lo_m2.id_x / ld_tx) &&
+        uf_round(ld_lasty1 / ld_ty) == uf_round(lo_m1.id_y / ld_ty) &&
+        uf_round(ld_lasty2 / ld_ty) == uf_round(lo_m2.id_y / ld_ty)) {
         return;
     }
-    io_canvas->setlineends(io_line, uf_single(lo_m1.id_x), uf_single(lo_m1.id_y),
-                           uf_single(lo_m2.id_x), uf_single(lo_m2.id_y));
+    io_store->cold(ii_place).io_canvas->setlineends(li_line, uf_single(lo_m1.id_x),
+                                                    uf_single(lo_m1.id_y), uf_single(lo_m2.id_x),
+                                                    uf_single(lo_m2.id_y));
 }
 
 bool uo_spring::uf_hasmass(const std::string& as_name) const {
-    return (io_mass1 && io_mass1->Name() == as_name) || (io_mass2 && io_mass2->Name() == as_name);
+    const uo_mass* lo_m1 = uf_endrecord(ii_m1);
+    const uo_mass* lo_m2 = uf_endrecord(ii_m2);
+    return (lo_m1 && lo_m1->Name() == as_name) || (lo_m2 && lo_m2->Name() == as_name);
 }
 
 void uo_spring::uf_setK(double ad_K) {
@@ -67,25 +103,37 @@ void uo_spring::uf_setK(double ad_K) {
     }
 }
 
+const std::string& uo_spring::Name() const {
+    return io_store ? io_store->cold(ii_place).io_key.is_name : gs_noname;
+}
+
+std::int32_t uo_spring::uf_line() const {
+    return io_store ? io_store->cold(ii_place).io_line : uo_canvas::gi_none;
+}
+
 void uo_spring::uf_select() {
-    if (io_line != uo_canvas::gi_none) {
-        io_canvas->setlinecolour(io_line, gc_red);
+    const std::int32_t li_line = uf_line();
+    if (li_line != uo_canvas::gi_none) {
+        io_store->cold(ii_place).io_canvas->setlinecolour(li_line, gc_red);
     }
 }
 
 void uo_spring::uf_unselect() {
-    if (io_line != uo_canvas::gi_none) {
-        io_canvas->setlinecolour(io_line, gc_black);
+    const std::int32_t li_line = uf_line();
+    if (li_line != uo_canvas::gi_none) {
+        io_store->cold(ii_place).io_canvas->setlinecolour(li_line, gc_black);
     }
 }
 
 bool uo_spring::uf_within(double ad_x, double ad_y) const {
-    if (!io_mass1 || !io_mass2) {
+    const uo_mass* lo_m1 = uf_endrecord(ii_m1);
+    const uo_mass* lo_m2 = uf_endrecord(ii_m2);
+    if (!lo_m1 || !lo_m2) {
         return false;
     }
-    const double ld_a = static_cast<double>(uf_round(io_mass1->Size() / 2.0));
-    const double ld_x1 = io_mass1->id_x, ld_y1 = io_mass1->id_y;
-    const double ld_x2 = io_mass2->id_x, ld_y2 = io_mass2->id_y;
+    const double ld_a = static_cast<double>(uf_round(lo_m1->Size() / 2.0));
+    const double ld_x1 = lo_m1->id_x, ld_y1 = lo_m1->id_y;
+    const double ld_x2 = lo_m2->id_x, ld_y2 = lo_m2->id_y;
     const double ld_xlo = std::min(ld_x1, ld_x2), ld_xhi = std::max(ld_x1, ld_x2);
     const double ld_ylo = std::min(ld_y1, ld_y2), ld_yhi = std::max(ld_y1, ld_y2);
     if (!(ld_xlo - ld_a < ad_x && ad_x < ld_xhi + ld_a && ld_ylo - ld_a < ad_y &&
@@ -115,14 +163,12 @@ bool uo_spring::uf_within(double ad_x, double ad_y) const {
 std::int16_t uo_spring::uf_create(uo_canvas* apb_parent, const std::string& as_name,
                                   std::shared_ptr<uo_mass> auo_mass1,
                                   std::shared_ptr<uo_mass> auo_mass2, double ad_K) {
-    const std::string ls_object = uf_objectname('s', as_name);
-    const std::int32_t li_line = apb_parent->uf_addline(ls_object);
+    const std::int32_t li_line = apb_parent->uf_addline(uf_objectname('s', as_name));
     if (li_line == uo_canvas::gi_none) {
         return 0;
     }
-    io_mass1 = std::move(auo_mass1);
-    io_mass2 = std::move(auo_mass2);
-    is_name = as_name;
+    ii_m1 = auo_mass1->ii_place;
+    ii_m2 = auo_mass2->ii_place;
     ii_tppx = static_cast<std::int16_t>(uf_round(uf_twipsperpixelx()));
     ii_tppy = static_cast<std::int16_t>(uf_round(uf_twipsperpixely()));
     if (ii_tppx == 0) {
@@ -131,21 +177,24 @@ std::int16_t uo_spring::uf_create(uo_canvas* apb_parent, const std::string& as_n
     if (ii_tppy == 0) {
         ii_tppy = 1;
     }
-    io_canvas = apb_parent;
-    io_line = li_line;
-    is_objectname = ls_object;
+    uo_springcold& lo_cold = io_store->cold(ii_place);
+    lo_cold.io_canvas = apb_parent;
+    lo_cold.io_line = li_line;
+    link();
     uf_setfixedK(false);
     uf_setK(ad_K);
     uf_calclen(true);
-    io_canvas->setlinestyle(io_line, 1, true);
-    io_canvas->setlinecolour(io_line, gc_black);
+    apb_parent->setlinestyle(li_line, 1, true);
+    apb_parent->setlinecolour(li_line, gc_black);
     drawspring();
     return 1;
 }
 
 double uo_spring::uf_calclen(bool ab_setfreelength) {
-    const double ld_dx = io_mass2->id_x - io_mass1->id_x;
-    const double ld_dy = io_mass2->id_y - io_mass1->id_y;
+    const uo_mass& lo_m1 = *uf_endrecord(ii_m1);
+    const uo_mass& lo_m2 = *uf_endrecord(ii_m2);
+    const double ld_dx = lo_m2.id_x - lo_m1.id_x;
+    const double ld_dy = lo_m2.id_y - lo_m1.id_y;
     const double ld_length = std::sqrt(ld_dx * ld_dx + ld_dy * ld_dy);
     if (ab_setfreelength) {
         id_freelength = ld_length;
@@ -154,13 +203,53 @@ double uo_spring::uf_calclen(bool ab_setfreelength) {
     return ld_length;
 }
 
-void uo_spring::uf_destroy() {
-    if (io_line != uo_canvas::gi_none) {
-        io_canvas->uf_remove(is_objectname);
-        io_line = uo_canvas::gi_none;
+void uo_spring::link() {
+    std::vector<std::uint32_t>& la_first = io_store->ia_first;
+    const std::uint32_t li_need = std::max(ii_m1, ii_m2) + 1;
+    if (la_first.size() < li_need) {
+        la_first.resize(std::max<std::size_t>(li_need, la_first.size() * 3 / 2), gi_noplace);
     }
-    io_mass1.reset();
-    io_mass2.reset();
+    uo_springcold& lo_cold = io_store->cold(ii_place);
+    lo_cold.ii_next1 = la_first[ii_m1];
+    la_first[ii_m1] = ii_place;
+    if (ii_m2 != ii_m1) {
+        lo_cold.ii_next2 = la_first[ii_m2];
+        la_first[ii_m2] = ii_place;
+    }
+}
+
+void uo_spring::unlink() {
+    // Each list is short (the springs of one mass), so a walk finds the link.
+    for (const std::uint32_t li_end : {ii_m1, ii_m2}) {
+        std::uint32_t* li_at = &io_store->ia_first[li_end];
+        while (*li_at != gi_noplace && *li_at != ii_place) {
+            uo_springcold& lo_cold = io_store->cold(*li_at);
+            li_at = io_store->hot(*li_at).ii_m1 == li_end ? &lo_cold.ii_next1 : &lo_cold.ii_next2;
+        }
+        if (*li_at == ii_place) {
+            uo_springcold& lo_cold = io_store->cold(ii_place);
+            *li_at = ii_m1 == li_end ? lo_cold.ii_next1 : lo_cold.ii_next2;
+        }
+        if (ii_m2 == ii_m1) {
+            break;
+        }
+    }
+}
+
+void uo_spring::uf_destroy() {
+    if (!io_store) {
+        return;
+    }
+    uo_springcold& lo_cold = io_store->cold(ii_place);
+    if (lo_cold.io_line != uo_canvas::gi_none) {
+        lo_cold.io_canvas->uf_remove(uf_objectname('s', Name()));
+        lo_cold.io_line = uo_canvas::gi_none;
+    }
+    if (ii_m1 != gi_noplace) {
+        unlink();
+        ii_m1 = gi_noplace;
+        ii_m2 = gi_noplace;
+    }
 }
 
 void uo_spring::uf_tense(double ad_angle, double ad_magnitude) {
@@ -177,8 +266,10 @@ void uo_spring::uf_setphase(double ad_phaseangle, bool ab_muscle) {
 }
 
 std::int16_t uo_spring::uf_getmasses(std::string& as_m1, std::string& as_m2) const {
-    as_m1 = io_mass1 ? io_mass1->Name() : std::string();
-    as_m2 = io_mass2 ? io_mass2->Name() : std::string();
+    const uo_mass* lo_m1 = uf_endrecord(ii_m1);
+    const uo_mass* lo_m2 = uf_endrecord(ii_m2);
+    as_m1 = lo_m1 ? lo_m1->Name() : std::string();
+    as_m2 = lo_m2 ? lo_m2->Name() : std::string();
     return 1;
 }
 

@@ -3,10 +3,16 @@
 // pulls or pushes its ends toward its rest length; as a muscle its rest
 // length swings with the World's phase. It follows the common K unless it
 // has its own.
+//
+// A uo_spring is the step's record of the spring, kept in its collection's
+// store in walk order. Its ends are place numbers in the masses' store,
+// which the springs' store holds on to; the name, the line's handle and the
+// lists of each mass's springs sit apart in the cold array.
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/uo_mass.h"
 #include "model/uo_stepinputs.h"
@@ -14,8 +20,32 @@
 
 namespace flumo {
 
+struct uo_springwarm {};
+
+struct uo_springcold {
+    uo_keycold io_key;
+    uo_canvas* io_canvas = nullptr;
+    std::int32_t io_line = uo_canvas::gi_none;
+    // Next spring (place) in the list of the springs of end 1 and of end 2.
+    std::uint32_t ii_next1 = gi_noplace, ii_next2 = gi_noplace;
+};
+
+class uo_spring;
+struct uo_springstore : uo_store<uo_spring, uo_springwarm, uo_springcold> {
+    // The store every spring's ends are places in. Set by the first spring;
+    // a collection joins the masses of one collection only.
+    std::shared_ptr<uo_massstore> io_masses;
+    // First spring (place) of each mass place's list, gi_noplace for none.
+    std::vector<std::uint32_t> ia_first;
+    // Springs made since the latest spring pass: until a step records their
+    // ends, their redraw compares with the origin, as a new line's does.
+    bool ib_unrecorded = false;
+};
+
 class uo_spring {
 public:
+    using store_type = uo_springstore;
+
     // Base length of a muscle's swing, twips.
     double id_startlength = 0;
 
@@ -24,7 +54,8 @@ public:
     // ao_in.id_k first.
     void doforces(const uo_stepinputs& ao_in);
 
-    // Moves the line's ends when an end changed pixel since the last doforces.
+    // Moves the line's ends when an end changed pixel since the latest
+    // spring pass (or, for a spring no step has seen, since the origin).
     void drawspring();
 
     bool uf_hasmass(const std::string& as_name) const;
@@ -36,9 +67,10 @@ public:
     // Within 75 twips of the segment, inside its box widened by half a mass.
     bool uf_within(double ad_x, double ad_y) const;
 
-    // Builds the spring: a line named "s" + the key without surrounding
-    // blanks, the two ends, the common K, relaxed at the present length.
-    // Gives 1, or 0 when the line's name is taken (nothing was created).
+    // Builds the spring in the place springs::Add gave it: a line named "s"
+    // + the key without surrounding blanks, the two ends, the common K,
+    // relaxed at the present length. Gives 1, or 0 when the line's name is
+    // taken (nothing was created).
     std::int16_t uf_create(uo_canvas* apb_parent, const std::string& as_name,
                            std::shared_ptr<uo_mass> auo_mass1, std::shared_ptr<uo_mass> auo_mass2,
                            double ad_K);
@@ -49,8 +81,8 @@ public:
     // Takes the line off the canvas and lets go of both ends.
     void uf_destroy();
 
-    const std::string& Name() const { return is_name; }
-    void Name(const std::string& as_name) { is_name = as_name; }
+    // The key; it stays readable after the spring was deleted.
+    const std::string& Name() const;
 
     // A muscle's rest length from the phase: L0 + sin(own + angle) L0 mag.
     void uf_tense(double ad_angle, double ad_magnitude);
@@ -65,26 +97,41 @@ public:
     // Rest length used by the force law.
     double uf_getfreelength() const { return id_freelength; }
     // The line's handle on the canvas (for tests and the painter).
-    std::int32_t uf_line() const { return io_line; }
-    const std::shared_ptr<uo_mass>& uf_mass1() const { return io_mass1; }
-    const std::shared_ptr<uo_mass>& uf_mass2() const { return io_mass2; }
+    std::int32_t uf_line() const;
+    // The ends; null once the spring let go of them.
+    std::shared_ptr<uo_mass> uf_mass1() const { return uf_end(ii_m1); }
+    std::shared_ptr<uo_mass> uf_mass2() const { return uf_end(ii_m2); }
+
+    // The spring's place in its collection's walk order (gi_noplace outside
+    // any collection); see uo_mass::uf_place.
+    std::uint32_t uf_place() const { return ii_place; }
 
 private:
-    // Fields of the step first, the names last, so a step touches as few
-    // cache lines as it can.
-    std::shared_ptr<uo_mass> io_mass1;
-    std::shared_ptr<uo_mass> io_mass2;
+    template <class> friend class uo_collection;
+    friend class springs;
+    friend void uf_step(masses&, springs&, const uo_stepsettings&, uo_stepstate&,
+                        const uo_mass*, double, double);
+    friend void uf_redraw(masses&, springs&);
+
+    std::shared_ptr<uo_mass> uf_end(std::uint32_t ai_place) const;
+    uo_mass* uf_endrecord(std::uint32_t ai_place) const;
+    // Centre of end ai_place as the redraw compares it.
+    void uf_lastend(std::uint32_t ai_place, double& ad_x, double& ad_y) const;
+    // Takes the spring out of, or puts it into, the lists of its ends.
+    void unlink();
+    void link();
+
+    uo_springstore* io_store = nullptr;
+    std::uint32_t ii_m1 = gi_noplace, ii_m2 = gi_noplace;
     double id_K = 0;
     double id_freelength = 0;
     double id_phaseangle = 0;
-    double id_lastx1 = 0, id_lasty1 = 0, id_lastx2 = 0, id_lasty2 = 0;
-    uo_canvas* io_canvas = nullptr;
-    std::int32_t io_line = uo_canvas::gi_none;
+    std::uint32_t ii_place = gi_noplace;
     std::int16_t ii_tppx = 15, ii_tppy = 15;
     bool ib_fixedK = false;
     bool ib_muscle = false;
-    std::string is_name;
-    std::string is_objectname;
+    bool ib_live = false;     // in its collection's walk
+    bool ib_recorded = false; // a spring pass recorded its ends
 };
 
 } // namespace flumo

@@ -148,12 +148,20 @@ private slots:
     void destroyLetsGo() {
         world lo_w;
         const auto lo_s = lo_w.join(0, 0, 1000, 0);
-        const std::weak_ptr<uo_mass> lo_m1 = lo_s->uf_mass1();
+        const auto lo_m1 = lo_s->uf_mass1();
         lo_w.io_springs.Delete(" 0");
         QCOMPARE(lo_w.io_canvas.uf_findline("s0"), uo_canvas::gi_none);
         QVERIFY(!lo_s->uf_mass1());
+        QVERIFY(lo_w.io_springs.uf_springsof(*lo_m1).empty());
+        // Handles that outlive their elements stay usable and leave the
+        // canvas alone.
         lo_w.io_masses.Delete(" 0");
-        QVERIFY(lo_m1.expired());
+        lo_m1->uf_select();
+        lo_s->uf_select();
+        lo_s->drawspring();
+        QCOMPARE(lo_w.io_canvas.uf_count(), std::size_t(1));
+        QCOMPARE(lo_w.circle(*lo_w.io_masses.Item(" 1")).io_fill, gc_black);
+        QCOMPARE(lo_m1->Name(), std::string(" 0"));
     }
 };
 

@@ -1,0 +1,86 @@
+#pragma once
+// The storage behind a collection: element records in chunks of gi_chunk,
+// one place number per element, places in walk order. A chunk never moves,
+// so a record's address is stable for the store's life and a handle to an
+// element is a plain pointer into it (shared with the store's own
+// ownership: a handle keeps the whole store alive, never a single record).
+//
+// Three arrays per chunk, by how often a step touches them:
+//   hot  (T) what every step reads and writes, kept small;
+//   warm (W) what the redraw after a step reads;
+//   cold (C) names, canvas handles and the other bookkeeping.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace flumo {
+
+// A place number that names no place: a spring's end that was let go of.
+inline constexpr std::uint32_t gi_noplace = 0xFFFFFFFFu;
+
+template <class T, class W, class C> class uo_store {
+public:
+    static constexpr std::uint32_t gi_bits = 10;
+    static constexpr std::uint32_t gi_chunk = 1u << gi_bits;
+    static constexpr std::uint32_t gi_mask = gi_chunk - 1;
+
+    T& hot(std::uint32_t ai_place) { return io_hot[ai_place >> gi_bits][ai_place & gi_mask]; }
+    const T& hot(std::uint32_t ai_place) const {
+        return io_hot[ai_place >> gi_bits][ai_place & gi_mask];
+    }
+    W& warm(std::uint32_t ai_place) { return io_warm[ai_place >> gi_bits][ai_place & gi_mask]; }
+    C& cold(std::uint32_t ai_place) { return io_cold[ai_place >> gi_bits][ai_place & gi_mask]; }
+    const C& cold(std::uint32_t ai_place) const {
+        return io_cold[ai_place >> gi_bits][ai_place & gi_mask];
+    }
+
+    // Places in use, holes included: the length of a walk.
+    std::uint32_t uf_size() const { return ii_size; }
+
+    // First record of each chunk, for loops that walk the records directly.
+    T* const* uf_hotchunks() const { return ia_hot.data(); }
+    W* const* uf_warmchunks() const { return ia_warm.data(); }
+
+    // Makes places below ai_size usable; the new ones are default records
+    // (holes).
+    void grow(std::uint32_t ai_size) {
+        while (io_hot.size() * gi_chunk < ai_size) {
+            io_hot.push_back(std::make_unique<T[]>(gi_chunk));
+            io_warm.push_back(std::make_unique<W[]>(gi_chunk));
+            io_cold.push_back(std::make_unique<C[]>(gi_chunk));
+            ia_hot.push_back(io_hot.back().get());
+            ia_warm.push_back(io_warm.back().get());
+        }
+        if (ai_size > ii_size) {
+            ii_size = ai_size;
+        }
+    }
+
+    // Gives back trailing places (their records stay allocated).
+    void truncate(std::uint32_t ai_size) {
+        if (ai_size < ii_size) {
+            ii_size = ai_size;
+        }
+    }
+
+    // Frees every record; only for a store no handle points into.
+    void clear() {
+        io_hot.clear();
+        io_warm.clear();
+        io_cold.clear();
+        ia_hot.clear();
+        ia_warm.clear();
+        ii_size = 0;
+    }
+
+private:
+    std::vector<std::unique_ptr<T[]>> io_hot;
+    std::vector<std::unique_ptr<W[]>> io_warm;
+    std::vector<std::unique_ptr<C[]>> io_cold;
+    std::vector<T*> ia_hot; // the chunks' first records, for the hot loops
+    std::vector<W*> ia_warm;
+    std::uint32_t ii_size = 0;
+};
+
+} // namespace flumo

@@ -44,9 +44,16 @@ void setselection(w_main& ao_main, const uo_selection& ao_sel) {
     ao_main.is_seltype.clear();
 }
 
-uo_motion uf_motion(const uo_mass& ao_mass) {
-    return {ao_mass.Name(), ao_mass.id_x,    ao_mass.id_y,   ao_mass.id_oldx,
-            ao_mass.id_oldy, ao_mass.id_velX, ao_mass.id_velY};
+uo_motion uf_motion(const w_main& ao_main, const uo_mass& ao_mass) {
+    uo_motion lo_motion{ao_mass.Name(),   ao_mass.id_x,    ao_mass.id_y,    ao_mass.id_oldx,
+                        ao_mass.id_oldy, ao_mass.id_velX, ao_mass.id_velY, 0,
+                        0};
+    if (ao_mass.uf_shape() != uo_canvas::gi_none) {
+        const uo_circle& lo_circle = ao_main.io_canvas.uf_circle(ao_mass.uf_shape());
+        lo_motion.id_left = lo_circle.id_left;
+        lo_motion.id_top = lo_circle.id_top;
+    }
+    return lo_motion;
 }
 
 void setmotion(w_main& ao_main, uo_mass& ao_mass, const uo_motion& ao_motion) {
@@ -56,19 +63,38 @@ void setmotion(w_main& ao_main, uo_mass& ao_mass, const uo_motion& ao_motion) {
     ao_mass.id_oldy = ao_motion.id_oldy;
     ao_mass.id_velX = ao_motion.id_velX;
     ao_mass.id_velY = ao_motion.id_velY;
-    // The circle goes where drawmass would put it, whatever pixel it showed.
     if (ao_mass.uf_shape() != uo_canvas::gi_none) {
-        const double ld_half = ao_mass.Size() / 2.0;
-        ao_main.io_canvas.setcirclepos(ao_mass.uf_shape(), uf_single(ao_mass.id_x - ld_half),
-                                       uf_single(ao_mass.id_y - ld_half));
+        ao_main.io_canvas.setcirclepos(ao_mass.uf_shape(), ao_motion.id_left, ao_motion.id_top);
     }
 }
 
-uo_lengths uf_lengths(const uo_spring& ao_spring) {
-    return {ao_spring.Name(), ao_spring.uf_getfreelength(), ao_spring.id_startlength};
+uo_lineends uf_lineends(const w_main& ao_main, const uo_spring& ao_spring) {
+    uo_lineends lo_ends;
+    lo_ends.is_name = ao_spring.Name();
+    if (ao_spring.uf_line() != uo_canvas::gi_none) {
+        const uo_line& lo_line = ao_main.io_canvas.uf_line(ao_spring.uf_line());
+        lo_ends.id_x1 = lo_line.id_x1;
+        lo_ends.id_y1 = lo_line.id_y1;
+        lo_ends.id_x2 = lo_line.id_x2;
+        lo_ends.id_y2 = lo_line.id_y2;
+    }
+    return lo_ends;
 }
 
-void setlengths(uo_spring& ao_spring, const uo_lengths& ao_lengths) {
+void setlineends(w_main& ao_main, const uo_spring& ao_spring, const uo_lineends& ao_line) {
+    if (ao_spring.uf_line() != uo_canvas::gi_none) {
+        ao_main.io_canvas.setlineends(ao_spring.uf_line(), ao_line.id_x1, ao_line.id_y1,
+                                      ao_line.id_x2, ao_line.id_y2);
+    }
+}
+
+uo_lengths uf_lengths(const w_main& ao_main, const uo_spring& ao_spring) {
+    return {ao_spring.Name(), ao_spring.uf_getfreelength(), ao_spring.id_startlength,
+            uf_lineends(ao_main, ao_spring)};
+}
+
+void setlengths(w_main& ao_main, uo_spring& ao_spring, const uo_lengths& ao_lengths,
+                bool ab_line) {
     // A spring sets its rest length only from its base length: a muscle with
     // no drive at phase 0 rests at exactly its base length
     // (L + sin 0 * L * 0 = L). The flags and base length are put back after.
@@ -79,20 +105,12 @@ void setlengths(uo_spring& ao_spring, const uo_lengths& ao_lengths) {
     ao_spring.uf_tense(0, 0);
     ao_spring.uf_setphase(ld_phase, lb_muscle);
     ao_spring.id_startlength = ao_lengths.id_startlength;
-}
-
-void drawline(w_main& ao_main, const uo_spring& ao_spring) {
-    const auto& lo_m1 = ao_spring.uf_mass1();
-    const auto& lo_m2 = ao_spring.uf_mass2();
-    if (ao_spring.uf_line() == uo_canvas::gi_none || !lo_m1 || !lo_m2) {
-        return;
+    if (ab_line) {
+        setlineends(ao_main, ao_spring, ao_lengths.io_line);
     }
-    ao_main.io_canvas.setlineends(ao_spring.uf_line(), uf_single(lo_m1->id_x),
-                                  uf_single(lo_m1->id_y), uf_single(lo_m2->id_x),
-                                  uf_single(lo_m2->id_y));
 }
 
-uo_springstate uf_springstate(const uo_spring& ao_spring) {
+uo_springstate uf_springstate(const w_main& ao_main, const uo_spring& ao_spring) {
     uo_springstate lo_state;
     lo_state.is_name = ao_spring.Name();
     ao_spring.uf_getmasses(lo_state.is_mass1, lo_state.is_mass2);
@@ -102,6 +120,8 @@ uo_springstate uf_springstate(const uo_spring& ao_spring) {
     lo_state.id_startlength = ao_spring.id_startlength;
     lo_state.ib_muscle = ao_spring.uf_ismuscle();
     lo_state.id_phase = ao_spring.uf_getphase();
+    lo_state.ii_place = ao_spring.uf_place();
+    lo_state.io_line = uf_lineends(ao_main, ao_spring);
     return lo_state;
 }
 
@@ -109,11 +129,13 @@ uo_worldmotion uf_worldmotion(const w_main& ao_main) {
     uo_worldmotion lo_motion;
     lo_motion.io_masses.reserve(static_cast<std::size_t>(ao_main.io_masses->Count()));
     for (const auto& lo_mass : ao_main.io_masses->NewEnum()) {
-        lo_motion.io_masses.push_back(uf_motion(*lo_mass));
+        lo_motion.io_masses.push_back(uf_motion(ao_main, *lo_mass));
     }
+    lo_motion.io_lines.reserve(static_cast<std::size_t>(ao_main.io_springs->Count()));
     for (const auto& lo_spring : ao_main.io_springs->NewEnum()) {
+        lo_motion.io_lines.push_back(uf_lineends(ao_main, *lo_spring));
         if (lo_spring->uf_ismuscle()) {
-            lo_motion.io_muscles.push_back(uf_lengths(*lo_spring));
+            lo_motion.io_muscles.push_back(uf_lengths(ao_main, *lo_spring));
         }
     }
     lo_motion.id_phase = ao_main.id_phase;
@@ -130,11 +152,13 @@ void setworldmotion(w_main& ao_main, const uo_worldmotion& ao_motion) {
     }
     for (const uo_lengths& lo_lengths : ao_motion.io_muscles) {
         if (const auto lo_spring = ao_main.io_springs->Item(lo_lengths.is_name)) {
-            setlengths(*lo_spring, lo_lengths);
+            setlengths(ao_main, *lo_spring, lo_lengths, false);
         }
     }
-    for (const auto& lo_spring : ao_main.io_springs->NewEnum()) {
-        drawline(ao_main, *lo_spring);
+    for (const uo_lineends& lo_line : ao_motion.io_lines) {
+        if (const auto lo_spring = ao_main.io_springs->Item(lo_line.is_name)) {
+            setlineends(ao_main, *lo_spring, lo_line);
+        }
     }
     ao_main.id_phase = ao_motion.id_phase;
     ao_main.ii_direction = ao_motion.ii_direction;
@@ -143,11 +167,9 @@ void setworldmotion(w_main& ao_main, const uo_worldmotion& ao_motion) {
 
 uo_dragstart uf_dragstate(const w_main& ao_main, const uo_mass& ao_mass) {
     uo_dragstart lo_state;
-    lo_state.io_mass = uf_motion(ao_mass);
-    for (const auto& lo_spring : ao_main.io_springs->NewEnum()) {
-        if (lo_spring->uf_hasmass(ao_mass.Name())) {
-            lo_state.io_springs.push_back(uf_lengths(*lo_spring));
-        }
+    lo_state.io_mass = uf_motion(ao_main, ao_mass);
+    for (const auto& lo_spring : ao_main.io_springs->uf_springsof(ao_mass)) {
+        lo_state.io_springs.push_back(uf_lengths(ao_main, *lo_spring));
     }
     return lo_state;
 }
@@ -160,48 +182,29 @@ void setdragstate(w_main& ao_main, const uo_dragstart& ao_state) {
     setmotion(ao_main, *lo_mass, ao_state.io_mass);
     for (const uo_lengths& lo_lengths : ao_state.io_springs) {
         if (const auto lo_spring = ao_main.io_springs->Item(lo_lengths.is_name)) {
-            setlengths(*lo_spring, lo_lengths);
-            drawline(ao_main, *lo_spring);
+            setlengths(ao_main, *lo_spring, lo_lengths, true);
         }
     }
 }
 
 namespace {
 
-// Taking an element out with everything needed to put it back, and putting
-// it back at its old place in the walk order under its old key.
-
-std::int64_t uf_place(const uo_collection<uo_mass>& ao_items, const std::string& as_name) {
-    std::int64_t li_place = 0;
-    for (const auto& lo_item : ao_items.NewEnum()) {
-        if (lo_item->Name() == as_name) {
-            return li_place;
-        }
-        ++li_place;
-    }
-    return -1;
-}
-
-std::int64_t uf_place(const uo_collection<uo_spring>& ao_items, const std::string& as_name) {
-    std::int64_t li_place = 0;
-    for (const auto& lo_item : ao_items.NewEnum()) {
-        if (lo_item->Name() == as_name) {
-            return li_place;
-        }
-        ++li_place;
-    }
-    return -1;
-}
+// Putting an element back: a new element under the old key at its old
+// place in the walk order (a hole its removal left), then every field as it
+// was.
 
 void restoremass(w_main& ao_main, const uo_massstate& ao_state) {
     const uo_motion& lo_motion = ao_state.io_motion;
     auto lo_mass = ao_main.io_masses->Add(&ao_main.io_canvas, lo_motion.id_x, lo_motion.id_y,
-                                          ao_state.ib_fixed, lo_motion.is_name);
+                                          ao_state.ib_fixed, lo_motion.is_name, ao_state.ii_place);
     if (!lo_mass) {
         return;
     }
     setmotion(ao_main, *lo_mass, lo_motion);
-    ao_main.setworldhasmasses(true);
+    // While the loop runs the File menu and "P&lay" are the loop's.
+    if (!ao_main.ib_running) {
+        ao_main.setworldhasmasses(true);
+    }
 }
 
 void restorespring(w_main& ao_main, const uo_springstate& ao_state) {
@@ -210,8 +213,9 @@ void restorespring(w_main& ao_main, const uo_springstate& ao_state) {
     if (!lo_mass1 || !lo_mass2) {
         return;
     }
-    auto lo_spring = ao_main.io_springs->Add(&ao_main.io_canvas, std::move(lo_mass1),
-                                             std::move(lo_mass2), ao_state.id_K);
+    auto lo_spring =
+        ao_main.io_springs->Add(&ao_main.io_canvas, std::move(lo_mass1), std::move(lo_mass2),
+                                ao_state.id_K, ao_state.is_name, ao_state.ii_place);
     if (!lo_spring) {
         return;
     }
@@ -219,7 +223,9 @@ void restorespring(w_main& ao_main, const uo_springstate& ao_state) {
     lo_spring->uf_setfixedK(false);
     lo_spring->uf_setK(ao_state.id_K);
     lo_spring->uf_setfixedK(ao_state.ib_fixedK);
-    setlengths(*lo_spring, {ao_state.is_name, ao_state.id_freelength, ao_state.id_startlength});
+    setlengths(ao_main, *lo_spring,
+               {ao_state.is_name, ao_state.id_freelength, ao_state.id_startlength, ao_state.io_line},
+               true);
 }
 
 } // namespace
@@ -242,20 +248,20 @@ void uo_addmasscommand::redo() {
             setObsolete(true);
             return;
         }
-        is_name = lo_mass->Name();
+        io_mass.io_motion = uf_motion(io_main, *lo_mass);
+        io_mass.ib_fixed = ib_fixed;
+        io_mass.ii_place = lo_mass->uf_place();
         io_selafter = uf_selection(io_main);
         ib_done = true;
     } else {
-        // Everything added after it was taken away again, so it goes last
-        // in the walk order as before.
-        io_main.AddMass(id_x, id_y, ib_fixed, is_name);
+        restoremass(io_main, io_mass);
         setselection(io_main, io_selafter);
     }
     io_main.ib_saved = false;
 }
 
 void uo_addmasscommand::undo() {
-    io_main.RemoveMass(is_name);
+    io_main.RemoveMass(io_mass.io_motion.is_name);
     setselection(io_main, io_selbefore);
     io_main.ib_saved = false;
 }
@@ -271,14 +277,11 @@ void uo_removemasscommand::redo() {
     }
     if (!ib_done) {
         io_selbefore = uf_selection(io_main);
-        io_mass.io_motion = uf_motion(*lo_mass);
+        io_mass.io_motion = uf_motion(io_main, *lo_mass);
         io_mass.ib_fixed = lo_mass->uf_isfixed();
-        io_mass.ii_place = uf_place(*io_main.io_masses, is_name);
-        for (const auto& lo_spring : io_main.io_springs->NewEnum()) {
-            if (lo_spring->uf_hasmass(is_name)) {
-                io_springs.push_back(uf_springstate(*lo_spring));
-                io_springs.back().ii_place = uf_place(*io_main.io_springs, lo_spring->Name());
-            }
+        io_mass.ii_place = lo_mass->uf_place();
+        for (const auto& lo_spring : io_main.io_springs->uf_springsof(*lo_mass)) {
+            io_springs.push_back(uf_springstate(io_main, *lo_spring));
         }
     }
     io_main.RemoveMass(is_name);
@@ -313,28 +316,26 @@ void uo_addspringcommand::redo() {
         setObsolete(true);
         return;
     }
-    if (!ib_done) {
-        io_selbefore = uf_selection(io_main);
+    if (ib_done) {
+        restorespring(io_main, io_spring);
+        setselection(io_main, io_selafter);
+        io_main.ib_saved = false;
+        return;
     }
-    // Everything added after it was taken away again, so the key made now is
-    // the one made the first time, and the spring goes last as before.
+    io_selbefore = uf_selection(io_main);
     const auto lo_spring = io_main.AddSpring(std::move(lo_mass1), std::move(lo_mass2));
     if (!lo_spring) {
         setObsolete(true);
         return;
     }
-    if (!ib_done) {
-        is_name = lo_spring->Name();
-        io_selafter = uf_selection(io_main);
-        ib_done = true;
-    } else {
-        setselection(io_main, io_selafter);
-    }
+    io_spring = uf_springstate(io_main, *lo_spring);
+    io_selafter = uf_selection(io_main);
+    ib_done = true;
     io_main.ib_saved = false;
 }
 
 void uo_addspringcommand::undo() {
-    io_main.io_springs->Delete(is_name);
+    io_main.RemoveSpring(io_spring.is_name);
     setselection(io_main, io_selbefore);
     io_main.ib_saved = false;
 }
@@ -350,8 +351,7 @@ void uo_removespringcommand::redo() {
     }
     if (!ib_done) {
         io_selbefore = uf_selection(io_main);
-        io_spring = uf_springstate(*lo_spring);
-        io_spring.ii_place = uf_place(*io_main.io_springs, is_name);
+        io_spring = uf_springstate(io_main, *lo_spring);
     }
     io_main.RemoveSpring(is_name);
     if (!ib_done) {

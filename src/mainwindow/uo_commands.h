@@ -40,17 +40,20 @@ uo_selection uf_selection(const w_main& ao_main);
 // highlighted; an element that is not there leaves nothing selected.
 void setselection(w_main& ao_main, const uo_selection& ao_sel);
 
-uo_motion uf_motion(const uo_mass& ao_mass);
+uo_motion uf_motion(const w_main& ao_main, const uo_mass& ao_mass);
 // Sets the mass's centre, old centre and velocity as recorded, without the
-// wall rule, and moves its circle there.
+// wall rule, and puts its circle where it stood.
 void setmotion(w_main& ao_main, uo_mass& ao_mass, const uo_motion& ao_motion);
 
-uo_lengths uf_lengths(const uo_spring& ao_spring);
-void setlengths(uo_spring& ao_spring, const uo_lengths& ao_lengths);
-// Puts the spring's line between its masses' present centres.
-void drawline(w_main& ao_main, const uo_spring& ao_spring);
+uo_lineends uf_lineends(const w_main& ao_main, const uo_spring& ao_spring);
+void setlineends(w_main& ao_main, const uo_spring& ao_spring, const uo_lineends& ao_line);
 
-uo_springstate uf_springstate(const uo_spring& ao_spring);
+// Lengths (and line), and putting them back; the line only with ab_line.
+uo_lengths uf_lengths(const w_main& ao_main, const uo_spring& ao_spring);
+void setlengths(w_main& ao_main, uo_spring& ao_spring, const uo_lengths& ao_lengths,
+                bool ab_line);
+
+uo_springstate uf_springstate(const w_main& ao_main, const uo_spring& ao_spring);
 
 // The motion of every mass and muscle and the loop's phase state.
 uo_worldmotion uf_worldmotion(const w_main& ao_main);
@@ -82,7 +85,7 @@ public:
 private:
     double id_x, id_y;
     bool ib_fixed;
-    std::string is_name; // the key it was made under
+    uo_massstate io_mass; // as it was made
 };
 
 // "Remove Mass": the mass and every spring ending at it; nothing is
@@ -108,7 +111,7 @@ public:
 
 private:
     std::string is_mass1, is_mass2;
-    std::string is_name; // the key it was made under
+    uo_springstate io_spring; // as it was made
 };
 
 // "Remove Spring"; nothing is selected afterwards.

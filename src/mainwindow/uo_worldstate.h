@@ -17,20 +17,30 @@ struct uo_selection {
 };
 
 // Where a mass is and how it moves: centre, centre at the start of its
-// latest step, velocity (twips, twips per step).
+// latest step, velocity (twips, twips per step), and where its circle
+// stands (the circle moves only when the centre enters another pixel, so it
+// may lag the centre by less than a pixel).
 struct uo_motion {
     std::string is_name;
     double id_x = 0, id_y = 0;
     double id_oldx = 0, id_oldy = 0;
     double id_velX = 0, id_velY = 0;
+    float id_left = 0, id_top = 0;
+};
+
+// Where a spring's line stands, twips; like a circle it may lag its masses.
+struct uo_lineends {
+    std::string is_name;
+    float id_x1 = 0, id_y1 = 0, id_x2 = 0, id_y2 = 0;
 };
 
 // A spring's lengths (twips): the rest length the force law uses and the
-// base length a muscle swings about.
+// base length a muscle swings about; and its line.
 struct uo_lengths {
     std::string is_name;
     double id_freelength = 0;
     double id_startlength = 0;
+    uo_lineends io_line;
 };
 
 // Everything a spring is besides its line: ends, constant, lengths, muscle.
@@ -43,22 +53,24 @@ struct uo_springstate {
     double id_startlength = 0;
     bool ib_muscle = false;
     double id_phase = 0;         // the muscle's own phase, radians
-    std::int64_t ii_place = -1;  // place in the walk order when it was taken out
+    std::uint32_t ii_place = 0;  // its place in the walk order (uf_place)
+    uo_lineends io_line;
 };
 
 // Everything a mass is besides its circle.
 struct uo_massstate {
     uo_motion io_motion;
     bool ib_fixed = false;
-    std::int64_t ii_place = -1;  // place in the walk order when it was taken out
+    std::uint32_t ii_place = 0;  // its place in the walk order (uf_place)
 };
 
 // The World's motion at one moment: every mass, every muscle's rest length
-// (it swings during a run), and the loop's phase, direction and last
-// reversing wall.
+// (it swings during a run), every line, and the loop's phase, direction and
+// last reversing wall.
 struct uo_worldmotion {
     std::vector<uo_motion> io_masses;  // in walk order
     std::vector<uo_lengths> io_muscles; // in walk order
+    std::vector<uo_lineends> io_lines;  // every spring, in walk order
     double id_phase = 0;
     std::int16_t ii_direction = 1;
     std::int16_t ii_lastwall = 0;

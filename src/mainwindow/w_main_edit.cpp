@@ -31,13 +31,15 @@ std::shared_ptr<uo_mass> w_main::AddMass(double ad_x, double ad_y, bool ab_fixed
 }
 
 void w_main::RemoveMass(const std::string& as_name) {
-    // Springs refer to their masses, so they go first. The walk may delete
-    // the spring it gave last.
-    for (const auto& lo_spring : io_springs->NewEnum()) {
-        if (lo_spring->uf_hasmass(as_name)) {
-            const std::string ls_key = lo_spring->Name();
-            io_springs->Delete(ls_key);
-        }
+    // Springs refer to their masses, so they go first, in walk order. The
+    // mass's own list of springs is looked up, not every spring walked.
+    const auto lo_mass = io_masses->Item(as_name);
+    if (!lo_mass) {
+        return;
+    }
+    for (const auto& lo_spring : io_springs->uf_springsof(*lo_mass)) {
+        const std::string ls_key = lo_spring->Name();
+        io_springs->Delete(ls_key);
     }
     io_masses->Delete(as_name);
     if (io_masses->Count() == 0) {
@@ -97,7 +99,7 @@ void w_main::m_springproperties_Click() {
     // What OK may change, for undo.
     std::shared_ptr<uo_spring> lo_edited;
     const bool lb_spring = uf_GetSpring(lo_edited) == 1;
-    const uo_springstate lo_before = lb_spring ? uf_springstate(*lo_edited) : uo_springstate{};
+    const uo_springstate lo_before = lb_spring ? uf_springstate(*this, *lo_edited) : uo_springstate{};
     {
         frmSpring lo_dialog(this, [this](std::shared_ptr<uo_spring>& auo_spring) {
             return uf_GetSpring(auo_spring);
@@ -112,7 +114,7 @@ void w_main::m_springproperties_Click() {
     }
     if (lb_spring && io_springs->Item(lo_before.is_name) == lo_edited) {
         auto lo_command =
-            std::make_unique<uo_springpropertiescommand>(*this, lo_before, uf_springstate(*lo_edited));
+            std::make_unique<uo_springpropertiescommand>(*this, lo_before, uf_springstate(*this, *lo_edited));
         if (lo_command->uf_changed()) {
             docommand(lo_command.release());
         }

@@ -45,14 +45,19 @@ void setselection(w_main& ao_main, const uo_selection& ao_sel) {
 }
 
 uo_motion uf_motion(const w_main& ao_main, const uo_mass& ao_mass) {
-    uo_motion lo_motion{ao_mass.Name(),   ao_mass.id_x,    ao_mass.id_y,    ao_mass.id_oldx,
-                        ao_mass.id_oldy, ao_mass.id_velX, ao_mass.id_velY, 0,
-                        0};
+    uo_motion lo_motion;
+    lo_motion.ii_place = ao_mass.uf_place();
     if (ao_mass.uf_shape() != uo_canvas::gi_none) {
         const uo_circle& lo_circle = ao_main.io_canvas.uf_circle(ao_mass.uf_shape());
         lo_motion.id_left = lo_circle.id_left;
         lo_motion.id_top = lo_circle.id_top;
     }
+    lo_motion.id_x = ao_mass.id_x;
+    lo_motion.id_y = ao_mass.id_y;
+    lo_motion.id_oldx = ao_mass.id_oldx;
+    lo_motion.id_oldy = ao_mass.id_oldy;
+    lo_motion.id_velX = ao_mass.id_velX;
+    lo_motion.id_velY = ao_mass.id_velY;
     return lo_motion;
 }
 
@@ -70,7 +75,7 @@ void setmotion(w_main& ao_main, uo_mass& ao_mass, const uo_motion& ao_motion) {
 
 uo_lineends uf_lineends(const w_main& ao_main, const uo_spring& ao_spring) {
     uo_lineends lo_ends;
-    lo_ends.is_name = ao_spring.Name();
+    lo_ends.ii_place = ao_spring.uf_place();
     if (ao_spring.uf_line() != uo_canvas::gi_none) {
         const uo_line& lo_line = ao_main.io_canvas.uf_line(ao_spring.uf_line());
         lo_ends.id_x1 = lo_line.id_x1;
@@ -89,8 +94,8 @@ void setlineends(w_main& ao_main, const uo_spring& ao_spring, const uo_lineends&
 }
 
 uo_lengths uf_lengths(const w_main& ao_main, const uo_spring& ao_spring) {
-    return {ao_spring.Name(), ao_spring.uf_getfreelength(), ao_spring.id_startlength,
-            uf_lineends(ao_main, ao_spring)};
+    return {uf_lineends(ao_main, ao_spring), ao_spring.uf_getfreelength(),
+            ao_spring.id_startlength};
 }
 
 void setlengths(w_main& ao_main, uo_spring& ao_spring, const uo_lengths& ao_lengths,
@@ -116,12 +121,9 @@ uo_springstate uf_springstate(const w_main& ao_main, const uo_spring& ao_spring)
     ao_spring.uf_getmasses(lo_state.is_mass1, lo_state.is_mass2);
     lo_state.id_K = ao_spring.uf_getK();
     lo_state.ib_fixedK = ao_spring.uf_getfixedK();
-    lo_state.id_freelength = ao_spring.uf_getfreelength();
-    lo_state.id_startlength = ao_spring.id_startlength;
     lo_state.ib_muscle = ao_spring.uf_ismuscle();
     lo_state.id_phase = ao_spring.uf_getphase();
-    lo_state.ii_place = ao_spring.uf_place();
-    lo_state.io_line = uf_lineends(ao_main, ao_spring);
+    lo_state.io_lengths = uf_lengths(ao_main, ao_spring);
     return lo_state;
 }
 
@@ -146,17 +148,17 @@ uo_worldmotion uf_worldmotion(const w_main& ao_main) {
 
 void setworldmotion(w_main& ao_main, const uo_worldmotion& ao_motion) {
     for (const uo_motion& lo_motion : ao_motion.io_masses) {
-        if (const auto lo_mass = ao_main.io_masses->Item(lo_motion.is_name)) {
+        if (const auto lo_mass = ao_main.io_masses->uf_at(lo_motion.ii_place)) {
             setmotion(ao_main, *lo_mass, lo_motion);
         }
     }
     for (const uo_lengths& lo_lengths : ao_motion.io_muscles) {
-        if (const auto lo_spring = ao_main.io_springs->Item(lo_lengths.is_name)) {
+        if (const auto lo_spring = ao_main.io_springs->uf_at(lo_lengths.io_line.ii_place)) {
             setlengths(ao_main, *lo_spring, lo_lengths, false);
         }
     }
     for (const uo_lineends& lo_line : ao_motion.io_lines) {
-        if (const auto lo_spring = ao_main.io_springs->Item(lo_line.is_name)) {
+        if (const auto lo_spring = ao_main.io_springs->uf_at(lo_line.ii_place)) {
             setlineends(ao_main, *lo_spring, lo_line);
         }
     }
@@ -175,13 +177,13 @@ uo_dragstart uf_dragstate(const w_main& ao_main, const uo_mass& ao_mass) {
 }
 
 void setdragstate(w_main& ao_main, const uo_dragstart& ao_state) {
-    const auto lo_mass = ao_main.io_masses->Item(ao_state.io_mass.is_name);
+    const auto lo_mass = ao_main.io_masses->uf_at(ao_state.io_mass.ii_place);
     if (!lo_mass) {
         return;
     }
     setmotion(ao_main, *lo_mass, ao_state.io_mass);
     for (const uo_lengths& lo_lengths : ao_state.io_springs) {
-        if (const auto lo_spring = ao_main.io_springs->Item(lo_lengths.is_name)) {
+        if (const auto lo_spring = ao_main.io_springs->uf_at(lo_lengths.io_line.ii_place)) {
             setlengths(ao_main, *lo_spring, lo_lengths, true);
         }
     }
@@ -193,10 +195,14 @@ namespace {
 // place in the walk order (a hole its removal left), then every field as it
 // was.
 
+uo_massstate uf_massstate(const w_main& ao_main, const uo_mass& ao_mass) {
+    return {ao_mass.Name(), ao_mass.uf_isfixed(), uf_motion(ao_main, ao_mass)};
+}
+
 void restoremass(w_main& ao_main, const uo_massstate& ao_state) {
     const uo_motion& lo_motion = ao_state.io_motion;
     auto lo_mass = ao_main.io_masses->Add(&ao_main.io_canvas, lo_motion.id_x, lo_motion.id_y,
-                                          ao_state.ib_fixed, lo_motion.is_name, ao_state.ii_place);
+                                          ao_state.ib_fixed, ao_state.is_name, lo_motion.ii_place);
     if (!lo_mass) {
         return;
     }
@@ -213,19 +219,18 @@ void restorespring(w_main& ao_main, const uo_springstate& ao_state) {
     if (!lo_mass1 || !lo_mass2) {
         return;
     }
-    auto lo_spring =
-        ao_main.io_springs->Add(&ao_main.io_canvas, std::move(lo_mass1), std::move(lo_mass2),
-                                ao_state.id_K, ao_state.is_name, ao_state.ii_place);
+    auto lo_spring = ao_main.io_springs->Add(&ao_main.io_canvas, std::move(lo_mass1),
+                                             std::move(lo_mass2), ao_state.id_K, ao_state.is_name,
+                                             ao_state.io_lengths.io_line.ii_place);
     if (!lo_spring) {
         return;
     }
     lo_spring->uf_setphase(ao_state.id_phase, ao_state.ib_muscle);
+    // A spring without its own K follows the World's K.
     lo_spring->uf_setfixedK(false);
-    lo_spring->uf_setK(ao_state.id_K);
+    lo_spring->uf_setK(ao_state.ib_fixedK ? ao_state.id_K : ao_main.scroll_k->Value() / 1000.0);
     lo_spring->uf_setfixedK(ao_state.ib_fixedK);
-    setlengths(ao_main, *lo_spring,
-               {ao_state.is_name, ao_state.id_freelength, ao_state.id_startlength, ao_state.io_line},
-               true);
+    setlengths(ao_main, *lo_spring, ao_state.io_lengths, true);
 }
 
 } // namespace
@@ -248,9 +253,7 @@ void uo_addmasscommand::redo() {
             setObsolete(true);
             return;
         }
-        io_mass.io_motion = uf_motion(io_main, *lo_mass);
-        io_mass.ib_fixed = ib_fixed;
-        io_mass.ii_place = lo_mass->uf_place();
+        io_mass = uf_massstate(io_main, *lo_mass);
         io_selafter = uf_selection(io_main);
         ib_done = true;
     } else {
@@ -261,7 +264,7 @@ void uo_addmasscommand::redo() {
 }
 
 void uo_addmasscommand::undo() {
-    io_main.RemoveMass(io_mass.io_motion.is_name);
+    io_main.RemoveMass(io_mass.is_name);
     setselection(io_main, io_selbefore);
     io_main.ib_saved = false;
 }
@@ -277,9 +280,7 @@ void uo_removemasscommand::redo() {
     }
     if (!ib_done) {
         io_selbefore = uf_selection(io_main);
-        io_mass.io_motion = uf_motion(io_main, *lo_mass);
-        io_mass.ib_fixed = lo_mass->uf_isfixed();
-        io_mass.ii_place = lo_mass->uf_place();
+        io_mass = uf_massstate(io_main, *lo_mass);
         for (const auto& lo_spring : io_main.io_springs->uf_springsof(*lo_mass)) {
             io_springs.push_back(uf_springstate(io_main, *lo_spring));
         }
@@ -426,7 +427,8 @@ void uo_dragcommand::undo() {
     io_main.ib_saved = false;
 }
 
-uo_resetcommand::uo_resetcommand(w_main& ao_main, uo_worldmotion ao_start)
+uo_resetcommand::uo_resetcommand(w_main& ao_main,
+                                 std::shared_ptr<const uo_worldmotion> ao_start)
     : uo_worldcommand(ao_main, QStringLiteral("Reset")), io_start(std::move(ao_start)) {}
 
 void uo_resetcommand::redo() {
@@ -435,7 +437,7 @@ void uo_resetcommand::redo() {
         io_end = uf_worldmotion(io_main);
         ib_done = true;
     }
-    setworldmotion(io_main, io_start);
+    setworldmotion(io_main, *io_start);
     io_main.ib_saved = false;
 }
 

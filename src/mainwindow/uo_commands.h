@@ -57,8 +57,8 @@ uo_springstate uf_springstate(const w_main& ao_main, const uo_spring& ao_spring)
 
 // The motion of every mass and muscle and the loop's phase state.
 uo_worldmotion uf_worldmotion(const w_main& ao_main);
-// Puts it back: masses found by key (one that is gone is passed over), then
-// every line redrawn.
+// Puts it back: masses, muscles and lines found by place (one that is gone
+// is passed over).
 void setworldmotion(w_main& ao_main, const uo_worldmotion& ao_motion);
 
 // The dragged mass and the springs ending at it.
@@ -157,12 +157,14 @@ private:
 // "Reset": the World's motion back to what the last Play found.
 class uo_resetcommand : public uo_worldcommand {
 public:
-    uo_resetcommand(w_main& ao_main, uo_worldmotion ao_start);
+    // ao_start is shared with the window, which keeps it for the next Reset.
+    uo_resetcommand(w_main& ao_main, std::shared_ptr<const uo_worldmotion> ao_start);
     void redo() override;
     void undo() override;
 
 private:
-    uo_worldmotion io_start, io_end;
+    std::shared_ptr<const uo_worldmotion> io_start;
+    uo_worldmotion io_end;
 };
 
 } // namespace flumo

@@ -344,8 +344,8 @@ public:
     QAction* m_reset = nullptr;        // World > "&Reset", Ctrl+R
     QAction* m_step = nullptr;         // World > "&Step", the period key
     QAction* m_delete = nullptr;       // Delete on the canvas: removes the selection
-    bool ib_hasrunstart = false;       // io_runstart holds the World as a run began
-    uo_worldmotion io_runstart;
+    // The World's motion as the last run began; null when there is none.
+    std::shared_ptr<const uo_worldmotion> io_runstart;
     bool ib_dragrecord = false;        // io_dragrecord holds a paused drag's start
     uo_dragstart io_dragrecord;
 

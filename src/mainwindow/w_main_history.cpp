@@ -89,8 +89,7 @@ void w_main::createhistory() {
 
 void w_main::uf_clearhistory() {
     io_history->clear();
-    ib_hasrunstart = false;
-    io_runstart = {};
+    io_runstart.reset();
     ib_dragrecord = false;
     io_dragrecord = {};
     updatehistory();
@@ -110,15 +109,14 @@ void w_main::updatehistory() {
     m_redo->setText(lf_text(QStringLiteral("&Redo"), io_history->redoText()));
     m_undo->setEnabled(lb_idle && io_history->canUndo());
     m_redo->setEnabled(lb_idle && io_history->canRedo());
-    m_reset->setEnabled(lb_idle && ib_hasrunstart && io_history->isClean());
+    m_reset->setEnabled(lb_idle && io_runstart && io_history->isClean());
     m_step->setEnabled(lb_idle && m_play->isEnabled());
 }
 
 void w_main::historyplay() {
     // A drag that outlives the start of a run is part of the run.
     ib_dragrecord = false;
-    io_runstart = uf_worldmotion(*this);
-    ib_hasrunstart = true;
+    io_runstart = std::make_shared<const uo_worldmotion>(uf_worldmotion(*this));
     io_history->setClean();
 }
 
@@ -157,7 +155,7 @@ void w_main::m_redo_Click() {
 }
 
 void w_main::m_reset_Click() {
-    if (ib_running || !ib_hasrunstart || !io_history->isClean()) {
+    if (ib_running || !io_runstart || !io_history->isClean()) {
         return;
     }
     enddrag(*this);
@@ -168,7 +166,7 @@ void w_main::m_step_Click() {
     if (ib_running || !m_play->isEnabled()) {
         return;
     }
-    if (!ib_hasrunstart || !io_history->isClean()) {
+    if (!io_runstart || !io_history->isClean()) {
         historyplay();
     }
     // One pass of the loop's body, as the first step of a run takes it.
@@ -211,7 +209,7 @@ void w_main::dragends() {
         return;
     }
     ib_dragrecord = false;
-    const auto lo_mass = io_masses->Item(io_dragrecord.io_mass.is_name);
+    const auto lo_mass = io_masses->uf_at(io_dragrecord.io_mass.ii_place);
     if (ib_running || !lo_mass) {
         return;
     }

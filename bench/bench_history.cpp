@@ -10,20 +10,49 @@
 //                        their places under their keys; the removal between
 //                        two iterations is not timed.
 //
-// Both should cost the same at every size: neither walks the World.
+// Both should cost the same at every size: neither walks the World. The
+// counter kept_bytes is the heap the program holds more after one Remove
+// Mass than before it (the command's record of the mass and its springs,
+// and whatever the World keeps of a removed element): it too should not
+// grow with the World.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 
+#include <malloc.h>
+
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "mainwindow/uo_commands.h"
 #include "mainwindow/w_main.h"
 #include "platform/twips.h"
+
+// Heap bytes in use through operator new, for kept_bytes.
+std::atomic<std::int64_t> gi_heap{0};
+
+void* operator new(std::size_t ai_size) {
+    void* lo_block = std::malloc(ai_size == 0 ? 1 : ai_size);
+    if (lo_block == nullptr) {
+        throw std::bad_alloc();
+    }
+    gi_heap += static_cast<std::int64_t>(malloc_usable_size(lo_block));
+    return lo_block;
+}
+
+void operator delete(void* ao_block) noexcept {
+    if (ao_block != nullptr) {
+        gi_heap -= static_cast<std::int64_t>(malloc_usable_size(ao_block));
+        std::free(ao_block);
+    }
+}
+
+void operator delete(void* ao_block, std::size_t) noexcept { operator delete(ao_block); }
 
 namespace {
 
@@ -103,6 +132,15 @@ void BM_removemass(benchmark::State& ao_state) {
     auto lo_window = uf_clothworld(ao_state.range(0));
     const std::string ls_key = uf_middle(*lo_window);
     counters(ao_state, *lo_window);
+    // One removal and its undo first, so that what the first one of all
+    // sets up once is not counted.
+    lo_window->docommand(new flumo::uo_removemasscommand(*lo_window, ls_key));
+    lo_window->io_history->undo();
+    lo_window->io_history->clear();
+    const std::int64_t li_before = gi_heap;
+    lo_window->docommand(new flumo::uo_removemasscommand(*lo_window, ls_key));
+    ao_state.counters["kept_bytes"] = static_cast<double>(gi_heap - li_before);
+    lo_window->io_history->undo();
     for (auto lo_ : ao_state) {
         lo_window->docommand(new flumo::uo_removemasscommand(*lo_window, ls_key));
         ao_state.PauseTiming();

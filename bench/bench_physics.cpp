@@ -1,18 +1,42 @@
-// One whole physics step on a square cloth of masses, against the same
-// arithmetic over plain arrays of doubles (the limit for this step).
+// One whole physics step and its redraw bookkeeping on a square cloth of
+// masses (uf_step + uf_redraw), against the same arithmetic over plain
+// arrays: the best this step can do in this form.
 //
-// A step: every spring's uf_tense and doforces, every mass's MoveMass, then
-// drawspring and drawmass. The cloth hangs from its top row of fixed masses
-// and has structural and diagonal springs, about four per mass.
+// The cloth hangs from its top row of fixed masses and has structural and
+// diagonal springs, about four per mass; every fourth spring is a muscle.
+// For each size the model and the plain arrays step the same cloth in
+// interleaved rounds (the order alternating from round to round, so neither
+// profits from a warm cache or a clock ramp the other paid for); a round
+// times a batch of steps of each. Reported per size: the medians over the
+// rounds of the time per step of each, of the per-round ratio model / plain
+// and of the model's time per spring and mass. After the rounds both have
+// stepped the same number of steps, and every position, velocity, rest
+// length, line and circle is compared bit for bit: a difference is reported
+// and fails the run.
+//
+//   memory/N   resident bytes per mass or spring of a model cloth with its
+//              canvas objects (RSS after building it minus before).
+//   step/N     the interleaved rounds on an N x N cloth.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <map>
+#include <memory>
+#include <unordered_map>
 #include <vector>
+
+#include <malloc.h>
+#include <unistd.h>
 
 #include "model/masses.h"
 #include "model/springs.h"
+#include "model/uo_step.h"
 #include "platform/twips.h"
 
 using namespace flumo;
@@ -20,11 +44,18 @@ using namespace flumo;
 namespace {
 
 constexpr double gd_pitch = 150; // twips between neighbours
+constexpr int gi_rounds = 15;
 
+double uf_springcount(int ai_side) { return 4.0 * ai_side * ai_side - 6.0 * ai_side + 2; }
+
+// The model's cloth, built with the collections' own Add.
 struct cloth {
     uo_canvas io_canvas;
     masses io_masses;
     springs io_springs;
+    uo_stepsettings io_set;
+    uo_stepstate io_state;
+
     explicit cloth(int ai_side) {
         io_canvas.setsize(float(ai_side * gd_pitch + 2000), float(ai_side * gd_pitch + 4000));
         std::vector<std::shared_ptr<uo_mass>> lo_grid;
@@ -34,205 +65,312 @@ struct cloth {
                                                 1000 + li_row * gd_pitch, li_row == 0));
             }
         }
-        auto at = [&](int r, int c) { return lo_grid[r * ai_side + c]; };
+        const auto at = [&](int ai_r, int ai_c) { return lo_grid[ai_r * ai_side + ai_c]; };
+        const auto join = [&](int ai_r1, int ai_c1, int ai_r2, int ai_c2) {
+            io_springs.Add(&io_canvas, at(ai_r1, ai_c1), at(ai_r2, ai_c2), 0.2);
+        };
         for (int r = 0; r < ai_side; ++r) {
             for (int c = 0; c < ai_side; ++c) {
-                if (c + 1 < ai_side) io_springs.Add(&io_canvas, at(r, c), at(r, c + 1), 0.2);
-                if (r + 1 < ai_side) io_springs.Add(&io_canvas, at(r, c), at(r + 1, c), 0.2);
-                if (r + 1 < ai_side && c + 1 < ai_side) io_springs.Add(&io_canvas, at(r, c), at(r + 1, c + 1), 0.2);
-                if (r + 1 < ai_side && c > 0) io_springs.Add(&io_canvas, at(r, c), at(r + 1, c - 1), 0.2);
+                if (c + 1 < ai_side) join(r, c, r, c + 1);
+                if (r + 1 < ai_side) join(r, c, r + 1, c);
+                if (r + 1 < ai_side && c + 1 < ai_side) join(r, c, r + 1, c + 1);
+                if (r + 1 < ai_side && c > 0) join(r, c, r + 1, c - 1);
             }
         }
-        // Every fourth spring a muscle, so uf_tense does real work.
         int li = 0;
         for (const auto& lo_s : io_springs.NewEnum()) {
             lo_s->uf_setphase(li * 0.1, li % 4 == 0);
             ++li;
         }
+        io_set.io_in = uo_stepinputs{1.0, 1, 0.1, 0.2};
+        io_set.id_amp = 0.25;
     }
-    void step(double ad_phase, const uo_stepinputs& ao_in) {
-        for (const auto& lo_s : io_springs.NewEnum()) {
-            lo_s->uf_tense(ad_phase, 0.125);
-            lo_s->doforces(ao_in);
-        }
-        for (const auto& lo_m : io_masses.NewEnum()) {
-            lo_m->MoveMass(ao_in);
-        }
-        for (const auto& lo_s : io_springs.NewEnum()) {
-            lo_s->drawspring();
-        }
-        for (const auto& lo_m : io_masses.NewEnum()) {
-            lo_m->drawmass();
-        }
+    void step() {
+        uf_step(io_masses, io_springs, io_set, io_state, nullptr, 0, 0);
+        uf_redraw(io_masses, io_springs);
         io_canvas.uf_takechanged();
     }
 };
 
-// The same World and the same arithmetic over structure-of-arrays doubles:
-// no collections, no canvas objects, no pointers.
+// The same World over plain arrays: no collections, no canvas, no pointers.
+// The impulses are worked out in one pass over the springs and added to the
+// velocities in a second, in spring order, so the first pass has no
+// dependency from one spring to the next; whether a line moved is decided
+// from its two masses' pixel changes, worked out once per mass.
 struct plaincloth {
-    std::vector<double> x, y, ox, oy, vx, vy;
-    std::vector<char> fixed;
-    std::vector<int> a, b;
-    std::vector<double> rest, base, phase, k, lx1, ly1, lx2, ly2;
-    std::vector<char> muscle;
+    struct point {
+        double x, y, vx, vy;
+    };
+    std::vector<point> m;                 // centre and velocity
+    std::vector<double> ox, oy;           // centre at the start of the move
+    std::vector<std::int16_t> size;
+    std::vector<std::uint8_t> fixed, moved;
+    std::vector<std::uint32_t> a, b;      // spring ends
+    std::vector<double> rest, base, phase, k, ix, iy;
+    std::vector<std::uint8_t> muscle, pushes;
     std::vector<float> circles; // left, top per mass
     std::vector<float> lines;   // four ends per spring
-    double w, h;
-    explicit plaincloth(cloth& ao_model) {
-        std::map<const uo_mass*, int> lo_index;
+    float w, h;
+    uo_stepsettings set;
+    uo_stepstate state;
+
+    explicit plaincloth(const cloth& ao_model) : set(ao_model.io_set), state(ao_model.io_state) {
+        std::unordered_map<const uo_mass*, std::uint32_t> lo_index;
         for (const auto& lo_m : ao_model.io_masses.NewEnum()) {
-            lo_index[lo_m.get()] = int(x.size());
-            x.push_back(lo_m->id_x);
-            y.push_back(lo_m->id_y);
-            ox.push_back(0);
-            oy.push_back(0);
-            vx.push_back(0);
-            vy.push_back(0);
+            lo_index[lo_m.get()] = std::uint32_t(m.size());
+            m.push_back({lo_m->id_x, lo_m->id_y, lo_m->id_velX, lo_m->id_velY});
+            ox.push_back(lo_m->id_oldx);
+            oy.push_back(lo_m->id_oldy);
+            size.push_back(lo_m->Size());
             fixed.push_back(lo_m->uf_isfixed());
+            const uo_circle& lo_c = ao_model.io_canvas.uf_circle(lo_m->uf_shape());
+            circles.push_back(lo_c.id_left);
+            circles.push_back(lo_c.id_top);
         }
+        moved.resize(m.size());
         for (const auto& lo_s : ao_model.io_springs.NewEnum()) {
-            a.push_back(lo_index[lo_s->uf_mass1().get()]);
-            b.push_back(lo_index[lo_s->uf_mass2().get()]);
+            a.push_back(lo_index.at(lo_s->uf_mass1().get()));
+            b.push_back(lo_index.at(lo_s->uf_mass2().get()));
             rest.push_back(lo_s->uf_getfreelength());
             base.push_back(lo_s->id_startlength);
             phase.push_back(lo_s->uf_getphase());
             muscle.push_back(lo_s->uf_ismuscle());
-            k.push_back(0.2);
-            lx1.push_back(0);
-            ly1.push_back(0);
-            lx2.push_back(0);
-            ly2.push_back(0);
+            k.push_back(lo_s->uf_getK());
+            const uo_line& lo_l = ao_model.io_canvas.uf_line(lo_s->uf_line());
+            lines.insert(lines.end(), {lo_l.id_x1, lo_l.id_y1, lo_l.id_x2, lo_l.id_y2});
         }
-        circles.resize(x.size() * 2);
-        lines.resize(a.size() * 4);
+        ix.resize(a.size());
+        iy.resize(a.size());
+        pushes.resize(a.size());
         w = ao_model.io_canvas.Width();
         h = ao_model.io_canvas.Height();
     }
-    void step(double ad_phase, const uo_stepinputs& ao_in) {
+
+    void step() {
+        state.id_phase = state.id_phase + gd_phasestep * state.ii_direction;
+        if (state.id_phase > gd_phaseperiod) state.id_phase = state.id_phase - gd_phaseperiod;
+        if (state.id_phase < 0) state.id_phase = state.id_phase + gd_phaseperiod;
+        const double ld_mag = set.id_amp / 2;
+        const uo_stepinputs& in = set.io_in;
         const std::size_t n = a.size();
+        point* const lp = m.data();
         for (std::size_t i = 0; i < n; ++i) {
-            if (muscle[i]) rest[i] = base[i] + std::sin(phase[i] + ad_phase) * base[i] * 0.125;
-            const int ia = a[i], ib = b[i];
-            lx1[i] = x[ia]; ly1[i] = y[ia]; lx2[i] = x[ib]; ly2[i] = y[ib];
-            const double dx = x[ib] - x[ia], dy = y[ib] - y[ia];
+            if (muscle[i]) rest[i] = base[i] + std::sin(phase[i] + state.id_phase) * base[i] * ld_mag;
+            const point& p1 = lp[a[i]];
+            const point& p2 = lp[b[i]];
+            const double dx = p2.x - p1.x, dy = p2.y - p1.y;
             const double l = std::sqrt(dx * dx + dy * dy);
+            pushes[i] = l > 0;
             if (!(l > 0)) continue;
-            k[i] = ao_in.id_k;
+            k[i] = in.id_k;
             const double f = ((l - rest[i]) * k[i]) / l;
-            const double ix = (x[ia] - x[ib]) * f, iy = (y[ia] - y[ib]) * f;
-            vx[ia] -= ix; vy[ia] -= iy; vx[ib] += ix; vy[ib] += iy;
+            ix[i] = (p1.x - p2.x) * f;
+            iy[i] = (p1.y - p2.y) * f;
         }
-        const std::size_t m = x.size();
-        for (std::size_t i = 0; i < m; ++i) {
-            ox[i] = x[i]; oy[i] = y[i];
-            if (!fixed[i]) {
-                vy[i] = vy[i] + ao_in.ii_gravity * ao_in.id_gravity;
-                const double s = std::sqrt(vx[i] * vx[i] + vy[i] * vy[i]);
-                const double c = (s >= 200 ? 200 / s : 1.0) * (1 - ao_in.id_drag);
-                vx[i] *= c; vy[i] *= c; x[i] += vx[i]; y[i] += vy[i];
-            }
-            bool vert = false;
-            if (float(y[i]) > float(h) - 100.0f) { y[i] = float(h) - 100.0f; vert = true; }
-            else if (y[i] < 50) { y[i] = 50; vert = true; }
-            if (vert) { vy[i] *= -0.75; vx[i] *= 0.1; }
-            if (x[i] < 50) { x[i] = 50; vx[i] *= -0.75; vy[i] *= 0.1; }
-            else if (float(x[i]) > float(w) - 100.0f) { x[i] = float(w) - 100.0f; vx[i] *= -0.75; vy[i] *= 0.1; }
-        }
-        const double t = 15;
         for (std::size_t i = 0; i < n; ++i) {
-            const int ia = a[i], ib = b[i];
-            if (uf_round(lx1[i] / t) != uf_round(x[ia] / t) || uf_round(lx2[i] / t) != uf_round(x[ib] / t) ||
-                uf_round(ly1[i] / t) != uf_round(y[ia] / t) || uf_round(ly2[i] / t) != uf_round(y[ib] / t)) {
-                lines[4 * i] = float(x[ia]); lines[4 * i + 1] = float(y[ia]);
-                lines[4 * i + 2] = float(x[ib]); lines[4 * i + 3] = float(y[ib]);
+            if (!pushes[i]) continue;
+            point& p1 = lp[a[i]];
+            point& p2 = lp[b[i]];
+            p1.vx -= ix[i]; p1.vy -= iy[i]; p2.vx += ix[i]; p2.vy += iy[i];
+        }
+        const std::size_t nm = m.size();
+        for (std::size_t i = 0; i < nm; ++i) {
+            point& p = lp[i];
+            ox[i] = p.x; oy[i] = p.y;
+            if (!fixed[i]) {
+                p.vy = p.vy + in.ii_gravity * in.id_gravity;
+                const double s = std::sqrt(p.vx * p.vx + p.vy * p.vy);
+                const double c = (s >= gd_speedcap ? gd_speedcap / s : 1.0) * (1.0 - in.id_drag);
+                p.vx = c * p.vx; p.vy = c * p.vy; p.x = p.x + p.vx; p.y = p.y + p.vy;
+            }
+            const float fl = h - float(size[i]), rw = w - float(size[i]);
+            const double half = size[i] / 2.0;
+            bool vert = false;
+            if (uf_single(p.y) > fl) { p.y = fl; vert = true; }
+            else if (p.y < half) { p.y = half; vert = true; }
+            if (vert) { p.vy = -0.75 * p.vy; p.vx = 0.1 * p.vx; }
+            std::int16_t code = gi_nowall;
+            if (p.x < half) { p.x = half; p.vx = -0.75 * p.vx; p.vy = 0.1 * p.vy; code = gi_leftwall; }
+            else if (uf_single(p.x) > rw) { p.x = rw; p.vx = -0.75 * p.vx; p.vy = 0.1 * p.vy; code = gi_rightwall; }
+            state.ii_code = code;
+            if (set.ib_autoreverse && code != gi_nowall && code != state.ii_lastwall) {
+                state.ii_lastwall = code;
+                state.ii_direction = std::int16_t(-state.ii_direction);
             }
         }
-        for (std::size_t i = 0; i < m; ++i) {
-            if (uf_round(ox[i] / t) != uf_round(x[i] / t) || uf_round(oy[i] / t) != uf_round(y[i] / t)) {
-                circles[2 * i] = float(x[i] - 50); circles[2 * i + 1] = float(y[i] - 50);
+        // Redraw: every divisor is 15 here (whole twips per pixel), so one
+        // pixel test per mass serves its circle and its lines.
+        const double t = 15;
+        for (std::size_t i = 0; i < nm; ++i) {
+            const point& p = lp[i];
+            moved[i] = uf_round(ox[i] / t) != uf_round(p.x / t) || uf_round(oy[i] / t) != uf_round(p.y / t);
+            if (moved[i]) {
+                const double half = size[i] / 2.0;
+                circles[2 * i] = uf_single(p.x - half);
+                circles[2 * i + 1] = uf_single(p.y - half);
+            }
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            if (moved[a[i]] | moved[b[i]]) {
+                const point& p1 = lp[a[i]];
+                const point& p2 = lp[b[i]];
+                float* lo = &lines[4 * i];
+                lo[0] = uf_single(p1.x); lo[1] = uf_single(p1.y);
+                lo[2] = uf_single(p2.x); lo[3] = uf_single(p2.y);
             }
         }
     }
 };
 
-const uo_stepinputs go_inputs{1.0, 1, 0.1, 0.2};
-std::map<int, double> go_model_ns, go_plain_ns;
+// Every number and canvas object of the model against the plain arrays; the
+// first difference found, or an empty text.
+std::string uf_difference(const cloth& ao_model, const plaincloth& ao_plain) {
+    const auto same = [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    const auto samef = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    std::size_t li = 0;
+    for (const auto& lo_m : ao_model.io_masses.NewEnum()) {
+        const plaincloth::point& p = ao_plain.m[li];
+        const uo_circle& lo_c = ao_model.io_canvas.uf_circle(lo_m->uf_shape());
+        if (!same(lo_m->id_x, p.x) || !same(lo_m->id_y, p.y) || !same(lo_m->id_velX, p.vx) ||
+            !same(lo_m->id_velY, p.vy) || !same(lo_m->id_oldx, ao_plain.ox[li]) ||
+            !same(lo_m->id_oldy, ao_plain.oy[li]) || !samef(lo_c.id_left, ao_plain.circles[2 * li]) ||
+            !samef(lo_c.id_top, ao_plain.circles[2 * li + 1])) {
+            return "mass" + lo_m->Name();
+        }
+        ++li;
+    }
+    li = 0;
+    for (const auto& lo_s : ao_model.io_springs.NewEnum()) {
+        const uo_line& lo_l = ao_model.io_canvas.uf_line(lo_s->uf_line());
+        const float* lo_p = &ao_plain.lines[4 * li];
+        if (!same(lo_s->uf_getfreelength(), ao_plain.rest[li]) || !samef(lo_l.id_x1, lo_p[0]) ||
+            !samef(lo_l.id_y1, lo_p[1]) || !samef(lo_l.id_x2, lo_p[2]) || !samef(lo_l.id_y2, lo_p[3])) {
+            return "spring" + lo_s->Name();
+        }
+        ++li;
+    }
+    if (!same(ao_model.io_state.id_phase, ao_plain.state.id_phase) ||
+        ao_model.io_state.ii_direction != ao_plain.state.ii_direction) {
+        return "phase";
+    }
+    return {};
+}
 
-template <class T> void run(benchmark::State& ao_state, T& ao_world, int ai_side,
-                            std::map<int, double>& ao_record) {
-    double ld_phase = 0;
+double uf_median(std::vector<double> aa_values) {
+    std::sort(aa_values.begin(), aa_values.end());
+    const std::size_t li = aa_values.size() / 2;
+    return aa_values.size() % 2 ? aa_values[li] : (aa_values[li - 1] + aa_values[li]) / 2;
+}
+
+template <class W> double uf_time(W& ao_world, int ai_steps) {
+    const auto lo_start = std::chrono::steady_clock::now();
+    for (int li = 0; li < ai_steps; ++li) {
+        ao_world.step();
+    }
+    benchmark::ClobberMemory();
+    const auto lo_end = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::nano>(lo_end - lo_start).count() / ai_steps;
+}
+
+struct uo_result {
+    double id_model_ns, id_plain_ns, id_ratio, id_per_element_ns;
+    std::string is_difference;
+};
+std::map<int, uo_result> go_results;
+std::map<int, double> go_bytes;
+
+void step(benchmark::State& ao_state) {
+    settwipsperpixel(15, 15);
+    const int li_side = int(ao_state.range(0));
+    const double ld_elements = double(li_side) * li_side + uf_springcount(li_side);
+    cloth lo_model(li_side);
+    plaincloth lo_plain(lo_model);
+    // About 10 ms of steps per batch at a few ns per element.
+    const int li_steps = int(std::clamp(2e6 / ld_elements, 3.0, 20000.0));
+    std::vector<double> la_model, la_plain, la_ratio;
     for (auto _ : ao_state) {
-        ld_phase += 0.05;
-        ao_world.step(ld_phase, go_inputs);
-        benchmark::ClobberMemory();
-    }
-    const double ld_masses = double(ai_side) * ai_side;
-    const double ld_springs = 4.0 * ai_side * ai_side - 6.0 * ai_side + 2;
-    ao_state.counters["masses"] = ld_masses;
-    ao_state.counters["springs"] = ld_springs;
-    ao_state.counters["ns_per_spring_and_mass"] = benchmark::Counter(
-        double(ao_state.iterations()) * (ld_masses + ld_springs),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    ao_state.counters["ns_per_spring_and_mass"] = ao_state.counters["ns_per_spring_and_mass"] * 1e9;
-    (void)ao_record;
-}
-
-void model_step(benchmark::State& ao_state) {
-    settwipsperpixel(15, 15);
-    const int li_side = int(ao_state.range(0));
-    cloth lo_cloth(li_side);
-    run(ao_state, lo_cloth, li_side, go_model_ns);
-}
-
-void plain_step(benchmark::State& ao_state) {
-    settwipsperpixel(15, 15);
-    const int li_side = int(ao_state.range(0));
-    cloth lo_cloth(li_side);
-    plaincloth lo_plain(lo_cloth);
-    run(ao_state, lo_plain, li_side, go_plain_ns);
-}
-
-BENCHMARK(model_step)->Arg(10)->Arg(32)->Arg(100)->Unit(benchmark::kMicrosecond);
-BENCHMARK(plain_step)->Arg(10)->Arg(32)->Arg(100)->Unit(benchmark::kMicrosecond);
-
-// Collects each run's time per step so the ratios can be printed at the end.
-class ratioreporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& ao_runs) override {
-        for (const Run& lo_run : ao_runs) {
-            if (lo_run.run_type != Run::RT_Iteration || lo_run.iterations == 0) {
-                continue;
+        for (int li_round = 0; li_round < gi_rounds; ++li_round) {
+            double ld_model, ld_plain;
+            if (li_round % 2 == 0) {
+                ld_model = uf_time(lo_model, li_steps);
+                ld_plain = uf_time(lo_plain, li_steps);
+            } else {
+                ld_plain = uf_time(lo_plain, li_steps);
+                ld_model = uf_time(lo_model, li_steps);
             }
-            const std::string ls_name = lo_run.benchmark_name();
-            const int li_side = std::stoi(ls_name.substr(ls_name.find('/') + 1));
-            const double ld_ns = lo_run.GetAdjustedRealTime(); // in the run's unit (us)
-            (ls_name.rfind("model", 0) == 0 ? io_model : io_plain)[li_side] = ld_ns;
+            la_model.push_back(ld_model);
+            la_plain.push_back(ld_plain);
+            la_ratio.push_back(ld_model / ld_plain);
         }
-        ConsoleReporter::ReportRuns(ao_runs);
+        ao_state.SetIterationTime(uf_median(la_model) * 1e-9);
     }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\nmodel / plain arrays, one whole step:\n");
-        for (const auto& [li_side, ld_model] : io_model) {
-            if (io_plain.contains(li_side)) {
-                std::printf("  %6d masses: model %9.1f us, plain %9.1f us, ratio %.2f\n",
-                            li_side * li_side, ld_model, io_plain[li_side],
-                            ld_model / io_plain[li_side]);
-            }
-        }
+    uo_result lo_result{uf_median(la_model), uf_median(la_plain), uf_median(la_ratio),
+                        uf_median(la_model) / ld_elements, uf_difference(lo_model, lo_plain)};
+    ao_state.counters["masses"] = double(li_side) * li_side;
+    ao_state.counters["springs"] = uf_springcount(li_side);
+    ao_state.counters["model_us"] = lo_result.id_model_ns / 1000;
+    ao_state.counters["plain_us"] = lo_result.id_plain_ns / 1000;
+    ao_state.counters["ratio"] = lo_result.id_ratio;
+    ao_state.counters["ns_per_spring_and_mass"] = lo_result.id_per_element_ns;
+    if (!lo_result.is_difference.empty()) {
+        ao_state.SkipWithError(("model and plain arrays differ at " + lo_result.is_difference).c_str());
     }
+    go_results[li_side] = lo_result;
+}
 
-private:
-    std::map<int, double> io_model, io_plain;
-};
+std::int64_t uf_rss() {
+    std::ifstream lo_statm("/proc/self/statm");
+    std::int64_t li_size = 0, li_resident = 0;
+    lo_statm >> li_size >> li_resident;
+    return li_resident * sysconf(_SC_PAGESIZE);
+}
+
+void memory(benchmark::State& ao_state) {
+    const int li_side = int(ao_state.range(0));
+    const double ld_elements = double(li_side) * li_side + uf_springcount(li_side);
+    double ld_bytes = 0;
+    for (auto _ : ao_state) {
+        malloc_trim(0);
+        const std::int64_t li_before = uf_rss();
+        auto lo_model = std::make_unique<cloth>(li_side);
+        ld_bytes = double(uf_rss() - li_before) / ld_elements;
+        ao_state.PauseTiming();
+        lo_model.reset();
+        malloc_trim(0);
+        ao_state.ResumeTiming();
+    }
+    ao_state.counters["bytes_per_element"] = ld_bytes;
+    go_bytes[li_side] = ld_bytes;
+}
+
+// Memory first, while the heap holds nothing freed that a cloth could reuse.
+BENCHMARK(memory)->Arg(316)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(step)->Arg(10)->Arg(32)->Arg(100)->Arg(316)->Iterations(1)->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    ratioreporter lo_reporter;
-    benchmark::RunSpecifiedBenchmarks(&lo_reporter);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    bool lb_same = true;
+    std::printf("\nOne step with its redraw, medians of %d interleaved rounds:\n", gi_rounds);
+    std::printf("  %8s %8s %12s %12s %8s %10s\n", "masses", "springs", "model us", "plain us",
+                "ratio", "ns/elem");
+    for (const auto& [li_side, lo_r] : go_results) {
+        std::printf("  %8d %8.0f %12.1f %12.1f %8.2f %10.2f%s\n", li_side * li_side,
+                    uf_springcount(li_side), lo_r.id_model_ns / 1000, lo_r.id_plain_ns / 1000,
+                    lo_r.id_ratio, lo_r.id_per_element_ns,
+                    lo_r.is_difference.empty() ? "" : "  DIFFERENT");
+        lb_same = lb_same && lo_r.is_difference.empty();
+    }
+    for (const auto& [li_side, ld_bytes] : go_bytes) {
+        std::printf("Resident bytes per mass or spring, %d masses with canvas objects: %.0f\n",
+                    li_side * li_side, ld_bytes);
+    }
+    return lb_same ? 0 : 2;
 }

@@ -45,12 +45,11 @@ std::vector<std::shared_ptr<uo_spring>> springs::uf_springsof(const uo_mass& ao_
         return la_found;
     }
     for (std::uint32_t li = io_store->ia_first[li_mass]; li != gi_noplace;) {
-        const uo_spring& lo_spring = io_store->hot(li);
-        if (lo_spring.ib_live) {
+        if (io_store->hot(li).ib_live) {
             la_found.push_back(uf_handle(li));
         }
         const uo_springcold& lo_cold = io_store->cold(li);
-        li = lo_spring.ii_m1 == li_mass ? lo_cold.ii_next1 : lo_cold.ii_next2;
+        li = io_store->warm(li).ii_m1 == li_mass ? lo_cold.ii_next1 : lo_cold.ii_next2;
     }
     // The lists hold the newest first.
     std::sort(la_found.begin(), la_found.end(),

@@ -233,6 +233,7 @@ std::uint32_t uo_collection<T>::uf_reserve(const std::string& as_key, std::uint3
 
 template <class T> void uo_collection<T>::store(const std::string& as_key, std::uint32_t ai_place) {
     io_store->hot(ai_place).ib_live = true;
+    io_store->uf_setlive(ai_place, true);
     io_index.insert(*io_store, as_key, ai_place);
     ++ii_live;
     const uo_keycold& lo_key = io_store->cold(ai_place).io_key;
@@ -251,6 +252,7 @@ template <class T> bool uo_collection<T>::take(const std::string& as_key) {
     }
     io_index.erase(*io_store, as_key);
     io_store->hot(li_place).ib_live = false;
+    io_store->uf_setlive(li_place, false);
     --ii_live;
     const uo_keycold& lo_key = io_store->cold(li_place).io_key;
     if (ii_live == 0) {

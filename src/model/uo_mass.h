@@ -7,12 +7,14 @@
 // sit apart in the store's cold array. The public fields are the record's
 // own: writing id_x moves the mass the next step sees.
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "model/uo_stepinputs.h"
 #include "model/uo_store.h"
+#include "platform/twips.h"
 #include "platform/uo_canvas.h"
 
 namespace flumo {
@@ -29,18 +31,23 @@ struct uo_keycold {
     bool ib_number = false;
 };
 
-// Centre of a mass at the latest spring pass, which the springs' redraw
-// compares with the centre now.
+class uo_mass;
+
+// What the redraw reads of a mass besides its record: the centre at the
+// latest spring pass, which the springs' lines compare with the centre now,
+// and the circle's handle.
 struct uo_masswarm {
     double id_lastx = 0, id_lasty = 0;
+    std::int32_t io_shape = uo_canvas::gi_none;
+
+    void record(const uo_mass& ao_mass);
 };
 
 struct uo_masscold {
     uo_keycold io_key;
-    std::int32_t io_shape = uo_canvas::gi_none;
+    uo_canvas* io_canvas = nullptr; // the circle's, whose size the wall rule reads
 };
 
-class uo_mass;
 class masses;
 class springs;
 struct uo_stepsettings;
@@ -50,9 +57,13 @@ struct uo_massstore : uo_store<uo_mass, uo_masswarm, uo_masscold> {
     // One byte per place, filled by the redraw: bit 0 the circle moves, bit
     // 1 the lines at the common twips per pixel see a changed end.
     std::vector<std::uint8_t> ia_moved;
+    // The canvas of every mass made so far, or null when they differ (or
+    // none was made).
+    uo_canvas* io_canvas = nullptr;
+    bool ib_onecanvas = true;
 };
 
-class uo_mass {
+class alignas(64) uo_mass {
 public:
     using store_type = uo_massstore;
 
@@ -128,12 +139,80 @@ private:
                         const uo_mass*, double, double);
     friend void uf_redraw(masses&, springs&);
 
-    uo_canvas* io_canvas = nullptr;
+    // MoveMass and doBounds against a canvas of the given outer size; the
+    // step reads the size once for all masses.
+    std::int16_t uf_move(const uo_stepinputs& ao_in, float ad_width, float ad_height);
+    std::int16_t uf_bounds(float ad_width, float ad_height);
+
+    uo_canvas* uf_canvas() const { return io_store ? io_store->cold(ii_place).io_canvas : nullptr; }
+
+    // One cache line: the six public fields, then what finds the rest.
     uo_massstore* io_store = nullptr;
     std::uint32_t ii_place = gi_noplace;
     std::int16_t ii_size = 100;
     bool ib_fixed = false;
     bool ib_live = false; // in its collection's walk
 };
+
+inline void uo_masswarm::record(const uo_mass& ao_mass) {
+    id_lastx = ao_mass.id_x;
+    id_lasty = ao_mass.id_y;
+}
+
+inline std::int16_t uo_mass::uf_move(const uo_stepinputs& ao_in, float ad_width,
+                                     float ad_height) {
+    id_oldx = id_x;
+    id_oldy = id_y;
+    if (!ib_fixed) {
+        id_velY = id_velY + ao_in.ii_gravity * ao_in.id_gravity;
+        const double ld_speed = std::sqrt(id_velX * id_velX + id_velY * id_velY);
+        // The cap acts before drag: no mass moves more than 200 (1 - drag)
+        // twips in one step.
+        const double ld_cap = ld_speed >= gd_speedcap ? gd_speedcap / ld_speed : 1.0;
+        const double ld_k = ld_cap * (1.0 - ao_in.id_drag);
+        id_velX = ld_k * id_velX;
+        id_velY = ld_k * id_velY;
+        id_x = id_x + id_velX;
+        id_y = id_y + id_velY;
+    }
+    return uf_bounds(ad_width, ad_height);
+}
+
+inline std::int16_t uo_mass::uf_bounds(float ad_width, float ad_height) {
+    // Bounce factor across a wall and friction factor along it.
+    constexpr double ld_bounce = -0.75;
+    constexpr double ld_friction = 0.1;
+    // The far walls are compared in single precision, as the canvas keeps
+    // its size; the near walls in double.
+    const float ld_floor = ad_height - static_cast<float>(ii_size);
+    const float ld_rightwall = ad_width - static_cast<float>(ii_size);
+    const double ld_half = ii_size / 2.0;
+
+    bool lb_vertical = false;
+    if (uf_single(id_y) > ld_floor) {
+        id_y = ld_floor;
+        lb_vertical = true;
+    } else if (id_y < ld_half) {
+        id_y = ld_half;
+        lb_vertical = true;
+    }
+    if (lb_vertical) {
+        id_velY = ld_bounce * id_velY;
+        id_velX = ld_friction * id_velX;
+    }
+    if (id_x < ld_half) {
+        id_x = ld_half;
+        id_velX = ld_bounce * id_velX;
+        id_velY = ld_friction * id_velY;
+        return gi_leftwall;
+    }
+    if (uf_single(id_x) > ld_rightwall) {
+        id_x = ld_rightwall;
+        id_velX = ld_bounce * id_velX;
+        id_velY = ld_friction * id_velY;
+        return gi_rightwall;
+    }
+    return gi_nowall;
+}
 
 } // namespace flumo

@@ -34,7 +34,7 @@ std::shared_ptr<uo_mass> uo_spring::uf_end(std::uint32_t ai_place) const {
 }
 
 void uo_spring::uf_lastend(std::uint32_t ai_place, double& ad_x, double& ad_y) const {
-    if (ib_recorded) {
+    if (io_store->warm(ii_place).ib_recorded) {
         const uo_masswarm& lo_last = io_store->io_masses->warm(ai_place);
         ad_x = lo_last.id_lastx;
         ad_y = lo_last.id_lasty;
@@ -45,11 +45,12 @@ void uo_spring::uf_lastend(std::uint32_t ai_place, double& ad_x, double& ad_y) c
 }
 
 void uo_spring::doforces(const uo_stepinputs& ao_in) {
-    uo_mass& lo_m1 = *uf_endrecord(ii_m1);
-    uo_mass& lo_m2 = *uf_endrecord(ii_m2);
-    io_store->io_masses->warm(ii_m1) = {lo_m1.id_x, lo_m1.id_y};
-    io_store->io_masses->warm(ii_m2) = {lo_m2.id_x, lo_m2.id_y};
-    ib_recorded = true;
+    uo_springwarm& lo_warm = io_store->warm(ii_place);
+    uo_mass& lo_m1 = *uf_endrecord(lo_warm.ii_m1);
+    uo_mass& lo_m2 = *uf_endrecord(lo_warm.ii_m2);
+    io_store->io_masses->warm(lo_warm.ii_m1).record(lo_m1);
+    io_store->io_masses->warm(lo_warm.ii_m2).record(lo_m2);
+    lo_warm.ib_recorded = true;
     const double ld_length = uf_calclen(false);
     if (!(ld_length > 0)) {
         return;
@@ -73,13 +74,14 @@ void uo_spring::drawspring() {
     if (li_line == uo_canvas::gi_none) {
         return;
     }
-    const uo_mass& lo_m1 = *uf_endrecord(ii_m1);
-    const uo_mass& lo_m2 = *uf_endrecord(ii_m2);
+    const uo_springwarm& lo_warm = io_store->warm(ii_place);
+    const uo_mass& lo_m1 = *uf_endrecord(lo_warm.ii_m1);
+    const uo_mass& lo_m2 = *uf_endrecord(lo_warm.ii_m2);
     double ld_lastx1 = 0, ld_lasty1 = 0, ld_lastx2 = 0, ld_lasty2 = 0;
-    uf_lastend(ii_m1, ld_lastx1, ld_lasty1);
-    uf_lastend(ii_m2, ld_lastx2, ld_lasty2);
-    const double ld_tx = ii_tppx;
-    const double ld_ty = ii_tppy;
+    uf_lastend(lo_warm.ii_m1, ld_lastx1, ld_lasty1);
+    uf_lastend(lo_warm.ii_m2, ld_lastx2, ld_lasty2);
+    const double ld_tx = lo_warm.ii_tppx;
+    const double ld_ty = lo_warm.ii_tppy;
     if (uf_round(ld_lastx1 / ld_tx) == uf_round(lo_m1.id_x / ld_tx) &&
         uf_round(ld_lastx2 / ld_tx) == uf_round(lo_m2.id_x / ld_tx) &&
         uf_round(ld_lasty1 / ld_ty) == uf_round(lo_m1.id_y / ld_ty) &&
@@ -92,8 +94,8 @@ void uo_spring::drawspring() {
 }
 
 bool uo_spring::uf_hasmass(const std::string& as_name) const {
-    const uo_mass* lo_m1 = uf_endrecord(ii_m1);
-    const uo_mass* lo_m2 = uf_endrecord(ii_m2);
+    const uo_mass* lo_m1 = uf_endrecord(uf_m1());
+    const uo_mass* lo_m2 = uf_endrecord(uf_m2());
     return (lo_m1 && lo_m1->Name() == as_name) || (lo_m2 && lo_m2->Name() == as_name);
 }
 
@@ -108,7 +110,7 @@ const std::string& uo_spring::Name() const {
 }
 
 std::int32_t uo_spring::uf_line() const {
-    return io_store ? io_store->cold(ii_place).io_line : uo_canvas::gi_none;
+    return io_store ? io_store->warm(ii_place).io_line : uo_canvas::gi_none;
 }
 
 void uo_spring::uf_select() {
@@ -126,8 +128,8 @@ void uo_spring::uf_unselect() {
 }
 
 bool uo_spring::uf_within(double ad_x, double ad_y) const {
-    const uo_mass* lo_m1 = uf_endrecord(ii_m1);
-    const uo_mass* lo_m2 = uf_endrecord(ii_m2);
+    const uo_mass* lo_m1 = uf_endrecord(uf_m1());
+    const uo_mass* lo_m2 = uf_endrecord(uf_m2());
     if (!lo_m1 || !lo_m2) {
         return false;
     }
@@ -167,19 +169,24 @@ std::int16_t uo_spring::uf_create(uo_canvas* apb_parent, const std::string& as_n
     if (li_line == uo_canvas::gi_none) {
         return 0;
     }
-    ii_m1 = auo_mass1->ii_place;
-    ii_m2 = auo_mass2->ii_place;
-    ii_tppx = static_cast<std::int16_t>(uf_round(uf_twipsperpixelx()));
-    ii_tppy = static_cast<std::int16_t>(uf_round(uf_twipsperpixely()));
-    if (ii_tppx == 0) {
-        ii_tppx = 1; // a screen above 2880 DPI; keeps the pixel test defined
+    uo_springwarm& lo_warm = io_store->warm(ii_place);
+    lo_warm.ii_m1 = auo_mass1->ii_place;
+    lo_warm.ii_m2 = auo_mass2->ii_place;
+    lo_warm.ii_tppx = static_cast<std::int16_t>(uf_round(uf_twipsperpixelx()));
+    lo_warm.ii_tppy = static_cast<std::int16_t>(uf_round(uf_twipsperpixely()));
+    if (lo_warm.ii_tppx == 0) {
+        lo_warm.ii_tppx = 1; // a screen above 2880 DPI; keeps the pixel test defined
     }
-    if (ii_tppy == 0) {
-        ii_tppy = 1;
+    if (lo_warm.ii_tppy == 0) {
+        lo_warm.ii_tppy = 1;
     }
     uo_springcold& lo_cold = io_store->cold(ii_place);
     lo_cold.io_canvas = apb_parent;
-    lo_cold.io_line = li_line;
+    if (io_store->ib_onecanvas && io_store->io_canvas != apb_parent) {
+        io_store->ib_onecanvas = io_store->io_canvas == nullptr;
+        io_store->io_canvas = io_store->ib_onecanvas ? apb_parent : nullptr;
+    }
+    lo_warm.io_line = li_line;
     link();
     uf_setfixedK(false);
     uf_setK(ad_K);
@@ -191,8 +198,8 @@ std::int16_t uo_spring::uf_create(uo_canvas* apb_parent, const std::string& as_n
 }
 
 double uo_spring::uf_calclen(bool ab_setfreelength) {
-    const uo_mass& lo_m1 = *uf_endrecord(ii_m1);
-    const uo_mass& lo_m2 = *uf_endrecord(ii_m2);
+    const uo_mass& lo_m1 = *uf_endrecord(uf_m1());
+    const uo_mass& lo_m2 = *uf_endrecord(uf_m2());
     const double ld_dx = lo_m2.id_x - lo_m1.id_x;
     const double ld_dy = lo_m2.id_y - lo_m1.id_y;
     const double ld_length = std::sqrt(ld_dx * ld_dx + ld_dy * ld_dy);
@@ -204,33 +211,35 @@ double uo_spring::uf_calclen(bool ab_setfreelength) {
 }
 
 void uo_spring::link() {
+    const std::uint32_t li_m1 = uf_m1(), li_m2 = uf_m2();
     std::vector<std::uint32_t>& la_first = io_store->ia_first;
-    const std::uint32_t li_need = std::max(ii_m1, ii_m2) + 1;
+    const std::uint32_t li_need = std::max(li_m1, li_m2) + 1;
     if (la_first.size() < li_need) {
         la_first.resize(std::max<std::size_t>(li_need, la_first.size() * 3 / 2), gi_noplace);
     }
     uo_springcold& lo_cold = io_store->cold(ii_place);
-    lo_cold.ii_next1 = la_first[ii_m1];
-    la_first[ii_m1] = ii_place;
-    if (ii_m2 != ii_m1) {
-        lo_cold.ii_next2 = la_first[ii_m2];
-        la_first[ii_m2] = ii_place;
+    lo_cold.ii_next1 = la_first[li_m1];
+    la_first[li_m1] = ii_place;
+    if (li_m2 != li_m1) {
+        lo_cold.ii_next2 = la_first[li_m2];
+        la_first[li_m2] = ii_place;
     }
 }
 
 void uo_spring::unlink() {
+    const std::uint32_t li_m1 = uf_m1(), li_m2 = uf_m2();
     // Each list is short (the springs of one mass), so a walk finds the link.
-    for (const std::uint32_t li_end : {ii_m1, ii_m2}) {
+    for (const std::uint32_t li_end : {li_m1, li_m2}) {
         std::uint32_t* li_at = &io_store->ia_first[li_end];
         while (*li_at != gi_noplace && *li_at != ii_place) {
             uo_springcold& lo_cold = io_store->cold(*li_at);
-            li_at = io_store->hot(*li_at).ii_m1 == li_end ? &lo_cold.ii_next1 : &lo_cold.ii_next2;
+            li_at = io_store->warm(*li_at).ii_m1 == li_end ? &lo_cold.ii_next1 : &lo_cold.ii_next2;
         }
         if (*li_at == ii_place) {
             uo_springcold& lo_cold = io_store->cold(ii_place);
-            *li_at = ii_m1 == li_end ? lo_cold.ii_next1 : lo_cold.ii_next2;
+            *li_at = li_m1 == li_end ? lo_cold.ii_next1 : lo_cold.ii_next2;
         }
-        if (ii_m2 == ii_m1) {
+        if (li_m2 == li_m1) {
             break;
         }
     }
@@ -240,15 +249,15 @@ void uo_spring::uf_destroy() {
     if (!io_store) {
         return;
     }
-    uo_springcold& lo_cold = io_store->cold(ii_place);
-    if (lo_cold.io_line != uo_canvas::gi_none) {
-        lo_cold.io_canvas->uf_remove(uf_objectname('s', Name()));
-        lo_cold.io_line = uo_canvas::gi_none;
+    uo_springwarm& lo_warm = io_store->warm(ii_place);
+    if (lo_warm.io_line != uo_canvas::gi_none) {
+        io_store->cold(ii_place).io_canvas->uf_remove(uf_objectname('s', Name()));
+        lo_warm.io_line = uo_canvas::gi_none;
     }
-    if (ii_m1 != gi_noplace) {
+    if (lo_warm.ii_m1 != gi_noplace) {
         unlink();
-        ii_m1 = gi_noplace;
-        ii_m2 = gi_noplace;
+        lo_warm.ii_m1 = gi_noplace;
+        lo_warm.ii_m2 = gi_noplace;
     }
 }
 
@@ -266,8 +275,8 @@ void uo_spring::uf_setphase(double ad_phaseangle, bool ab_muscle) {
 }
 
 std::int16_t uo_spring::uf_getmasses(std::string& as_m1, std::string& as_m2) const {
-    const uo_mass* lo_m1 = uf_endrecord(ii_m1);
-    const uo_mass* lo_m2 = uf_endrecord(ii_m2);
+    const uo_mass* lo_m1 = uf_endrecord(uf_m1());
+    const uo_mass* lo_m2 = uf_endrecord(uf_m2());
     as_m1 = lo_m1 ? lo_m1->Name() : std::string();
     as_m2 = lo_m2 ? lo_m2->Name() : std::string();
     return 1;

@@ -20,12 +20,20 @@
 
 namespace flumo {
 
-struct uo_springwarm {};
+// What both the step and the redraw read of a spring: its ends (places in
+// the masses' store), its line and the whole twips per pixel the line tests
+// at.
+struct uo_springwarm {
+    std::uint32_t ii_m1 = gi_noplace, ii_m2 = gi_noplace;
+    std::int32_t io_line = uo_canvas::gi_none;
+    std::int16_t ii_tppx = 15, ii_tppy = 15;
+    bool ib_live = false;     // in its collection's walk (as the record's flag)
+    bool ib_recorded = false; // a spring pass recorded its ends
+};
 
 struct uo_springcold {
     uo_keycold io_key;
     uo_canvas* io_canvas = nullptr;
-    std::int32_t io_line = uo_canvas::gi_none;
     // Next spring (place) in the list of the springs of end 1 and of end 2.
     std::uint32_t ii_next1 = gi_noplace, ii_next2 = gi_noplace;
 };
@@ -40,6 +48,12 @@ struct uo_springstore : uo_store<uo_spring, uo_springwarm, uo_springcold> {
     // Springs made since the latest spring pass: until a step records their
     // ends, their redraw compares with the origin, as a new line's does.
     bool ib_unrecorded = false;
+    // The canvas of every spring made so far, or null when they differ (or
+    // none was made).
+    uo_canvas* io_canvas = nullptr;
+    bool ib_onecanvas = true;
+
+    void uf_setlive(std::uint32_t ai_place, bool ab_live) { warm(ai_place).ib_live = ab_live; }
 };
 
 class uo_spring {
@@ -99,8 +113,8 @@ public:
     // The line's handle on the canvas (for tests and the painter).
     std::int32_t uf_line() const;
     // The ends; null once the spring let go of them.
-    std::shared_ptr<uo_mass> uf_mass1() const { return uf_end(ii_m1); }
-    std::shared_ptr<uo_mass> uf_mass2() const { return uf_end(ii_m2); }
+    std::shared_ptr<uo_mass> uf_mass1() const { return uf_end(uf_m1()); }
+    std::shared_ptr<uo_mass> uf_mass2() const { return uf_end(uf_m2()); }
 
     // The spring's place in its collection's walk order (gi_noplace outside
     // any collection); see uo_mass::uf_place.
@@ -113,6 +127,8 @@ private:
                         const uo_mass*, double, double);
     friend void uf_redraw(masses&, springs&);
 
+    std::uint32_t uf_m1() const { return io_store ? io_store->warm(ii_place).ii_m1 : gi_noplace; }
+    std::uint32_t uf_m2() const { return io_store ? io_store->warm(ii_place).ii_m2 : gi_noplace; }
     std::shared_ptr<uo_mass> uf_end(std::uint32_t ai_place) const;
     uo_mass* uf_endrecord(std::uint32_t ai_place) const;
     // Centre of end ai_place as the redraw compares it.
@@ -122,16 +138,13 @@ private:
     void link();
 
     uo_springstore* io_store = nullptr;
-    std::uint32_t ii_m1 = gi_noplace, ii_m2 = gi_noplace;
     double id_K = 0;
     double id_freelength = 0;
     double id_phaseangle = 0;
     std::uint32_t ii_place = gi_noplace;
-    std::int16_t ii_tppx = 15, ii_tppy = 15;
     bool ib_fixedK = false;
     bool ib_muscle = false;
-    bool ib_live = false;     // in its collection's walk
-    bool ib_recorded = false; // a spring pass recorded its ends
+    bool ib_live = false; // in its collection's walk
 };
 
 } // namespace flumo

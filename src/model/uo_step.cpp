@@ -1,9 +1,47 @@
 #include "model/uo_step.h"
 
-namespace flumo {
+#include <algorithm>
+#include <bit>
+#include <cmath>
 
-void uf_step(masses& ao_masses, springs& ao_springs, const uo_stepsettings& ao_set,
-             uo_stepstate& ao_state, const uo_mass* ao_held, double ad_heldx, double ad_heldy) {
+#include "platform/twips.h"
+
+namespace flumo {
+namespace {
+
+// The loops below walk the stores' records chunk by chunk, in place order,
+// which is the walk order; holes are skipped by their live flag. A spring's
+// ends are places in the masses' store, found through its chunk table.
+using uo_mchunks = uo_mass* const*;
+constexpr std::uint32_t gi_bits = uo_massstore::gi_bits;
+constexpr std::uint32_t gi_mask = uo_massstore::gi_mask;
+constexpr std::uint32_t gi_chunk = uo_massstore::gi_chunk;
+
+inline uo_mass& uf_record(uo_mchunks ao_chunks, std::uint32_t ai_place) {
+    return ao_chunks[ai_place >> gi_bits][ai_place & gi_mask];
+}
+
+// Calls af(record, place) for every place of a store below its size.
+template <class S, class F> void uf_eachrecord(S& ao_store, F af) {
+    const std::uint32_t li_size = ao_store.uf_size();
+    auto* const* lo_chunks = ao_store.uf_hotchunks();
+    for (std::uint32_t li_base = 0; li_base < li_size; li_base += gi_chunk) {
+        auto* lo_records = lo_chunks[li_base >> gi_bits];
+        const std::uint32_t li_count = std::min(gi_chunk, li_size - li_base);
+        for (std::uint32_t li = 0; li < li_count; ++li) {
+            af(lo_records[li], li_base + li);
+        }
+    }
+}
+
+// Whether the springs' ends are places in this masses' store (always so
+// in the program: a World's springs join its own masses).
+bool uf_joined(masses& ao_masses, springs& ao_springs) {
+    const auto& lo_bound = ao_springs.uf_store().io_masses;
+    return !lo_bound || lo_bound.get() == &ao_masses.uf_store();
+}
+
+void uf_advancephase(uo_stepstate& ao_state) {
     ao_state.id_phase = ao_state.id_phase + gd_phasestep * ao_state.ii_direction;
     if (ao_state.id_phase > gd_phaseperiod) {
         ao_state.id_phase = ao_state.id_phase - gd_phaseperiod;
@@ -11,35 +49,236 @@ void uf_step(masses& ao_masses, springs& ao_springs, const uo_stepsettings& ao_s
     if (ao_state.id_phase < 0) {
         ao_state.id_phase = ao_state.id_phase + gd_phaseperiod;
     }
+}
 
-    // All impulses come from the positions at the start of the step.
+void uf_autoreverse(const uo_stepsettings& ao_set, uo_stepstate& ao_state) {
+    if (ao_set.ib_autoreverse && ao_state.ii_code != gi_nowall &&
+        ao_state.ii_code != ao_state.ii_lastwall) {
+        ao_state.ii_lastwall = ao_state.ii_code;
+        ao_state.ii_direction = static_cast<std::int16_t>(-ao_state.ii_direction);
+    }
+}
+
+// The same step through the elements' own methods, for collections whose
+// springs join masses of another store.
+void uf_stepeach(masses& ao_masses, springs& ao_springs, const uo_stepsettings& ao_set,
+                 uo_stepstate& ao_state, const uo_mass* ao_held, double ad_heldx,
+                 double ad_heldy) {
     const double ld_magnitude = ao_set.id_amp / 2;
     for (const auto& lo_spring : ao_springs.NewEnum()) {
         lo_spring->uf_tense(ao_state.id_phase, ld_magnitude);
         lo_spring->doforces(ao_set.io_in);
     }
-
     for (const auto& lo_mass : ao_masses.NewEnum()) {
         if (lo_mass.get() == ao_held) {
             lo_mass->uf_setpos(ad_heldx, ad_heldy);
         } else {
             ao_state.ii_code = lo_mass->MoveMass(ao_set.io_in);
         }
-        if (ao_set.ib_autoreverse && ao_state.ii_code != gi_nowall &&
-            ao_state.ii_code != ao_state.ii_lastwall) {
-            ao_state.ii_lastwall = ao_state.ii_code;
-            ao_state.ii_direction = static_cast<std::int16_t>(-ao_state.ii_direction);
-        }
+        uf_autoreverse(ao_set, ao_state);
     }
 }
 
+} // namespace
+
+void uf_step(masses& ao_masses, springs& ao_springs, const uo_stepsettings& ao_set,
+             uo_stepstate& ao_state, const uo_mass* ao_held, double ad_heldx, double ad_heldy) {
+    uf_advancephase(ao_state);
+    if (!uf_joined(ao_masses, ao_springs)) {
+        uf_stepeach(ao_masses, ao_springs, ao_set, ao_state, ao_held, ad_heldx, ad_heldy);
+        return;
+    }
+    uo_massstore& lo_mstore = ao_masses.uf_store();
+    uo_springstore& lo_sstore = ao_springs.uf_store();
+    if (lo_sstore.ib_unrecorded) {
+        // This spring pass records every spring's ends.
+        uo_springwarm* const* lo_ends = lo_sstore.uf_warmchunks();
+        uf_eachrecord(lo_sstore, [&](uo_spring& ao_s, std::uint32_t ai_place) {
+            if (ao_s.ib_live) {
+                lo_ends[ai_place >> gi_bits][ai_place & gi_mask].ib_recorded = true;
+            }
+        });
+        lo_sstore.ib_unrecorded = false;
+    }
+
+    // Springs, in walk order: a muscle's rest length from the phase, then
+    // the impulse from the centres at the start of the step (which no
+    // spring changes), added to both ends' velocities in spring order.
+    const uo_mchunks lo_masses = lo_mstore.uf_hotchunks();
+    const double ld_angle = ao_state.id_phase;
+    const double ld_magnitude = ao_set.id_amp / 2;
+    const double ld_k = ao_set.io_in.id_k;
+    const auto li_kbits = std::bit_cast<std::uint64_t>(ld_k);
+    uo_springwarm* const* lo_ends = lo_sstore.uf_warmchunks();
+    uf_eachrecord(lo_sstore, [&](uo_spring& ao_s, std::uint32_t ai_place) {
+        if (!ao_s.ib_live) {
+            return;
+        }
+        const uo_springwarm& lo_ends_s = lo_ends[ai_place >> gi_bits][ai_place & gi_mask];
+        if (ao_s.ib_muscle) {
+            const double ld_l0 = ao_s.id_startlength;
+            ao_s.id_freelength =
+                ld_l0 + std::sin(ao_s.id_phaseangle + ld_angle) * ld_l0 * ld_magnitude;
+        }
+        if (lo_ends_s.ii_m1 == gi_noplace) {
+            return; // let go of its ends: nothing to push
+        }
+        uo_mass& lo_m1 = uf_record(lo_masses, lo_ends_s.ii_m1);
+        uo_mass& lo_m2 = uf_record(lo_masses, lo_ends_s.ii_m2);
+        const double ld_dx = lo_m2.id_x - lo_m1.id_x;
+        const double ld_dy = lo_m2.id_y - lo_m1.id_y;
+        const double ld_length = std::sqrt(ld_dx * ld_dx + ld_dy * ld_dy);
+        if (!(ld_length > 0)) {
+            return;
+        }
+        // Written only when it changes, so a step leaves the records of
+        // plain springs clean in the cache.
+        if (!ao_s.ib_fixedK && std::bit_cast<std::uint64_t>(ao_s.id_K) != li_kbits) {
+            ao_s.id_K = ld_k;
+        }
+        // Unit masses and unit time: K (L - rest) along the spring is the
+        // change of velocity; f scales the centre difference to it.
+        const double ld_f = ((ld_length - ao_s.id_freelength) * ao_s.id_K) / ld_length;
+        const double ld_ix = (lo_m1.id_x - lo_m2.id_x) * ld_f;
+        const double ld_iy = (lo_m1.id_y - lo_m2.id_y) * ld_f;
+        lo_m1.id_velX -= ld_ix;
+        lo_m1.id_velY -= ld_iy;
+        lo_m2.id_velX += ld_ix;
+        lo_m2.id_velY += ld_iy;
+    });
+
+    // Masses, in walk order. Each records where it stood during the spring
+    // pass (the springs' redraw compares with it), then moves, or, when
+    // held, stands at the pointer. The held mass makes no wall code, so the
+    // rule after it sees the code of the mass moved last.
+    uo_masswarm* const* lo_warm = lo_mstore.uf_warmchunks();
+    // The walls come from the canvas's size, read once when every mass is
+    // on one canvas.
+    const uo_canvas* lo_canvas = lo_mstore.io_canvas;
+    const bool lb_onecanvas = lo_mstore.ib_onecanvas && lo_canvas;
+    float ld_width = lb_onecanvas ? lo_canvas->Width() : 0;
+    float ld_height = lb_onecanvas ? lo_canvas->Height() : 0;
+    uf_eachrecord(lo_mstore, [&](uo_mass& ao_m, std::uint32_t ai_place) {
+        // A deleted mass that a spring still holds is recorded too, so its
+        // lines see it stand still.
+        lo_warm[ai_place >> gi_bits][ai_place & gi_mask].record(ao_m);
+        if (!ao_m.ib_live) {
+            return;
+        }
+        if (&ao_m == ao_held) {
+            ao_m.uf_setpos(ad_heldx, ad_heldy);
+        } else {
+            if (!lb_onecanvas) {
+                lo_canvas = ao_m.uf_canvas();
+                ld_width = lo_canvas->Width();
+                ld_height = lo_canvas->Height();
+            }
+            ao_state.ii_code = ao_m.uf_move(ao_set.io_in, ld_width, ld_height);
+        }
+        uf_autoreverse(ao_set, ao_state);
+    });
+}
+
 void uf_redraw(masses& ao_masses, springs& ao_springs) {
-    for (const auto& lo_spring : ao_springs.NewEnum()) {
-        lo_spring->drawspring();
+    if (!uf_joined(ao_masses, ao_springs)) {
+        for (const auto& lo_spring : ao_springs.NewEnum()) {
+            lo_spring->drawspring();
+        }
+        for (const auto& lo_mass : ao_masses.NewEnum()) {
+            lo_mass->drawmass();
+        }
+        return;
     }
-    for (const auto& lo_mass : ao_masses.NewEnum()) {
-        lo_mass->drawmass();
+    uo_massstore& lo_mstore = ao_masses.uf_store();
+    uo_springstore& lo_sstore = ao_springs.uf_store();
+
+    // Per mass, once: did the circle enter another pixel (centre now
+    // against the centre before its move, at the screen's twips per pixel),
+    // and did the centre, as the lines see it, enter another pixel since the
+    // spring pass (at the whole twips per pixel new springs round to)? Where
+    // both divisors and both earlier centres agree, one test answers both.
+    const double ld_tx = uf_twipsperpixelx();
+    const double ld_ty = uf_twipsperpixely();
+    std::int16_t li_sx = static_cast<std::int16_t>(uf_round(ld_tx));
+    std::int16_t li_sy = static_cast<std::int16_t>(uf_round(ld_ty));
+    li_sx = li_sx == 0 ? std::int16_t{1} : li_sx;
+    li_sy = li_sy == 0 ? std::int16_t{1} : li_sy;
+    const double ld_sx = li_sx;
+    const double ld_sy = li_sy;
+    const bool lb_whole = ld_sx == ld_tx && ld_sy == ld_ty;
+    constexpr std::uint8_t gi_circle = 1, gi_lines = 2;
+
+    std::vector<std::uint8_t>& la_moved = lo_mstore.ia_moved;
+    la_moved.resize(lo_mstore.uf_size());
+    uo_masswarm* const* lo_warm = lo_mstore.uf_warmchunks();
+    uf_eachrecord(lo_mstore, [&](const uo_mass& ao_m, std::uint32_t ai_place) {
+        const uo_masswarm& lo_last = lo_warm[ai_place >> gi_bits][ai_place & gi_mask];
+        const std::int64_t li_cx = uf_round(ao_m.id_x / ld_tx);
+        const std::int64_t li_cy = uf_round(ao_m.id_y / ld_ty);
+        const bool lb_circle =
+            uf_round(ao_m.id_oldx / ld_tx) != li_cx || uf_round(ao_m.id_oldy / ld_ty) != li_cy;
+        bool lb_lines;
+        if (lb_whole && lo_last.id_lastx == ao_m.id_oldx && lo_last.id_lasty == ao_m.id_oldy) {
+            lb_lines = lb_circle;
+        } else if (lb_whole) {
+            lb_lines = uf_round(lo_last.id_lastx / ld_sx) != li_cx ||
+                       uf_round(lo_last.id_lasty / ld_sy) != li_cy;
+        } else {
+            lb_lines = uf_round(lo_last.id_lastx / ld_sx) != uf_round(ao_m.id_x / ld_sx) ||
+                       uf_round(lo_last.id_lasty / ld_sy) != uf_round(ao_m.id_y / ld_sy);
+        }
+        la_moved[ai_place] = static_cast<std::uint8_t>((lb_circle ? gi_circle : 0) |
+                                                       (lb_lines ? gi_lines : 0));
+    });
+
+    // Lines: a spring made under other twips per pixel, or one no spring
+    // pass has seen yet, makes its own test.
+    const uo_mchunks lo_masses = lo_mstore.uf_hotchunks();
+    uo_springwarm* const* lo_ends = lo_sstore.uf_warmchunks();
+    uo_canvas* const lo_linecanvas = lo_sstore.ib_onecanvas ? lo_sstore.io_canvas : nullptr;
+    const std::uint32_t li_springs = lo_sstore.uf_size();
+    for (std::uint32_t li_base = 0; li_base < li_springs; li_base += gi_chunk) {
+        const uo_springwarm* lo_chunk = lo_ends[li_base >> gi_bits];
+        const std::uint32_t li_count = std::min(gi_chunk, li_springs - li_base);
+        for (std::uint32_t li = 0; li < li_count; ++li) {
+            const uo_springwarm& lo_s = lo_chunk[li];
+            if (!lo_s.ib_live) {
+                continue;
+            }
+            const std::uint32_t li_place = li_base + li;
+            if (!lo_s.ib_recorded || lo_s.ii_tppx != li_sx || lo_s.ii_tppy != li_sy ||
+                lo_s.ii_m1 == gi_noplace) {
+                lo_sstore.hot(li_place).drawspring();
+                continue;
+            }
+            if (!((la_moved[lo_s.ii_m1] | la_moved[lo_s.ii_m2]) & gi_lines)) {
+                continue;
+            }
+            if (lo_s.io_line == uo_canvas::gi_none) {
+                continue;
+            }
+            const uo_mass& lo_m1 = uf_record(lo_masses, lo_s.ii_m1);
+            const uo_mass& lo_m2 = uf_record(lo_masses, lo_s.ii_m2);
+            uo_canvas* lo_canvas = lo_linecanvas ? lo_linecanvas : lo_sstore.cold(li_place).io_canvas;
+            lo_canvas->setlineends(lo_s.io_line, uf_single(lo_m1.id_x), uf_single(lo_m1.id_y),
+                                   uf_single(lo_m2.id_x), uf_single(lo_m2.id_y));
+        }
     }
+
+    // Circles.
+    uo_canvas* const lo_circlecanvas = lo_mstore.ib_onecanvas ? lo_mstore.io_canvas : nullptr;
+    uf_eachrecord(lo_mstore, [&](uo_mass& ao_m, std::uint32_t ai_place) {
+        if (!ao_m.ib_live || !(la_moved[ai_place] & gi_circle)) {
+            return;
+        }
+        const std::int32_t li_shape = lo_warm[ai_place >> gi_bits][ai_place & gi_mask].io_shape;
+        if (li_shape != uo_canvas::gi_none) {
+            const double ld_half = ao_m.ii_size / 2.0;
+            uo_canvas* lo_canvas = lo_circlecanvas ? lo_circlecanvas : lo_mstore.cold(ai_place).io_canvas;
+            lo_canvas->setcirclepos(li_shape, uf_single(ao_m.id_x - ld_half),
+                                         uf_single(ao_m.id_y - ld_half));
+        }
+    });
 }
 
 } // namespace flumo

@@ -57,6 +57,10 @@ public:
         }
     }
 
+    // Told when an element enters or leaves the walk; a store that mirrors
+    // the live flag elsewhere hides this.
+    void uf_setlive(std::uint32_t, bool) {}
+
     // Gives back trailing places (their records stay allocated).
     void truncate(std::uint32_t ai_size) {
         if (ai_size < ii_size) {

@@ -134,6 +134,9 @@ private slots:
     void undo_redo_data();
     void undo_redo();
     void removemass_and_undo_at_the_end_of_the_walk();
+    void first_mass_undone_switches_play_off();
+    void no_command_when_nothing_changed_data();
+    void no_command_when_nothing_changed();
     void drag_makes_one_command_data();
     void drag_makes_one_command();
     void removespring_enabled_with_a_spring_data();
@@ -375,6 +378,51 @@ void tst_w_main_history::removemass_and_undo_at_the_end_of_the_walk() {
     QTest::keyClick(&lo_w, Qt::Key_Z, Qt::ShiftModifier | Qt::ControlModifier);
     QCOMPARE(lo_w.io_masses->Count(), 2);
     QVERIFY(!lo_w.m_redo->isEnabled());
+}
+
+void tst_w_main_history::first_mass_undone_switches_play_off() {
+    w_main& lo_w = *io_window;
+    rightclick(1500, 1500, "Add &Mass");
+    QVERIFY(lo_w.m_play->isEnabled() && lo_w.m_save->isEnabled() && lo_w.m_step->isEnabled());
+    lo_w.m_undo->trigger();
+    QCOMPARE(lo_w.io_masses->Count(), 0);
+    QCOMPARE(lo_w.io_canvas.uf_count(), std::size_t{0});
+    QVERIFY(!lo_w.m_play->isEnabled() && !lo_w.m_save->isEnabled());
+    QVERIFY(!lo_w.cb_animate->isEnabled() && !lo_w.m_step->isEnabled());
+    lo_w.m_redo->trigger();
+    QVERIFY(lo_w.m_play->isEnabled() && lo_w.m_save->isEnabled());
+    QVERIFY(lo_w.cb_animate->isEnabled() && lo_w.m_step->isEnabled());
+}
+
+void tst_w_main_history::no_command_when_nothing_changed_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("pop-up menu dismissed") << "dismiss";
+    QTest::newRow("Spring Properties cancelled") << "cancel";
+    QTest::newRow("Spring Properties OK with nothing changed") << "ok";
+}
+
+void tst_w_main_history::no_command_when_nothing_changed() {
+    QFETCH(QString, how);
+    w_main& lo_w = *io_window;
+    buildworld(lo_w);
+    if (how == "dismiss") {
+        rightclick(2400, 1500, {});
+    } else {
+        io_ask->io_ondialog.push_back([&](QDialog* ao_dialog) {
+            auto* lo_form = qobject_cast<frmSpring*>(ao_dialog);
+            if (!lo_form) {
+                return int(QDialog::Rejected);
+            }
+            (how == "ok" ? lo_form->cb_ok : lo_form->cb_cancel)->click();
+            return lo_form->result();
+        });
+        // The plain spring B-D. (OK on a muscle takes its phase back from
+        // the line's single-precision position: a change a save keeps.)
+        rightclick(2400, 1950, "Spring &Properties...");
+        QCOMPARE(io_ask->io_dialogs.size(), std::size_t{1});
+    }
+    QCOMPARE(lo_w.io_history->count(), 0);
+    QVERIFY(!lo_w.m_undo->isEnabled());
 }
 
 void tst_w_main_history::drag_makes_one_command_data() {

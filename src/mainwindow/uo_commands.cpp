@@ -191,9 +191,9 @@ void setdragstate(w_main& ao_main, const uo_dragstart& ao_state) {
 
 namespace {
 
-// Putting an element back: a new element under the old key at its old
-// place in the walk order (a hole its removal left), then every field as it
-// was.
+// A mass's record, and putting an element back from one: a new element
+// under the old key at its old place in the walk order (a hole its removal
+// left), then every field as it was.
 
 uo_massstate uf_massstate(const w_main& ao_main, const uo_mass& ao_mass) {
     return {ao_mass.Name(), ao_mass.uf_isfixed(), uf_motion(ao_main, ao_mass)};

@@ -169,6 +169,9 @@ void w_main::m_step_Click() {
     if (!io_runstart || !io_history->isClean()) {
         historyplay();
     }
+    // A mass held at the pointer stays held, as in a run; its drag is now
+    // part of the stepping, not an edit.
+    ib_dragrecord = false;
     // One pass of the loop's body, as the first step of a run takes it.
     std::int16_t li_code = 0;
     StepWorld(li_code);

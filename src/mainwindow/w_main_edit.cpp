@@ -31,15 +31,13 @@ std::shared_ptr<uo_mass> w_main::AddMass(double ad_x, double ad_y, bool ab_fixed
 }
 
 void w_main::RemoveMass(const std::string& as_name) {
-    // Springs refer to their masses, so they go first, in walk order. The
-    // mass's own list of springs is looked up, not every spring walked.
-    const auto lo_mass = io_masses->Item(as_name);
-    if (!lo_mass) {
-        return;
-    }
-    for (const auto& lo_spring : io_springs->uf_springsof(*lo_mass)) {
-        const std::string ls_key = lo_spring->Name();
-        io_springs->Delete(ls_key);
+    // Springs refer to their masses, so they go first, in walk order; the
+    // mass's own list of springs spares a walk over all of them.
+    if (const auto lo_mass = io_masses->Item(as_name)) {
+        for (const auto& lo_spring : io_springs->uf_springsof(*lo_mass)) {
+            const std::string ls_key = lo_spring->Name();
+            io_springs->Delete(ls_key);
+        }
     }
     io_masses->Delete(as_name);
     if (io_masses->Count() == 0) {

@@ -144,6 +144,101 @@ private slots:
         QVERIFY(lo_w.io_springs.Item(" 0")->uf_hasmass(" 3"));
     }
 
+    void putBackAtItsPlace() {
+        world lo_w;
+        for (int li = 0; li < 5; ++li) {
+            lo_w.addkey();
+        }
+        const auto spring = [&](const char* as_a, const char* as_b) {
+            return lo_w.io_springs.Add(&lo_w.io_canvas, lo_w.io_masses.Item(as_a),
+                                       lo_w.io_masses.Item(as_b), 0.2);
+        };
+        spring(" 0", " 1");
+        spring(" 1", " 2");
+        spring(" 2", " 3");
+        spring(" 3", " 4");
+        spring(" 4", " 2");
+        const auto springkeys = [&] {
+            keys lo_keys;
+            for (const auto& lo_s : lo_w.io_springs.NewEnum()) {
+                lo_keys.push_back(lo_s->Name());
+            }
+            return lo_keys;
+        };
+        const auto springsof = [&](const char* as_mass) {
+            keys lo_keys;
+            for (const auto& lo_s : lo_w.io_springs.uf_springsof(*lo_w.io_masses.Item(as_mass))) {
+                lo_keys.push_back(lo_s->Name());
+            }
+            return lo_keys;
+        };
+        QVERIFY((springsof(" 2") == keys{" 1", " 2", " 4"}));
+        QVERIFY((springsof(" 0") == keys{" 0"}));
+
+        // Remove the mass and its springs, keeping what puts them back.
+        const auto lo_mass = lo_w.io_masses.Item(" 2");
+        const std::uint32_t li_mplace = lo_mass->uf_place();
+        struct removed {
+            std::string is_key, is_m1, is_m2;
+            std::uint32_t ii_place;
+        };
+        std::vector<removed> la_removed;
+        for (const auto& lo_s : lo_w.io_springs.uf_springsof(*lo_mass)) {
+            removed lo_r{lo_s->Name(), {}, {}, lo_s->uf_place()};
+            lo_s->uf_getmasses(lo_r.is_m1, lo_r.is_m2);
+            la_removed.push_back(lo_r);
+            lo_w.io_springs.Delete(lo_r.is_key);
+        }
+        lo_w.io_masses.Delete(" 2");
+        QVERIFY((lo_w.keys() == keys{" 0", " 1", " 3", " 4"}));
+        QVERIFY((springkeys() == keys{" 0", " 3"}));
+        QVERIFY(springsof(" 1").size() == 1);
+
+        // A place an element holds, or a key present, is refused.
+        QVERIFY(!lo_w.io_masses.Add(&lo_w.io_canvas, 700, 700, false, " 9", 1));
+        QVERIFY(!lo_w.io_masses.Add(&lo_w.io_canvas, 700, 700, false, " 1", li_mplace));
+        QVERIFY(!lo_w.io_springs.Add(&lo_w.io_canvas, lo_w.io_masses.Item(" 0"),
+                                     lo_w.io_masses.Item(" 1"), 0.2, " 7", 0));
+
+        const auto lo_back = lo_w.io_masses.Add(&lo_w.io_canvas, 800, 900, false, " 2", li_mplace);
+        QVERIFY(lo_back);
+        QCOMPARE(lo_back->uf_place(), li_mplace);
+        QCOMPARE(lo_back->id_x, 800.0);
+        for (const removed& lo_r : la_removed) {
+            QVERIFY(lo_w.io_springs.Add(&lo_w.io_canvas, lo_w.io_masses.Item(lo_r.is_m1),
+                                        lo_w.io_masses.Item(lo_r.is_m2), 0.2, lo_r.is_key,
+                                        lo_r.ii_place));
+        }
+        // Order, keys, lookup, lists and pictures as before the removal.
+        QVERIFY((lo_w.keys() == keys{" 0", " 1", " 2", " 3", " 4"}));
+        QVERIFY((springkeys() == keys{" 0", " 1", " 2", " 3", " 4"}));
+        QVERIFY((springsof(" 2") == keys{" 1", " 2", " 4"}));
+        QVERIFY((springsof(" 1") == keys{" 0", " 1"}));
+        QCOMPARE(lo_w.io_masses.Item(" 2"), lo_back);
+        QCOMPARE(lo_w.io_canvas.uf_count(), std::size_t(5 + 5));
+        QVERIFY(lo_w.io_canvas.uf_findline("s4") != uo_canvas::gi_none);
+        // New elements still go after the last place, with the next key.
+        QCOMPARE(lo_w.addkey(), std::string(" 5"));
+        QVERIFY((lo_w.keys() == keys{" 0", " 1", " 2", " 3", " 4", " 5"}));
+        QCOMPARE(spring(" 5", " 0")->Name(), std::string(" 5"));
+    }
+
+    void putBackPastTheEnd() {
+        // An emptied collection starts again from place 0; a place beyond
+        // its end leaves holes before it, and the walk keeps place order.
+        world lo_w;
+        lo_w.addkey();
+        lo_w.addkey();
+        const std::uint32_t li_place = lo_w.io_masses.Item(" 1")->uf_place();
+        lo_w.io_masses.Delete(" 0");
+        lo_w.io_masses.Delete(" 1");
+        QCOMPARE(lo_w.io_masses.Count(), 0);
+        QVERIFY(lo_w.io_masses.Add(&lo_w.io_canvas, 500, 500, false, " 1", li_place + 3));
+        QVERIFY(lo_w.io_masses.Add(&lo_w.io_canvas, 500, 500, false, " 0", li_place));
+        QVERIFY((lo_w.keys() == keys{" 0", " 1"}));
+        QCOMPARE(lo_w.io_masses.uf_places(), li_place + 4);
+    }
+
     void referenceAndUnreference() {
         world lo_w;
         lo_w.addkey();

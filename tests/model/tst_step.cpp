@@ -1,0 +1,319 @@
+// uf_step and uf_redraw against the step written out element by element
+// over plain numbers (each spring keeping the centres it saw, each mass
+// testing its own pixels), bit for bit: every mass, spring and canvas object
+// after every step of a run with muscles, walls, a held mass, a mass dragged
+// between steps and springs made under other twips per pixel.
+#include <QtTest>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "model/masses.h"
+#include "model/springs.h"
+#include "model/uo_step.h"
+#include "platform/twips.h"
+#include "testworld.h"
+
+using namespace flumo;
+
+namespace {
+
+bool same(double ad_a, double ad_b) {
+    return std::bit_cast<std::uint64_t>(ad_a) == std::bit_cast<std::uint64_t>(ad_b);
+}
+bool same(float ad_a, float ad_b) {
+    return std::bit_cast<std::uint32_t>(ad_a) == std::bit_cast<std::uint32_t>(ad_b);
+}
+
+struct plainmass {
+    double x, y, ox, oy, vx, vy;
+    bool fixed;
+    std::int16_t size;
+    float left, top; // the circle
+};
+struct plainspring {
+    std::size_t a, b;
+    double k, rest, base, phase;
+    bool muscle, fixedk;
+    double lx1 = 0, ly1 = 0, lx2 = 0, ly2 = 0; // centres at its latest doforces
+    std::int16_t tx, ty;                       // whole twips per pixel at creation
+    float x1, y1, x2, y2;                      // the line
+};
+
+// The World as plain numbers, stepped the way the model's step is defined.
+struct plainworld {
+    std::vector<plainmass> m;
+    std::vector<plainspring> s;
+    float w, h;
+    uo_stepstate state;
+    int reversals = 0;
+
+    void drawmass(plainmass& p) const {
+        const double tx = uf_twipsperpixelx(), ty = uf_twipsperpixely();
+        if (uf_round(p.ox / tx) != uf_round(p.x / tx) || uf_round(p.oy / ty) != uf_round(p.y / ty)) {
+            p.left = uf_single(p.x - p.size / 2.0);
+            p.top = uf_single(p.y - p.size / 2.0);
+        }
+    }
+    void drawspring(plainspring& q) const {
+        const plainmass &p1 = m[q.a], &p2 = m[q.b];
+        const double tx = q.tx, ty = q.ty;
+        if (uf_round(q.lx1 / tx) == uf_round(p1.x / tx) && uf_round(q.lx2 / tx) == uf_round(p2.x / tx) &&
+            uf_round(q.ly1 / ty) == uf_round(p1.y / ty) && uf_round(q.ly2 / ty) == uf_round(p2.y / ty)) {
+            return;
+        }
+        q.x1 = uf_single(p1.x);
+        q.y1 = uf_single(p1.y);
+        q.x2 = uf_single(p2.x);
+        q.y2 = uf_single(p2.y);
+    }
+    std::int16_t bounds(plainmass& p) const {
+        const float fl = h - float(p.size), rw = w - float(p.size);
+        const double half = p.size / 2.0;
+        bool vert = false;
+        if (uf_single(p.y) > fl) {
+            p.y = fl;
+            vert = true;
+        } else if (p.y < half) {
+            p.y = half;
+            vert = true;
+        }
+        if (vert) {
+            p.vy = -0.75 * p.vy;
+            p.vx = 0.1 * p.vx;
+        }
+        if (p.x < half) {
+            p.x = half;
+            p.vx = -0.75 * p.vx;
+            p.vy = 0.1 * p.vy;
+            return gi_leftwall;
+        }
+        if (uf_single(p.x) > rw) {
+            p.x = rw;
+            p.vx = -0.75 * p.vx;
+            p.vy = 0.1 * p.vy;
+            return gi_rightwall;
+        }
+        return gi_nowall;
+    }
+    void step(const uo_stepsettings& set, long held, double hx, double hy) {
+        state.id_phase = state.id_phase + 0.05 * state.ii_direction;
+        if (state.id_phase > 6.2831854) state.id_phase = state.id_phase - 6.2831854;
+        if (state.id_phase < 0) state.id_phase = state.id_phase + 6.2831854;
+        const uo_stepinputs& in = set.io_in;
+        for (plainspring& q : s) {
+            if (q.muscle) q.rest = q.base + std::sin(q.phase + state.id_phase) * q.base * (set.id_amp / 2);
+            plainmass &p1 = m[q.a], &p2 = m[q.b];
+            q.lx1 = p1.x, q.ly1 = p1.y, q.lx2 = p2.x, q.ly2 = p2.y;
+            const double dx = p2.x - p1.x, dy = p2.y - p1.y;
+            const double l = std::sqrt(dx * dx + dy * dy);
+            if (!(l > 0)) continue;
+            if (!q.fixedk) q.k = in.id_k;
+            const double f = ((l - q.rest) * q.k) / l;
+            const double ix = (p1.x - p2.x) * f, iy = (p1.y - p2.y) * f;
+            p1.vx -= ix, p1.vy -= iy, p2.vx += ix, p2.vy += iy;
+        }
+        for (std::size_t i = 0; i < m.size(); ++i) {
+            plainmass& p = m[i];
+            if (long(i) == held) {
+                p.x = hx, p.y = hy;
+                bounds(p);
+                drawmass(p);
+            } else {
+                p.ox = p.x, p.oy = p.y;
+                if (!p.fixed) {
+                    p.vy = p.vy + in.ii_gravity * in.id_gravity;
+                    const double sp = std::sqrt(p.vx * p.vx + p.vy * p.vy);
+                    const double c = (sp >= 200 ? 200 / sp : 1.0) * (1.0 - in.id_drag);
+                    p.vx = c * p.vx, p.vy = c * p.vy, p.x = p.x + p.vx, p.y = p.y + p.vy;
+                }
+                state.ii_code = bounds(p);
+            }
+            if (set.ib_autoreverse && state.ii_code != gi_nowall && state.ii_code != state.ii_lastwall) {
+                state.ii_lastwall = state.ii_code;
+                state.ii_direction = std::int16_t(-state.ii_direction);
+                ++reversals;
+            }
+        }
+    }
+    void redraw() {
+        for (plainspring& q : s) drawspring(q);
+        for (plainmass& p : m) drawmass(p);
+    }
+};
+
+struct cloth : uo_testworld {
+    std::vector<std::shared_ptr<uo_mass>> io_grid;
+    cloth() : uo_testworld(2300, 4200) {}
+};
+
+} // namespace
+
+class tst_step : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { settwipsperpixel(15, 15); }
+
+    void matchesPlainLoop_data() {
+        QTest::addColumn<float>("maketx"); // twips per pixel while the springs are made
+        QTest::addColumn<float>("makety");
+        QTest::addColumn<float>("runtx"); // and while the World runs
+        QTest::addColumn<float>("runty");
+        QTest::newRow("whole twips per pixel") << 15.f << 15.f << 15.f << 15.f;
+        QTest::newRow("not whole") << 13.5f << 14.25f << 13.5f << 14.25f;
+        QTest::newRow("springs made under others") << 12.f << 20.f << 15.f << 15.f;
+        QTest::newRow("run under not whole") << 15.f << 15.f << 16.6f << 11.3f;
+    }
+    void matchesPlainLoop() {
+        QFETCH(float, maketx);
+        QFETCH(float, makety);
+        QFETCH(float, runtx);
+        QFETCH(float, runty);
+        constexpr int li_cols = 6, li_rows = 5;
+        cloth lo_w;
+        settwipsperpixel(maketx, makety);
+        for (int r = 0; r < li_rows; ++r) {
+            for (int c = 0; c < li_cols; ++c) {
+                auto lo_m = lo_w.add(100 + c * 400, 600 + r * 350, r == 0 && c % 5 == 0);
+                // Thrown apart, so that both side walls are met.
+                lo_m->uf_setvel(c < li_cols / 2 ? -45 : 45, -5.0 * r);
+                lo_w.io_grid.push_back(lo_m);
+            }
+        }
+        const auto at = [&](int r, int c) { return lo_w.io_grid[r * li_cols + c]; };
+        int li_n = 0;
+        for (int r = 0; r < li_rows; ++r) {
+            for (int c = 0; c < li_cols; ++c) {
+                std::vector<std::shared_ptr<uo_spring>> la_new;
+                if (c + 1 < li_cols) la_new.push_back(lo_w.io_springs.Add(&lo_w.io_canvas, at(r, c), at(r, c + 1), 0.2));
+                if (r + 1 < li_rows) la_new.push_back(lo_w.io_springs.Add(&lo_w.io_canvas, at(r, c), at(r + 1, c), 0.2));
+                if (r + 1 < li_rows && c + 1 < li_cols)
+                    la_new.push_back(lo_w.io_springs.Add(&lo_w.io_canvas, at(r, c), at(r + 1, c + 1), 0.2));
+                for (const auto& lo_s : la_new) {
+                    QVERIFY(lo_s);
+                    lo_s->uf_setphase(li_n * 0.7, li_n % 3 == 0);
+                    if (li_n % 7 == 0) {
+                        lo_s->uf_setK(0.05);
+                        lo_s->uf_setfixedK(true);
+                    }
+                    ++li_n;
+                }
+            }
+        }
+
+        // The same World as plain numbers, canvas objects included.
+        plainworld lo_p;
+        lo_p.w = lo_w.io_canvas.Width();
+        lo_p.h = lo_w.io_canvas.Height();
+        for (const auto& lo_m : lo_w.io_masses.NewEnum()) {
+            const uo_circle& lo_c = lo_w.circle(*lo_m);
+            lo_p.m.push_back({lo_m->id_x, lo_m->id_y, lo_m->id_oldx, lo_m->id_oldy, lo_m->id_velX,
+                              lo_m->id_velY, lo_m->uf_isfixed(), lo_m->Size(), lo_c.id_left, lo_c.id_top});
+        }
+        const auto index = [&](const std::shared_ptr<uo_mass>& ao_m) {
+            return std::size_t(std::find(lo_w.io_grid.begin(), lo_w.io_grid.end(), ao_m) - lo_w.io_grid.begin());
+        };
+        for (const auto& lo_s : lo_w.io_springs.NewEnum()) {
+            const uo_line& lo_l = lo_w.line(*lo_s);
+            plainspring q;
+            q.a = index(lo_s->uf_mass1());
+            q.b = index(lo_s->uf_mass2());
+            q.k = lo_s->uf_getK();
+            q.rest = lo_s->uf_getfreelength();
+            q.base = lo_s->id_startlength;
+            q.phase = lo_s->uf_getphase();
+            q.muscle = lo_s->uf_ismuscle();
+            q.fixedk = lo_s->uf_getfixedK();
+            q.tx = std::int16_t(std::max<std::int64_t>(1, uf_round(maketx)));
+            q.ty = std::int16_t(std::max<std::int64_t>(1, uf_round(makety)));
+            q.x1 = lo_l.id_x1, q.y1 = lo_l.id_y1, q.x2 = lo_l.id_x2, q.y2 = lo_l.id_y2;
+            lo_p.s.push_back(q);
+        }
+
+        settwipsperpixel(runtx, runty);
+        uo_stepsettings lo_set;
+        lo_set.io_in = uo_stepinputs{1.5, 1, 0.02, 0.3};
+        lo_set.id_amp = 0.6;
+        uo_stepstate lo_state;
+        constexpr std::size_t li_held = 8;
+        for (int li_step = 0; li_step < 400; ++li_step) {
+            // A mass held at a moving pointer for a while, at times beyond a
+            // wall, then at a pointer standing still.
+            const bool lb_hold = li_step >= 60 && li_step < 220;
+            const int li_at = std::min(li_step, 160);
+            const double ld_hx = 1100 + 1500 * std::cos(li_at * 0.1);
+            const double ld_hy = 2000 + 900 * std::sin(li_at * 0.13);
+            uf_step(lo_w.io_masses, lo_w.io_springs, lo_set, lo_state,
+                    lb_hold ? lo_w.io_grid[li_held].get() : nullptr, ld_hx, ld_hy);
+            uf_redraw(lo_w.io_masses, lo_w.io_springs);
+            lo_p.step(lo_set, lb_hold ? long(li_held) : -1, ld_hx, ld_hy);
+            lo_p.redraw();
+
+            if (li_step == 250 || li_step == 251) {
+                // Dragged while paused: the mass is placed, its lines follow,
+                // and its springs take the new shape as their rest shape.
+                const std::size_t li_dragged = 20;
+                const double ld_x = 2000 + li_step, ld_y = 1500;
+                lo_w.io_grid[li_dragged]->uf_setpos(ld_x, ld_y);
+                for (const auto& lo_s : lo_w.io_springs.uf_springsof(*lo_w.io_grid[li_dragged])) {
+                    lo_s->drawspring();
+                    lo_s->uf_calclen(true);
+                }
+                plainmass& lo_pm = lo_p.m[li_dragged];
+                lo_pm.x = ld_x, lo_pm.y = ld_y;
+                lo_p.bounds(lo_pm);
+                lo_p.drawmass(lo_pm);
+                for (plainspring& q : lo_p.s) {
+                    if (q.a == li_dragged || q.b == li_dragged) {
+                        lo_p.drawspring(q);
+                        const plainmass &p1 = lo_p.m[q.a], &p2 = lo_p.m[q.b];
+                        const double dx = p2.x - p1.x, dy = p2.y - p1.y;
+                        q.rest = q.base = std::sqrt(dx * dx + dy * dy);
+                    }
+                }
+            }
+
+            std::size_t li = 0;
+            for (const auto& lo_m : lo_w.io_masses.NewEnum()) {
+                const plainmass& p = lo_p.m[li];
+                const uo_circle& lo_c = lo_w.circle(*lo_m);
+                QVERIFY2(same(lo_m->id_x, p.x) && same(lo_m->id_y, p.y) && same(lo_m->id_oldx, p.ox) &&
+                             same(lo_m->id_oldy, p.oy) && same(lo_m->id_velX, p.vx) &&
+                             same(lo_m->id_velY, p.vy),
+                         qPrintable(QString("mass %1 after step %2").arg(li).arg(li_step)));
+                QVERIFY2(same(lo_c.id_left, p.left) && same(lo_c.id_top, p.top),
+                         qPrintable(QString("circle %1 after step %2").arg(li).arg(li_step)));
+                ++li;
+            }
+            li = 0;
+            for (const auto& lo_s : lo_w.io_springs.NewEnum()) {
+                const plainspring& q = lo_p.s[li];
+                const uo_line& lo_l = lo_w.line(*lo_s);
+                QVERIFY2(same(lo_s->uf_getfreelength(), q.rest) && same(lo_s->id_startlength, q.base) &&
+                             same(lo_s->uf_getK(), q.k),
+                         qPrintable(QString("spring %1 after step %2").arg(li).arg(li_step)));
+                QVERIFY2(same(lo_l.id_x1, q.x1) && same(lo_l.id_y1, q.y1) && same(lo_l.id_x2, q.x2) &&
+                             same(lo_l.id_y2, q.y2),
+                         qPrintable(QString("line %1 after step %2").arg(li).arg(li_step)));
+                ++li;
+            }
+            QVERIFY(same(lo_state.id_phase, lo_p.state.id_phase));
+            QCOMPARE(lo_state.ii_direction, lo_p.state.ii_direction);
+            QCOMPARE(lo_state.ii_lastwall, lo_p.state.ii_lastwall);
+            QCOMPARE(lo_state.ii_code, lo_p.state.ii_code);
+        }
+        // The run did what it is meant to cover.
+        QVERIFY(lo_p.reversals >= 2);
+        int li_muscles = 0;
+        for (const auto& q : lo_p.s) {
+            li_muscles += q.muscle;
+        }
+        QVERIFY(li_muscles > 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_step)
+#include "tst_step.moc"

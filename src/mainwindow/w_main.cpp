@@ -91,6 +91,8 @@ w_main::w_main(QWidget* apb_parent)
     io_world.ib_gravityactsdown = m_gravityactsdown->isChecked();
     connect(m_gravityactsdown, &QAction::toggled, this,
             [this](bool ab_checked) { io_world.ib_gravityactsdown = ab_checked; });
+    // Undo and redo, Remove Spring, Reset and Step (w_main_history.cpp).
+    createhistory();
 
     // Designed client area below the menu bar, centred on the screen.
     const int li_width = uf_pixelsx(gd_clientwidth);
@@ -369,6 +371,9 @@ void w_main::ClearWorld(bool ab_unload) {
 
     id_phase = 0;
 
+    // The commands kept for undo refer to the World that is gone.
+    uf_clearhistory();
+
     if (ab_unload) {
         // Called from the window's own close handling: the window is closing
         // already. Empty collections stand in for the released ones, so that
@@ -461,6 +466,8 @@ void w_main::setloopcontrols(bool ab_running) {
     if (!ab_running) {
         autosavenow();
     }
+    // Undo, Redo, Reset and Step wait for the run to end.
+    updatehistory();
 }
 
 bool w_main::uf_pressescape() {

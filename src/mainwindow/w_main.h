@@ -14,6 +14,7 @@
 //   w_main_lifecycle.cpp  New, Exit, closing the window
 //   w_main_examples.cpp   File > Examples, the canvas's empty hint
 //   w_main_desktop.cpp    opening by name, Open Recent, drops, Ctrl+Q, F11, kept settings
+//   w_main_history.cpp    the Edit menu (undo, redo), Remove Spring, Reset, Step
 //
 // Everything is public: the program's classes and its tests read each
 // other's fields directly. Positions and sizes are twips unless a name says
@@ -22,6 +23,7 @@
 #include <QMainWindow>
 #include <QRect>
 #include <QString>
+#include <QUndoStack>
 
 #include <cstdint>
 #include <memory>
@@ -30,6 +32,7 @@
 
 #include "model/masses.h"
 #include "model/springs.h"
+#include "mainwindow/uo_worldstate.h"
 #include "platform/uo_canvas.h"
 #include "world/uo_world.h"
 
@@ -47,6 +50,7 @@ class QPushButton;
 class QResizeEvent;
 class QShortcut;
 class QTimer;
+class QUndoCommand;
 class QWidget;
 
 namespace flumo {
@@ -446,6 +450,48 @@ public:
     QShortcut* io_quitkey = nullptr;   // Ctrl+Q: asks the window to close, as "Close" does
     QShortcut* io_fullscreenkey = nullptr; // F11
     void fillrecent(const QStringList& ao_list);
+
+    // ---- undo and redo, Remove Spring, Reset and Step (w_main_history.cpp) ----
+    // Editing commands go through io_history (mainwindow/uo_commands.h); the
+    // sliders and World-menu settings do not. The stack's clean state marks
+    // the World as the last Play (or the first Step after an edit) found it:
+    // Reset is offered exactly while the World stands there after a run.
+    // Not a child object: it goes before the menus its signals update.
+    std::unique_ptr<QUndoStack> io_history;
+    QMenu* m_edit = nullptr;           // "&Edit", between File and World
+    QAction* m_undo = nullptr;         // "&Undo", named after the command; Ctrl+Z
+    QAction* m_redo = nullptr;         // "&Redo"; Ctrl+Shift+Z and Ctrl+Y
+    QAction* m_removespring = nullptr; // pop-up "Remove Sprin&g", after "&Remove Mass"
+    QAction* m_reset = nullptr;        // World > "&Reset", Ctrl+R
+    QAction* m_step = nullptr;         // World > "&Step", the period key
+    QAction* m_delete = nullptr;       // Delete on the canvas: removes the selection
+    // The World's motion as the last run began; null when there is none.
+    std::shared_ptr<const uo_worldmotion> io_runstart;
+    bool ib_dragrecord = false;        // io_dragrecord holds a paused drag's start
+    uo_dragstart io_dragrecord;
+
+    // Called once by the constructor after the menus exist.
+    void createhistory();
+    // Forgets every command and the start of the last run (a World is replaced).
+    void uf_clearhistory();
+    // Runs ao_command (QUndoStack::push) and keeps it for undo.
+    void docommand(QUndoCommand* ao_command);
+    // Enabled states and texts of Undo, Redo, Reset and Step.
+    void updatehistory();
+    // Called as Play starts a run: the World's motion for Reset.
+    void historyplay();
+    void m_undo_Click();
+    void m_redo_Click();
+    void m_reset_Click();
+    void m_step_Click();
+    void m_removespring_Click();       // pop-up "Remove Sprin&g"
+    void deleteselection();            // Delete: the selected mass or spring
+    // Deletes the spring; the selection is the caller's business.
+    void RemoveSpring(const std::string& as_name);
+    // A left press that started a drag while paused records the mass and its
+    // springs; the release that ends it makes one command of it if it moved.
+    void dragstarts();
+    void dragends();
 
     // Alt+F4 asks the window to close also where no window manager does it.
     QObject* io_closekey = uf_closekey();

@@ -62,6 +62,7 @@ void w_main::Animate() {
     if (ib_running) {
         return; // one run at a time; Play is disabled during a run anyway
     }
+    historyplay(); // the World as this run finds it, for Reset
     ib_running = true;
     setloopcontrols(true);
 

@@ -8,6 +8,7 @@
 
 #include "controls/uc_scroll.h"
 #include "dialogs/frmSpring.h"
+#include "mainwindow/uo_commands.h"
 #include "platform/qt/uo_ask.h"
 
 namespace flumo {
@@ -60,16 +61,24 @@ std::int16_t w_main::uf_GetSpring(std::shared_ptr<uo_spring>& auo_spring) {
     return -1;
 }
 
-void w_main::m_addmass_Click() { AddMass(id_mousex, id_mousey, false, {}); }
+void w_main::RemoveSpring(const std::string& as_name) { io_springs->Delete(as_name); }
 
-void w_main::m_addfixedmass_Click() { AddMass(id_mousex, id_mousey, true, {}); }
+// The pop-up commands go through the undo stack (w_main_history.cpp); each
+// command calls AddMass, RemoveMass, AddSpring or RemoveSpring.
+void w_main::m_addmass_Click() {
+    docommand(new uo_addmasscommand(*this, id_mousex, id_mousey, false));
+}
+
+void w_main::m_addfixedmass_Click() {
+    docommand(new uo_addmasscommand(*this, id_mousex, id_mousey, true));
+}
 
 void w_main::m_removemass_Click() {
     if (is_seltype != "mass") {
         return;
     }
-    RemoveMass(is_selname);
-    is_seltype.clear();
+    // Removes the mass, then clears is_seltype: nothing is selected after.
+    docommand(new uo_removemasscommand(*this, is_selname));
 }
 
 void w_main::m_addspring_Click() {
@@ -77,15 +86,18 @@ void w_main::m_addspring_Click() {
         return;
     }
     // The right-clicked mass is the first end, the remembered one the second.
-    auto lo_mass1 = io_masses->Item(is_selname);
-    auto lo_mass2 = io_masses->Item(is_selname2);
-    if (!lo_mass1 || !lo_mass2 || lo_mass1 == lo_mass2) {
+    if (!io_masses->Item(is_selname) || !io_masses->Item(is_selname2) ||
+        is_selname == is_selname2) {
         return;
     }
-    AddSpring(std::move(lo_mass1), std::move(lo_mass2));
+    docommand(new uo_addspringcommand(*this, is_selname, is_selname2));
 }
 
 void w_main::m_springproperties_Click() {
+    // What OK may change, for undo.
+    std::shared_ptr<uo_spring> lo_edited;
+    const bool lb_spring = uf_GetSpring(lo_edited) == 1;
+    const uo_springstate lo_before = lb_spring ? uf_springstate(*this, *lo_edited) : uo_springstate{};
     {
         frmSpring lo_dialog(this, [this](std::shared_ptr<uo_spring>& auo_spring) {
             return uf_GetSpring(auo_spring);
@@ -97,6 +109,13 @@ void w_main::m_springproperties_Click() {
     const double ld_k = scroll_k->Value() / 1000.0;
     for (const auto& lo_spring : io_springs->NewEnum()) {
         lo_spring->uf_setK(ld_k);
+    }
+    if (lb_spring && io_springs->Item(lo_before.is_name) == lo_edited) {
+        auto lo_command =
+            std::make_unique<uo_springpropertiescommand>(*this, lo_before, uf_springstate(*this, *lo_edited));
+        if (lo_command->uf_changed()) {
+            docommand(lo_command.release());
+        }
     }
 }
 

@@ -128,6 +128,7 @@ void w_main::pb_main_MouseUp(int ai_button, int /*ai_shift*/, double ad_x, doubl
             lo_mass->uf_setvel(0, 0);
         }
         ib_dragging = false;
+        dragends(); // one undoable command per drag that moved the mass
     }
     if (ai_button == gi_leftbutton) {
         is_selname2.clear();

@@ -145,7 +145,7 @@ template <class T> std::string uo_collection<T>::uf_getmax() const {
             continue;
         }
         const uo_keycold& lo_key = io_store->cold(li).io_key;
-        if (lo_key.ib_number && lo_key.ii_number > li_max) {
+        if (lo_key.uf_isnumber() && lo_key.ii_number > li_max) {
             li_max = lo_key.ii_number;
             ls_max = lo_key.is_name;
         }
@@ -158,7 +158,7 @@ template <class T> std::string uo_collection<T>::uf_makekey() const {
         ib_hasmax = false;
         for (std::uint32_t li = 0; li < io_store->uf_size(); ++li) {
             const uo_keycold& lo_key = io_store->cold(li).io_key;
-            if (io_store->hot(li).ib_live && lo_key.ib_number &&
+            if (io_store->hot(li).ib_live && lo_key.uf_isnumber() &&
                 (!ib_hasmax || lo_key.ii_number > ii_maxkey)) {
                 ii_maxkey = lo_key.ii_number;
                 ib_hasmax = true;
@@ -177,7 +177,7 @@ template <class T> std::string uo_collection<T>::uf_makekey() const {
             std::vector<std::int64_t> la_numbers;
             for (std::uint32_t li = 0; li < io_store->uf_size(); ++li) {
                 const uo_keycold& lo_key = io_store->cold(li).io_key;
-                if (io_store->hot(li).ib_live && lo_key.ib_number && lo_key.ii_number >= 0) {
+                if (io_store->hot(li).ib_live && lo_key.uf_isnumber() && lo_key.ii_number >= 0) {
                     la_numbers.push_back(lo_key.ii_number);
                 }
             }
@@ -226,7 +226,6 @@ std::uint32_t uo_collection<T>::uf_reserve(const std::string& as_key, std::uint3
     lo_cold.io_key.is_name = as_key;
     if (const auto lo_number = uf_keynumber(as_key)) {
         lo_cold.io_key.ii_number = *lo_number;
-        lo_cold.io_key.ib_number = true;
     }
     return li_place;
 }
@@ -237,7 +236,7 @@ template <class T> void uo_collection<T>::store(const std::string& as_key, std::
     io_index.insert(*io_store, as_key, ai_place);
     ++ii_live;
     const uo_keycold& lo_key = io_store->cold(ai_place).io_key;
-    if (lo_key.ib_number && (!ib_hasmax || lo_key.ii_number > ii_maxkey)) {
+    if (lo_key.uf_isnumber() && (!ib_hasmax || lo_key.ii_number > ii_maxkey)) {
         // Above the greatest there was, so above the greatest there is.
         ii_maxkey = lo_key.ii_number;
         ib_hasmax = true;
@@ -258,7 +257,7 @@ template <class T> bool uo_collection<T>::take(const std::string& as_key) {
     if (ii_live == 0) {
         ib_hasmax = false;
         ib_maxstale = false;
-    } else if (lo_key.ib_number && ib_hasmax && lo_key.ii_number == ii_maxkey) {
+    } else if (lo_key.uf_isnumber() && ib_hasmax && lo_key.ii_number == ii_maxkey) {
         ib_maxstale = true;
     }
     return true;

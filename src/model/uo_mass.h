@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,14 @@ inline constexpr std::int16_t gi_leftwall = -1;
 
 // An element's key and what the collection reads from it, kept once.
 struct uo_keycold {
+    // uf_keynumber never gives the least 64-bit number, so it marks a key
+    // that is not a whole number.
+    static constexpr std::int64_t gi_nonumber = std::numeric_limits<std::int64_t>::min();
+
     std::string is_name;
-    std::int64_t ii_number = 0; // the key as a whole number, when ib_number
-    bool ib_number = false;
+    std::int64_t ii_number = gi_nonumber; // the key as a whole number
+
+    bool uf_isnumber() const { return ii_number != gi_nonumber; }
 };
 
 class uo_mass;

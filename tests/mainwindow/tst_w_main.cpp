@@ -152,7 +152,8 @@ void tst_w_main::window() {
     for (const QAction* lo_top : lo_w.menuBar()->actions()) {
         lo_bar << lo_top->text();
     }
-    QCOMPARE(lo_bar, (QStringList{"&File", "&World", "&Help"}));
+    // The Edit menu (undo and redo) stands between File and World.
+    QCOMPARE(lo_bar, (QStringList{"&File", "&Edit", "&World", "&Help"}));
     QCOMPARE(lo_w.m_action->title(), QStringLiteral("Action"));
 
     showwindow();
@@ -183,8 +184,9 @@ void tst_w_main::menus_data() {
                                           "&Gravity acts down", "&AutoReverse"}
                            << true;
     QTest::newRow("Action") << "m_action"
-                            << QStringList{"Add &Mass", "Add &Fixed Mass", "&Remove Mass", "-",
-                                           "Add &Spring", "Spring &Properties..."}
+                            << QStringList{"Add &Mass", "Add &Fixed Mass", "&Remove Mass",
+                                           "Remove Sprin&g", "-", "Add &Spring",
+                                           "Spring &Properties..."}
                             << false;
     QTest::newRow("Help") << "m_help" << QStringList{"&Contents", "&About Flumo..."} << false;
 }

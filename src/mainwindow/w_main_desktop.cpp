@@ -106,6 +106,10 @@ bool w_main::uf_openpath(const QString& as_path) {
     return lb_read;
 }
 
+void w_main::opencommandline(const QString& as_path) {
+    askandopen(*this, as_path);
+}
+
 void w_main::noterecent(const QString& as_path) {
     fillrecent(uo_settings().uf_addrecent(as_path));
 }

@@ -252,6 +252,45 @@ class tst_w_main_recovery : public QObject {
         QVERIFY(uf_pending()); // kept until the World is saved or thrown away
     }
 
+    // A World file named on the command line opens after the restore; the
+    // restored World is the user's unsaved work and goes only when they say so.
+    void command_line_file_after_restore_data() {
+        QTest::addColumn<ge_answer>("answer"); // to the save question
+        QTest::addColumn<int>("masses");       // afterwards
+        QTest::newRow("Cancel keeps the restored World") << ge_answer::cancel << 2;
+        QTest::newRow("No opens the file") << ge_answer::no << 1;
+    }
+    void command_line_file_after_restore() {
+        QFETCH(ge_answer, answer);
+        QFETCH(int, masses);
+        start();
+        buildworld(*io_w);
+        io_w->autosavenow();
+        const QByteArray ls_world = uf_bytes(*io_w);
+        io_w.reset();
+        const QString ls_file = io_dir->filePath("other.flm");
+        {
+            QFile lo_file(ls_file);
+            QVERIFY(lo_file.open(QIODevice::WriteOnly));
+            lo_file.write("\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n"
+                          "\"mass\"\r\n\" 0\",1200,960,0,0,#FALSE#\r\n\"...\"\r\n");
+        }
+
+        io_ask.io_answers = {ge_answer::yes, answer};
+        start();
+        io_w->opencommandline(ls_file);
+        QCOMPARE(io_ask.io_calls,
+                 (QStringList{gs_restore,
+                              "message|Do you wish to save this World?|Flumo!|yesnocancel|!"}));
+        QCOMPARE(io_w->io_masses->Count(), masses);
+        if (answer == ge_answer::cancel) {
+            QCOMPARE(uf_bytes(*io_w), ls_world);
+            QCOMPARE(uf_recovered(), ls_world);
+        } else {
+            QCOMPARE(QString::fromStdString(io_w->is_filename), ls_file);
+        }
+    }
+
     void declined_restore_removes_it() {
         leave("\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n"
               "\"mass\"\r\n\" 0\",1200,960,0,0,#FALSE#\r\n\"...\"\r\n",

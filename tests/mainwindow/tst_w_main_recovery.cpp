@@ -15,6 +15,7 @@
 #include "controls/uc_scroll.h"
 #include "mainwindow/w_main.h"
 #include "platform/qt/uo_recovery.h"
+#include "platform/qt/uo_settings.h"
 #include "platform/qt/uo_testclock.h"
 #include "platform/twips.h"
 #include "scriptask.h"
@@ -325,6 +326,32 @@ class tst_w_main_recovery : public QObject {
         const QStringList lo_aside = uf_aside();
         QCOMPARE(lo_aside.size(), 1);
         QCOMPARE(uf_read(io_dir->filePath(lo_aside[0])), bytes);
+    }
+
+    // The help tells where to look for the copy: the folder the store uses
+    // when it is given none, under the program's own names.
+    void help_names_the_folder() {
+        const QString ls_org = QCoreApplication::organizationName();
+        const QString ls_app = QCoreApplication::applicationName();
+        const QByteArray ls_xdg = qgetenv("XDG_DATA_HOME");
+        QCoreApplication::setOrganizationName(QString::fromLatin1(uo_settings::gs_organisation));
+        QCoreApplication::setApplicationName(QString::fromLatin1(uo_settings::gs_application));
+        QStandardPaths::setTestModeEnabled(false);
+        qunsetenv("XDG_DATA_HOME");
+        QString ls_folder = uo_recovery::uf_defaultfolder();
+        QStandardPaths::setTestModeEnabled(true);
+        if (!ls_xdg.isNull()) {
+            qputenv("XDG_DATA_HOME", ls_xdg);
+        }
+        QCoreApplication::setOrganizationName(ls_org);
+        QCoreApplication::setApplicationName(ls_app);
+
+        QVERIFY(ls_folder.startsWith(QDir::homePath() + "/"));
+        ls_folder.replace(0, QDir::homePath().size(), "~");
+        QFile lo_help(":/help.html");
+        QVERIFY(lo_help.open(QIODevice::ReadOnly));
+        const QString ls_help = QString::fromUtf8(lo_help.readAll());
+        QVERIFY2(ls_help.contains("<code>" + ls_folder + "</code>"), qPrintable(ls_folder));
     }
 
     // Another running Flumo! holds the lock: its recovery is not offered,

@@ -35,8 +35,11 @@ void askandopen(w_main& ao_main, const QString& as_path) {
     case w_main::ge_asked::yes:
         ao_main.ClearWorld(false);
         break;
-    case w_main::ge_asked::notasked:
     case w_main::ge_asked::no:
+        // The user let this World go: its autosaved copy goes with it.
+        ao_main.droprecovery();
+        break;
+    case w_main::ge_asked::notasked:
         break;
     }
     ao_main.uf_openpath(as_path);

@@ -197,6 +197,53 @@ class tst_w_main_recovery : public QObject {
         QVERIFY(uf_aside().isEmpty());
     }
 
+    // Another World opened over this one after the user declined to save it:
+    // the copy of the World they let go goes at once, and a crash before the
+    // next autosave does not offer it back. Cancel keeps both.
+    void declined_before_another_world_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<ge_answer>("answer");
+        QTest::newRow("example, No") << "example" << ge_answer::no;
+        QTest::newRow("recent, No") << "recent" << ge_answer::no;
+        QTest::newRow("command line, No") << "command line" << ge_answer::no;
+        QTest::newRow("example, Cancel") << "example" << ge_answer::cancel;
+        QTest::newRow("recent, Cancel") << "recent" << ge_answer::cancel;
+    }
+    void declined_before_another_world() {
+        QFETCH(QString, how);
+        QFETCH(ge_answer, answer);
+        const QString ls_file = io_dir->filePath("other.flm");
+        {
+            QFile lo_file(ls_file);
+            QVERIFY(lo_file.open(QIODevice::WriteOnly));
+            lo_file.write("\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n"
+                          "\"mass\"\r\n\" 0\",1200,960,0,0,#FALSE#\r\n\"...\"\r\n");
+        }
+        start();
+        buildworld(*io_w);
+        io_w->autosavenow();
+        const QByteArray ls_world = uf_bytes(*io_w);
+        QCOMPARE(uf_recovered(), ls_world);
+
+        io_ask.io_answers = {answer};
+        if (how == "example") {
+            io_w->openexample("pendulum.flm");
+        } else if (how == "recent") {
+            io_w->m_recent_Click(ls_file);
+        } else {
+            io_w->opencommandline(ls_file);
+        }
+        QCOMPARE(io_ask.io_calls,
+                 QStringList{"message|Do you wish to save this World?|Flumo!|yesnocancel|!"});
+        if (answer == ge_answer::no) {
+            QVERIFY(io_w->io_masses->Count() != 2);
+            QVERIFY(!uf_pending());
+        } else {
+            QCOMPARE(uf_bytes(*io_w), ls_world);
+            QCOMPARE(uf_recovered(), ls_world);
+        }
+    }
+
     void normal_exit_leaves_none_data() {
         QTest::addColumn<ge_answer>("answer");
         QTest::newRow("not saved") << ge_answer::no;

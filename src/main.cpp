@@ -67,8 +67,9 @@ int runwindow(int argc, char** argv, const flumo::uo_commandline& ao_line) {
     lo_main.startrecovery();
     if (!ao_line.is_file.isEmpty()) {
         // As File > Open would once its chooser gave this name: its messages
-        // show over the window, which stays open whatever the file held.
-        lo_main.uf_openpath(QDir::current().absoluteFilePath(ao_line.is_file));
+        // show over the window, which stays open whatever the file held. A
+        // World restored just now is asked about first.
+        lo_main.opencommandline(QDir::current().absoluteFilePath(ao_line.is_file));
     }
     return lo_app.exec();
 }

@@ -434,6 +434,10 @@ public:
     // the caller's. True when the World was read whole from a regular file,
     // which then goes onto the recent list.
     bool uf_openpath(const QString& as_path);
+    // The World named on the command line, opened once the window shows and
+    // any recovery has been offered: a restored World is changed, so the
+    // save question comes first, as for a drop.
+    void opencommandline(const QString& as_path);
     // A World file was opened or saved under as_path: it goes to the front
     // of the recent list.
     void noterecent(const QString& as_path);

@@ -35,8 +35,11 @@ void askandopen(w_main& ao_main, const QString& as_path) {
     case w_main::ge_asked::yes:
         ao_main.ClearWorld(false);
         break;
-    case w_main::ge_asked::notasked:
     case w_main::ge_asked::no:
+        // The user let this World go: its autosaved copy goes with it.
+        ao_main.droprecovery();
+        break;
+    case w_main::ge_asked::notasked:
         break;
     }
     ao_main.uf_openpath(as_path);
@@ -112,6 +115,10 @@ bool w_main::uf_openpath(const QString& as_path) {
         noterecent(ls_path);
     }
     return lb_read;
+}
+
+void w_main::opencommandline(const QString& as_path) {
+    askandopen(*this, as_path);
 }
 
 void w_main::noterecent(const QString& as_path) {

@@ -78,8 +78,11 @@ void w_main::openexample(const QString& as_file) {
     switch (uf_savequestion(true)) {
     case ge_asked::stop:
         return;
-    case ge_asked::yes:
     case ge_asked::no:
+        // The user let this World go: its autosaved copy goes with it.
+        droprecovery();
+        break;
+    case ge_asked::yes:
     case ge_asked::notasked:
         break;
     }

@@ -15,6 +15,7 @@
 #include "controls/uc_scroll.h"
 #include "mainwindow/w_main.h"
 #include "platform/qt/uo_recovery.h"
+#include "platform/qt/uo_settings.h"
 #include "platform/qt/uo_testclock.h"
 #include "platform/twips.h"
 #include "scriptask.h"
@@ -196,6 +197,53 @@ class tst_w_main_recovery : public QObject {
         QVERIFY(uf_aside().isEmpty());
     }
 
+    // Another World opened over this one after the user declined to save it:
+    // the copy of the World they let go goes at once, and a crash before the
+    // next autosave does not offer it back. Cancel keeps both.
+    void declined_before_another_world_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<ge_answer>("answer");
+        QTest::newRow("example, No") << "example" << ge_answer::no;
+        QTest::newRow("recent, No") << "recent" << ge_answer::no;
+        QTest::newRow("command line, No") << "command line" << ge_answer::no;
+        QTest::newRow("example, Cancel") << "example" << ge_answer::cancel;
+        QTest::newRow("recent, Cancel") << "recent" << ge_answer::cancel;
+    }
+    void declined_before_another_world() {
+        QFETCH(QString, how);
+        QFETCH(ge_answer, answer);
+        const QString ls_file = io_dir->filePath("other.flm");
+        {
+            QFile lo_file(ls_file);
+            QVERIFY(lo_file.open(QIODevice::WriteOnly));
+            lo_file.write("\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n"
+                          "\"mass\"\r\n\" 0\",1200,960,0,0,#FALSE#\r\n\"...\"\r\n");
+        }
+        start();
+        buildworld(*io_w);
+        io_w->autosavenow();
+        const QByteArray ls_world = uf_bytes(*io_w);
+        QCOMPARE(uf_recovered(), ls_world);
+
+        io_ask.io_answers = {answer};
+        if (how == "example") {
+            io_w->openexample("pendulum.flm");
+        } else if (how == "recent") {
+            io_w->m_recent_Click(ls_file);
+        } else {
+            io_w->opencommandline(ls_file);
+        }
+        QCOMPARE(io_ask.io_calls,
+                 QStringList{"message|Do you wish to save this World?|Flumo!|yesnocancel|!"});
+        if (answer == ge_answer::no) {
+            QVERIFY(io_w->io_masses->Count() != 2);
+            QVERIFY(!uf_pending());
+        } else {
+            QCOMPARE(uf_bytes(*io_w), ls_world);
+            QCOMPARE(uf_recovered(), ls_world);
+        }
+    }
+
     void normal_exit_leaves_none_data() {
         QTest::addColumn<ge_answer>("answer");
         QTest::newRow("not saved") << ge_answer::no;
@@ -252,6 +300,45 @@ class tst_w_main_recovery : public QObject {
         QVERIFY(uf_pending()); // kept until the World is saved or thrown away
     }
 
+    // A World file named on the command line opens after the restore; the
+    // restored World is the user's unsaved work and goes only when they say so.
+    void command_line_file_after_restore_data() {
+        QTest::addColumn<ge_answer>("answer"); // to the save question
+        QTest::addColumn<int>("masses");       // afterwards
+        QTest::newRow("Cancel keeps the restored World") << ge_answer::cancel << 2;
+        QTest::newRow("No opens the file") << ge_answer::no << 1;
+    }
+    void command_line_file_after_restore() {
+        QFETCH(ge_answer, answer);
+        QFETCH(int, masses);
+        start();
+        buildworld(*io_w);
+        io_w->autosavenow();
+        const QByteArray ls_world = uf_bytes(*io_w);
+        io_w.reset();
+        const QString ls_file = io_dir->filePath("other.flm");
+        {
+            QFile lo_file(ls_file);
+            QVERIFY(lo_file.open(QIODevice::WriteOnly));
+            lo_file.write("\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n"
+                          "\"mass\"\r\n\" 0\",1200,960,0,0,#FALSE#\r\n\"...\"\r\n");
+        }
+
+        io_ask.io_answers = {ge_answer::yes, answer};
+        start();
+        io_w->opencommandline(ls_file);
+        QCOMPARE(io_ask.io_calls,
+                 (QStringList{gs_restore,
+                              "message|Do you wish to save this World?|Flumo!|yesnocancel|!"}));
+        QCOMPARE(io_w->io_masses->Count(), masses);
+        if (answer == ge_answer::cancel) {
+            QCOMPARE(uf_bytes(*io_w), ls_world);
+            QCOMPARE(uf_recovered(), ls_world);
+        } else {
+            QCOMPARE(QString::fromStdString(io_w->is_filename), ls_file);
+        }
+    }
+
     void declined_restore_removes_it() {
         leave("\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n"
               "\"mass\"\r\n\" 0\",1200,960,0,0,#FALSE#\r\n\"...\"\r\n",
@@ -286,6 +373,32 @@ class tst_w_main_recovery : public QObject {
         const QStringList lo_aside = uf_aside();
         QCOMPARE(lo_aside.size(), 1);
         QCOMPARE(uf_read(io_dir->filePath(lo_aside[0])), bytes);
+    }
+
+    // The help tells where to look for the copy: the folder the store uses
+    // when it is given none, under the program's own names.
+    void help_names_the_folder() {
+        const QString ls_org = QCoreApplication::organizationName();
+        const QString ls_app = QCoreApplication::applicationName();
+        const QByteArray ls_xdg = qgetenv("XDG_DATA_HOME");
+        QCoreApplication::setOrganizationName(QString::fromLatin1(uo_settings::gs_organisation));
+        QCoreApplication::setApplicationName(QString::fromLatin1(uo_settings::gs_application));
+        QStandardPaths::setTestModeEnabled(false);
+        qunsetenv("XDG_DATA_HOME");
+        QString ls_folder = uo_recovery::uf_defaultfolder();
+        QStandardPaths::setTestModeEnabled(true);
+        if (!ls_xdg.isNull()) {
+            qputenv("XDG_DATA_HOME", ls_xdg);
+        }
+        QCoreApplication::setOrganizationName(ls_org);
+        QCoreApplication::setApplicationName(ls_app);
+
+        QVERIFY(ls_folder.startsWith(QDir::homePath() + "/"));
+        ls_folder.replace(0, QDir::homePath().size(), "~");
+        QFile lo_help(":/help.html");
+        QVERIFY(lo_help.open(QIODevice::ReadOnly));
+        const QString ls_help = QString::fromUtf8(lo_help.readAll());
+        QVERIFY2(ls_help.contains("<code>" + ls_folder + "</code>"), qPrintable(ls_folder));
     }
 
     // Another running Flumo! holds the lock: its recovery is not offered,

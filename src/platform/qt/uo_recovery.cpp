@@ -34,13 +34,17 @@ bool uf_writefile(const QString& as_path, const QByteArray& as_bytes, QString& a
 
 uo_recovery::uo_recovery(const QString& as_folder) : is_folder(as_folder) {
     if (is_folder.isEmpty()) {
-        is_folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        is_folder = uf_defaultfolder();
     }
     QDir().mkpath(is_folder);
     io_lock = std::make_unique<QLockFile>(QDir(is_folder).filePath(QStringLiteral("flumo.lock")));
     // A run may last for days: only a lock whose process has gone is stale,
     // never one that is merely old.
     io_lock->setStaleLockTime(0);
+}
+
+QString uo_recovery::uf_defaultfolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
 uo_recovery::~uo_recovery() {

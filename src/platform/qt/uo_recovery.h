@@ -62,6 +62,10 @@ class uo_recovery {
     // and removes the name file; the new path, or empty when renaming failed.
     QString uf_setaside();
 
+    // The folder used when none is given: the writable AppDataLocation,
+    // which the application's organisation and name decide.
+    static QString uf_defaultfolder();
+
     QString uf_folder() const { return is_folder; }
     QString uf_worldpath() const;
     QString uf_namepath() const;

@@ -2,6 +2,7 @@
 // and its frame cap), the clocks and the adapter that asks the user.
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -123,6 +124,8 @@ class tst_platformqt : public QObject {
     void realmessage();
     void realfilechooser();
     void realsavechooser();
+    void realsavechooserfilter_data();
+    void realsavechooserfilter();
     void realpopupanddialog();
 };
 
@@ -642,6 +645,43 @@ void tst_platformqt::realsavechooser() {
     QVERIFY2(lo_questions[0].contains("world.flm"), qPrintable(lo_questions[0]));
     QCOMPARE(QFileInfo(ls_path).absoluteFilePath(),
              QFileInfo(lo_dir.filePath("world.flm")).absoluteFilePath());
+}
+
+// A bare name gets the suffix of the filter the user picked in the chooser,
+// and the caller's default under a filter for any file.
+void tst_platformqt::realsavechooserfilter_data() {
+    QTest::addColumn<int>("downs"); // key presses down the list of filters
+    QTest::addColumn<QString>("name");
+    QTest::newRow("first filter") << 0 << "pic.png";
+    QTest::newRow("second filter") << 1 << "pic.svg";
+    QTest::newRow("any file") << 2 << "pic.png";
+}
+
+void tst_platformqt::realsavechooserfilter() {
+    QFETCH(int, downs);
+    QFETCH(QString, name);
+    QTemporaryDir lo_dir;
+    QVERIFY(lo_dir.isValid());
+    onmodal([&](QWidget* ao_modal) {
+        auto* lo_dialog = qobject_cast<QFileDialog*>(ao_modal);
+        if (!lo_dialog) {
+            ao_modal->close();
+            return;
+        }
+        auto* lo_types = lo_dialog->findChild<QComboBox*>("fileTypeCombo");
+        QVERIFY(lo_types);
+        for (int li_i = 0; li_i < downs; ++li_i) {
+            QTest::keyClick(lo_types, Qt::Key_Down); // as the user picks a filter
+        }
+        auto* lo_name = lo_dialog->findChild<QLineEdit*>("fileNameEdit");
+        QVERIFY(lo_name);
+        lo_name->setText("pic");
+        static_cast<QDialog*>(lo_dialog)->accept();
+    });
+    const QString ls_path = uf_ask().uf_savefile(
+        nullptr, "Export Picture", "PNG Pictures (*.png);;SVG Pictures (*.svg);;All files (*)",
+        lo_dir.path(), "png");
+    QCOMPARE(QFileInfo(ls_path).fileName(), name);
 }
 
 void tst_platformqt::realpopupanddialog() {

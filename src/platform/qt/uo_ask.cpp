@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QCloseEvent>
 #include <QFileDialog>
+#include <QRegularExpression>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -120,10 +121,22 @@ QString uo_ask::uf_savefile(QWidget* apb_parent, const QString& as_title, const 
                           as_filters);
     lo_dialog.setAcceptMode(QFileDialog::AcceptSave);
     lo_dialog.setFileMode(QFileDialog::AnyFile);
+    // The suffix follows the filter chosen (an SVG filter makes a bare name
+    // an .svg); a filter for any file leaves the caller's default.
+    const auto lf_suffix = [&as_suffix](const QString& as_filter) {
+        static const QRegularExpression lo_extension(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+        const QRegularExpressionMatch lo_match = lo_extension.match(as_filter);
+        return lo_match.hasMatch() ? lo_match.captured(1) : as_suffix;
+    };
     lo_dialog.setDefaultSuffix(as_suffix);
+    QObject::connect(&lo_dialog, &QFileDialog::filterSelected, &lo_dialog,
+                     [&lo_dialog, lf_suffix](const QString& as_filter) {
+                         lo_dialog.setDefaultSuffix(lf_suffix(as_filter));
+                     });
     const QStringList lo_filters = as_filters.split(QStringLiteral(";;"));
     if (!lo_filters.isEmpty()) {
         lo_dialog.selectNameFilter(lo_filters.first());
+        lo_dialog.setDefaultSuffix(lf_suffix(lo_filters.first()));
     }
     if (lo_dialog.exec() != QDialog::Accepted || lo_dialog.selectedFiles().isEmpty()) {
         return {};

@@ -39,26 +39,6 @@ QString uf_qpath(const std::string& as_path) {
     return QString::fromStdString(as_path);
 }
 
-uo_worldsettings uf_settings(const w_main& ao_main) {
-    uo_worldsettings lo_set;
-    lo_set.id_k = ao_main.id_k;
-    lo_set.id_gravity = ao_main.id_gravity;
-    lo_set.id_phase = ao_main.id_phase;
-    lo_set.id_amp = ao_main.id_amp;
-    lo_set.id_drag = ao_main.id_drag;
-    lo_set.ii_direction = ao_main.ii_direction;
-    lo_set.ii_gravity = ao_main.ii_gravity;
-    lo_set.ib_autoreverse = ao_main.ib_autoreverse;
-    lo_set.ib_gravityactsdown = ao_main.m_gravityactsdown->isChecked();
-    return lo_set;
-}
-
-// The World as the file holds it: every mass, then every spring, each in
-// collection order.
-uo_worlddata uf_worlddata(const w_main& ao_main) {
-    return uf_worlddata(uf_settings(ao_main), *ao_main.io_masses, *ao_main.io_springs);
-}
-
 // Message text naming a path the way the system shows it.
 QString uf_shown(const QString& as_path) {
     return QDir::toNativeSeparators(as_path);
@@ -74,7 +54,7 @@ namespace {
 // it (a number that is not finite, a name that would not read back).
 bool uf_worldbytes(const w_main& ao_main, std::string& as_text, QString& as_error) {
     std::string ls_error;
-    if (!uf_writeworld(uf_worlddata(ao_main), as_text, ls_error)) {
+    if (!uf_writeworld(ao_main.io_world.uf_worlddata(), as_text, ls_error)) {
         as_error = QString::fromStdString(ls_error);
         return false;
     }
@@ -354,7 +334,7 @@ void w_main::LoadWorld(const std::string& as_path) {
         [&lo_source](char* aa_buffer, std::size_t ai_size) {
             return lo_source.uf_read(aa_buffer, ai_size);
         },
-        uf_settings(*this));
+        io_world.uf_settings());
 
     const uo_worldsettings& lo_set = lo_read.io_settings;
     id_k = lo_set.id_k;

@@ -31,43 +31,6 @@ bool uf_worthkeeping(const w_main& ao_main) {
     return !ao_main.ib_saved && ao_main.io_masses && ao_main.io_masses->Count() > 0;
 }
 
-// The World as the file holds it, every mass, then every spring, in
-// collection order: the description Save writes from.
-uo_worlddata uf_snapshot(const w_main& ao_main) {
-    uo_worlddata lo_world;
-    uo_worldsettings& lo_set = lo_world.io_settings;
-    lo_set.id_k = ao_main.id_k;
-    lo_set.id_gravity = ao_main.id_gravity;
-    lo_set.id_phase = ao_main.id_phase;
-    lo_set.id_amp = ao_main.id_amp;
-    lo_set.id_drag = ao_main.id_drag;
-    lo_set.ii_direction = ao_main.ii_direction;
-    lo_set.ii_gravity = ao_main.ii_gravity;
-    lo_set.ib_autoreverse = ao_main.ib_autoreverse;
-    lo_set.ib_gravityactsdown = ao_main.m_gravityactsdown->isChecked();
-    lo_world.io_records.reserve(static_cast<std::size_t>(ao_main.io_masses->Count()) +
-                                static_cast<std::size_t>(ao_main.io_springs->Count()));
-    for (const auto& lo_mass : ao_main.io_masses->NewEnum()) {
-        uo_massrecord lo_record;
-        lo_record.is_name = lo_mass->Name();
-        lo_mass->uf_getpos(lo_record.id_x, lo_record.id_y);
-        lo_record.id_velX = lo_mass->id_velX;
-        lo_record.id_velY = lo_mass->id_velY;
-        lo_record.ib_fixed = lo_mass->uf_isfixed();
-        lo_world.io_records.emplace_back(std::move(lo_record));
-    }
-    for (const auto& lo_spring : ao_main.io_springs->NewEnum()) {
-        uo_springrecord lo_record;
-        lo_record.is_name = lo_spring->Name();
-        lo_spring->uf_getmasses(lo_record.is_mass1, lo_record.is_mass2);
-        lo_record.id_startlength = lo_spring->id_startlength;
-        lo_record.ib_muscle = lo_spring->uf_ismuscle();
-        lo_record.id_phase = lo_spring->uf_getphase();
-        lo_world.io_records.emplace_back(std::move(lo_record));
-    }
-    return lo_world;
-}
-
 } // namespace
 
 void w_main::startrecovery(const QString& as_folder) {
@@ -151,7 +114,7 @@ void w_main::autosavenow() {
     // disk, leaves the last good recovery in place and the next interval
     // tries again: an autosave has nobody to tell.
     io_recovery->writeinbackground(
-        [lo_world = uf_snapshot(*this)](QByteArray& as_bytes) {
+        [lo_world = io_world.uf_worlddata()](QByteArray& as_bytes) {
             std::string ls_text, ls_error;
             if (!uf_writeworld(lo_world, ls_text, ls_error)) {
                 return false;

@@ -32,6 +32,9 @@
 #include <vector>
 
 #include <malloc.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <unistd.h>
 
 #include "model/masses.h"
@@ -156,6 +159,29 @@ struct plaincloth {
         point* const lp = m.data();
         for (std::size_t i = 0; i < n; ++i) {
             if (muscle[i]) rest[i] = base[i] + std::sin(phase[i] + state.id_phase) * base[i] * ld_mag;
+        }
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        // Two springs at a time: packed square roots and divisions round
+        // exactly as the scalar ones do.
+        const __m128d lk = _mm_set1_pd(in.id_k);
+        for (; i + 2 <= n; i += 2) {
+            const point &p1 = lp[a[i]], &p2 = lp[b[i]], &q1 = lp[a[i + 1]], &q2 = lp[b[i + 1]];
+            const __m128d x1 = _mm_set_pd(q1.x, p1.x), y1 = _mm_set_pd(q1.y, p1.y);
+            const __m128d x2 = _mm_set_pd(q2.x, p2.x), y2 = _mm_set_pd(q2.y, p2.y);
+            const __m128d dx = _mm_sub_pd(x2, x1), dy = _mm_sub_pd(y2, y1);
+            const __m128d l = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)));
+            const int ok = _mm_movemask_pd(_mm_cmpgt_pd(l, _mm_setzero_pd()));
+            pushes[i] = ok & 1;
+            pushes[i + 1] = (ok >> 1) & 1;
+            if (ok & 1) k[i] = in.id_k;
+            if (ok & 2) k[i + 1] = in.id_k;
+            const __m128d f = _mm_div_pd(_mm_mul_pd(_mm_sub_pd(l, _mm_loadu_pd(&rest[i])), lk), l);
+            _mm_storeu_pd(&ix[i], _mm_mul_pd(_mm_sub_pd(x1, x2), f));
+            _mm_storeu_pd(&iy[i], _mm_mul_pd(_mm_sub_pd(y1, y2), f));
+        }
+#endif
+        for (; i < n; ++i) {
             const point& p1 = lp[a[i]];
             const point& p2 = lp[b[i]];
             const double dx = p2.x - p1.x, dy = p2.y - p1.y;

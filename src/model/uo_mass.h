@@ -144,6 +144,7 @@ private:
     friend void uf_step(masses&, springs&, const uo_stepsettings&, uo_stepstate&,
                         const uo_mass*, double, double);
     friend void uf_redraw(masses&, springs&);
+    friend struct uo_steploops;
 
     // MoveMass and doBounds against a canvas of the given outer size; the
     // step reads the size once for all masses.

@@ -13,8 +13,23 @@ namespace {
 constexpr double gd_hitdistance = 75.0;
 
 const std::string gs_noname;
+const uo_springforce go_noforce;
 
 } // namespace
+
+const uo_springforce& uo_spring::uf_force() const {
+    return io_store ? io_store->extra(ii_place) : go_noforce;
+}
+
+uo_springforce* uo_spring::uf_forcerecord() {
+    return io_store ? &io_store->extra(ii_place) : nullptr;
+}
+
+void uo_spring::uf_setfixedK(bool ab_fixed) {
+    if (uo_springforce* lo_force = uf_forcerecord()) {
+        lo_force->ib_fixedK = ab_fixed;
+    }
+}
 
 uo_mass* uo_spring::uf_endrecord(std::uint32_t ai_place) const {
     if (ai_place == gi_noplace || !io_store || !io_store->io_masses) {
@@ -55,12 +70,13 @@ void uo_spring::doforces(const uo_stepinputs& ao_in) {
     if (!(ld_length > 0)) {
         return;
     }
-    if (!ib_fixedK) {
-        id_K = ao_in.id_k;
+    uo_springforce& lo_force = io_store->extra(ii_place);
+    if (!lo_force.ib_fixedK) {
+        lo_force.id_K = ao_in.id_k;
     }
     // Unit masses and unit time: the force K (L - rest) along the spring is
     // the change of velocity; f scales the centre difference to it.
-    const double ld_f = ((ld_length - id_freelength) * id_K) / ld_length;
+    const double ld_f = ((ld_length - lo_force.id_freelength) * lo_force.id_K) / ld_length;
     const double ld_ix = (lo_m1.id_x - lo_m2.id_x) * ld_f;
     const double ld_iy = (lo_m1.id_y - lo_m2.id_y) * ld_f;
     lo_m1.id_velX -= ld_ix;
@@ -100,8 +116,9 @@ bool uo_spring::uf_hasmass(const std::string& as_name) const {
 }
 
 void uo_spring::uf_setK(double ad_K) {
-    if (!ib_fixedK) {
-        id_K = ad_K;
+    uo_springforce* lo_force = uf_forcerecord();
+    if (lo_force && !lo_force->ib_fixedK) {
+        lo_force->id_K = ad_K;
     }
 }
 
@@ -204,7 +221,7 @@ double uo_spring::uf_calclen(bool ab_setfreelength) {
     const double ld_dy = lo_m2.id_y - lo_m1.id_y;
     const double ld_length = std::sqrt(ld_dx * ld_dx + ld_dy * ld_dy);
     if (ab_setfreelength) {
-        id_freelength = ld_length;
+        io_store->extra(ii_place).id_freelength = ld_length;
         id_startlength = ld_length;
     }
     return ld_length;
@@ -262,16 +279,19 @@ void uo_spring::uf_destroy() {
 }
 
 void uo_spring::uf_tense(double ad_angle, double ad_magnitude) {
-    if (!ib_muscle) {
+    uo_springforce* lo_force = uf_forcerecord();
+    if (!lo_force || !lo_force->ib_muscle) {
         return;
     }
     const double ld_l0 = id_startlength;
-    id_freelength = ld_l0 + std::sin(id_phaseangle + ad_angle) * ld_l0 * ad_magnitude;
+    lo_force->id_freelength = ld_l0 + std::sin(id_phaseangle + ad_angle) * ld_l0 * ad_magnitude;
 }
 
 void uo_spring::uf_setphase(double ad_phaseangle, bool ab_muscle) {
     id_phaseangle = ad_phaseangle;
-    ib_muscle = ab_muscle;
+    if (uo_springforce* lo_force = uf_forcerecord()) {
+        lo_force->ib_muscle = ab_muscle;
+    }
 }
 
 std::int16_t uo_spring::uf_getmasses(std::string& as_m1, std::string& as_m2) const {

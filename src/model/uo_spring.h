@@ -21,19 +21,21 @@
 namespace flumo {
 
 // What both the step and the redraw read of a spring: its ends (places in
-// the masses' store), its line and the whole twips per pixel the line tests
-// at.
+// the masses' store), its line and three flags.
 struct uo_springwarm {
     std::uint32_t ii_m1 = gi_noplace, ii_m2 = gi_noplace;
     std::int32_t io_line = uo_canvas::gi_none;
-    std::int16_t ii_tppx = 15, ii_tppy = 15;
     bool ib_live = false;     // in its collection's walk (as the record's flag)
     bool ib_recorded = false; // a spring pass recorded its ends
+    bool ib_commontpp = false; // its line tests at the store's common twips per pixel
 };
 
 struct uo_springcold {
     uo_keycold io_key;
     uo_canvas* io_canvas = nullptr;
+    // Whole twips per pixel across and down that the line's pixel test
+    // divides by, rounded once when the spring was made.
+    std::int16_t ii_tppx = 15, ii_tppy = 15;
     // Next spring (place) in the list of the springs of end 1 and of end 2.
     std::uint32_t ii_next1 = gi_noplace, ii_next2 = gi_noplace;
 };
@@ -57,6 +59,9 @@ struct uo_springstore : uo_store<uo_spring, uo_springwarm, uo_springcold, uo_spr
     // Springs made since the latest spring pass: until a step records their
     // ends, their redraw compares with the origin, as a new line's does.
     bool ib_unrecorded = false;
+    // The twips per pixel of the first spring made; springs made under it
+    // have ib_commontpp.
+    std::int16_t ii_tppx = 0, ii_tppy = 0;
     // The canvas of every spring made so far, or null when they differ (or
     // none was made).
     uo_canvas* io_canvas = nullptr;

@@ -322,11 +322,12 @@ void uf_redraw(masses& ao_masses, springs& ao_springs) {
                                                        (lb_lines ? gi_lines : 0));
     });
 
-    // Lines: a spring made under other twips per pixel, or one no spring
-    // pass has seen yet, makes its own test.
+    // Lines: a spring made under twips per pixel other than the screen's
+    // now, or one no spring pass has seen yet, makes its own test.
     const uo_mchunks lo_masses = lo_mstore.uf_hotchunks();
     uo_springwarm* const* lo_ends = lo_sstore.uf_warmchunks();
     uo_canvas* const lo_linecanvas = lo_sstore.ib_onecanvas ? lo_sstore.io_canvas : nullptr;
+    const bool lb_commonnow = lo_sstore.ii_tppx == li_sx && lo_sstore.ii_tppy == li_sy;
     const std::uint32_t li_springs = lo_sstore.uf_size();
     for (std::uint32_t li_base = 0; li_base < li_springs; li_base += gi_chunk) {
         const uo_springwarm* lo_chunk = lo_ends[li_base >> gi_bits];
@@ -337,7 +338,7 @@ void uf_redraw(masses& ao_masses, springs& ao_springs) {
                 continue;
             }
             const std::uint32_t li_place = li_base + li;
-            if (!lo_s.ib_recorded || lo_s.ii_tppx != li_sx || lo_s.ii_tppy != li_sy ||
+            if (!(lb_commonnow && lo_s.ib_commontpp && lo_s.ib_recorded) ||
                 lo_s.ii_m1 == gi_noplace) {
                 lo_sstore.hot(li_place).drawspring();
                 continue;

@@ -96,9 +96,9 @@ void uo_spring::drawspring() {
     double ld_lastx1 = 0, ld_lasty1 = 0, ld_lastx2 = 0, ld_lasty2 = 0;
     uf_lastend(lo_warm.ii_m1, ld_lastx1, ld_lasty1);
     uf_lastend(lo_warm.ii_m2, ld_lastx2, ld_lasty2);
-    const uo_springcold& lo_cold = io_store->cold(ii_place);
-    const double ld_tx = lo_cold.ii_tppx;
-    const double ld_ty = lo_cold.ii_tppy;
+    const uo_springforce& lo_force = io_store->extra(ii_place);
+    const double ld_tx = lo_force.ii_tppx;
+    const double ld_ty = lo_force.ii_tppy;
     if (uf_round(ld_lastx1 / ld_tx) == uf_round(lo_m1.id_x / ld_tx) &&
         uf_round(ld_lastx2 / ld_tx) == uf_round(lo_m2.id_x / ld_tx) &&
         uf_round(ld_lasty1 / ld_ty) == uf_round(lo_m1.id_y / ld_ty) &&
@@ -190,21 +190,22 @@ std::int16_t uo_spring::uf_create(uo_canvas* apb_parent, const std::string& as_n
     uo_springwarm& lo_warm = io_store->warm(ii_place);
     lo_warm.ii_m1 = auo_mass1->ii_place;
     lo_warm.ii_m2 = auo_mass2->ii_place;
-    uo_springcold& lo_cold = io_store->cold(ii_place);
-    lo_cold.ii_tppx = static_cast<std::int16_t>(uf_round(uf_twipsperpixelx()));
-    lo_cold.ii_tppy = static_cast<std::int16_t>(uf_round(uf_twipsperpixely()));
-    if (lo_cold.ii_tppx == 0) {
-        lo_cold.ii_tppx = 1; // a screen above 2880 DPI; keeps the pixel test defined
+    uo_springforce& lo_force = io_store->extra(ii_place);
+    lo_force.ii_tppx = static_cast<std::int16_t>(uf_round(uf_twipsperpixelx()));
+    lo_force.ii_tppy = static_cast<std::int16_t>(uf_round(uf_twipsperpixely()));
+    if (lo_force.ii_tppx == 0) {
+        lo_force.ii_tppx = 1; // a screen above 2880 DPI; keeps the pixel test defined
     }
-    if (lo_cold.ii_tppy == 0) {
-        lo_cold.ii_tppy = 1;
+    if (lo_force.ii_tppy == 0) {
+        lo_force.ii_tppy = 1;
     }
     if (io_store->ii_tppx == 0) {
-        io_store->ii_tppx = lo_cold.ii_tppx;
-        io_store->ii_tppy = lo_cold.ii_tppy;
+        io_store->ii_tppx = lo_force.ii_tppx;
+        io_store->ii_tppy = lo_force.ii_tppy;
     }
     lo_warm.ib_commontpp =
-        lo_cold.ii_tppx == io_store->ii_tppx && lo_cold.ii_tppy == io_store->ii_tppy;
+        lo_force.ii_tppx == io_store->ii_tppx && lo_force.ii_tppy == io_store->ii_tppy;
+    uo_springcold& lo_cold = io_store->cold(ii_place);
     lo_cold.io_canvas = apb_parent;
     if (io_store->ib_onecanvas && io_store->io_canvas != apb_parent) {
         io_store->ib_onecanvas = io_store->io_canvas == nullptr;

@@ -33,9 +33,6 @@ struct uo_springwarm {
 struct uo_springcold {
     uo_keycold io_key;
     uo_canvas* io_canvas = nullptr;
-    // Whole twips per pixel across and down that the line's pixel test
-    // divides by, rounded once when the spring was made.
-    std::int16_t ii_tppx = 15, ii_tppy = 15;
     // Next spring (place) in the list of the springs of end 1 and of end 2.
     std::uint32_t ii_next1 = gi_noplace, ii_next2 = gi_noplace;
 };
@@ -47,6 +44,10 @@ struct uo_springforce {
     double id_freelength = 0;
     bool ib_fixedK = false;
     bool ib_muscle = false;
+    // Whole twips per pixel across and down that the line's pixel test
+    // divides by, rounded once when the spring was made (kept here, where
+    // the record has room for them).
+    std::int16_t ii_tppx = 15, ii_tppy = 15;
 };
 
 class uo_spring;

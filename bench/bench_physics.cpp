@@ -107,7 +107,12 @@ struct plaincloth {
     std::vector<point> m;                 // centre and velocity
     std::vector<double> ox, oy;           // centre at the start of the move
     std::vector<std::int16_t> size;
-    std::vector<std::uint8_t> fixed, moved;
+    struct pixel {
+        float x, y;
+        bool moved;
+    };
+    std::vector<std::uint8_t> fixed;
+    std::vector<pixel> moved;
     std::vector<std::uint32_t> a, b;      // spring ends
     std::vector<double> rest, base, phase, k, ix, iy;
     std::vector<std::uint8_t> muscle, pushes;
@@ -226,23 +231,24 @@ struct plaincloth {
         }
         // Redraw: every divisor is 15 here (whole twips per pixel), so one
         // pixel test per mass serves its circle and its lines.
+        // The centres in single precision, as the lines keep them, once per
+        // mass.
         const double t = 15;
         for (std::size_t i = 0; i < nm; ++i) {
             const point& p = lp[i];
-            moved[i] = uf_round(ox[i] / t) != uf_round(p.x / t) || uf_round(oy[i] / t) != uf_round(p.y / t);
-            if (moved[i]) {
+            moved[i] = {uf_single(p.x), uf_single(p.y),
+                        uf_round(ox[i] / t) != uf_round(p.x / t) || uf_round(oy[i] / t) != uf_round(p.y / t)};
+            if (moved[i].moved) {
                 const double half = size[i] / 2.0;
                 circles[2 * i] = uf_single(p.x - half);
                 circles[2 * i + 1] = uf_single(p.y - half);
             }
         }
         for (std::size_t i = 0; i < n; ++i) {
-            if (moved[a[i]] | moved[b[i]]) {
-                const point& p1 = lp[a[i]];
-                const point& p2 = lp[b[i]];
+            const pixel &e1 = moved[a[i]], &e2 = moved[b[i]];
+            if (e1.moved | e2.moved) {
                 float* lo = &lines[4 * i];
-                lo[0] = uf_single(p1.x); lo[1] = uf_single(p1.y);
-                lo[2] = uf_single(p2.x); lo[3] = uf_single(p2.y);
+                lo[0] = e1.x; lo[1] = e1.y; lo[2] = e2.x; lo[3] = e2.y;
             }
         }
     }

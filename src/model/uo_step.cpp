@@ -100,7 +100,11 @@ struct uo_steploops {
 void uo_steploops::springpass(uo_springstore& ao_store, uo_mchunks ao_masses, double ad_angle,
                    double ad_magnitude, double ad_k) {
     const auto li_kbits = std::bit_cast<std::uint64_t>(ad_k);
+    // Per chunk, the springs that push: their place in the chunk and their
+    // ends' records, found once for the impulse and the velocity loops.
     std::uint32_t la_at[gi_chunk];
+    uo_mass* la_m1[gi_chunk];
+    uo_mass* la_m2[gi_chunk];
     double la_ix[gi_chunk], la_iy[gi_chunk];
     std::uint8_t la_pushes[gi_chunk];
     // Muscles often share a phase: the sine of the same angle is the same.
@@ -140,7 +144,10 @@ void uo_steploops::springpass(uo_springstore& ao_store, uo_mchunks ao_masses, do
                 lo_f[li].id_freelength = ld_l0 + ld_lastsin * ld_l0 * ad_magnitude;
             }
             if (lo_e[li].ii_m1 != gi_noplace) { // a spring that let go pushes nothing
-                la_at[li_n++] = li;
+                la_at[li_n] = li;
+                la_m1[li_n] = &uf_record(ao_masses, lo_e[li].ii_m1);
+                la_m2[li_n] = &uf_record(ao_masses, lo_e[li].ii_m2);
+                ++li_n;
             }
         }
 
@@ -148,10 +155,10 @@ void uo_steploops::springpass(uo_springstore& ao_store, uo_mchunks ao_masses, do
 #if defined(__SSE2__)
         for (; lj + 2 <= li_n; lj += 2) {
             const std::uint32_t li0 = la_at[lj], li1 = la_at[lj + 1];
-            const uo_mass& lo_a0 = uf_record(ao_masses, lo_e[li0].ii_m1);
-            const uo_mass& lo_b0 = uf_record(ao_masses, lo_e[li0].ii_m2);
-            const uo_mass& lo_a1 = uf_record(ao_masses, lo_e[li1].ii_m1);
-            const uo_mass& lo_b1 = uf_record(ao_masses, lo_e[li1].ii_m2);
+            const uo_mass& lo_a0 = *la_m1[lj];
+            const uo_mass& lo_b0 = *la_m2[lj];
+            const uo_mass& lo_a1 = *la_m1[lj + 1];
+            const uo_mass& lo_b1 = *la_m2[lj + 1];
             const __m128d ld_x1 = _mm_set_pd(lo_a1.id_x, lo_a0.id_x);
             const __m128d ld_y1 = _mm_set_pd(lo_a1.id_y, lo_a0.id_y);
             const __m128d ld_x2 = _mm_set_pd(lo_b1.id_x, lo_b0.id_x);
@@ -181,8 +188,8 @@ void uo_steploops::springpass(uo_springstore& ao_store, uo_mchunks ao_masses, do
 #endif
         for (; lj < li_n; ++lj) {
             const std::uint32_t li = la_at[lj];
-            const uo_mass& lo_m1 = uf_record(ao_masses, lo_e[li].ii_m1);
-            const uo_mass& lo_m2 = uf_record(ao_masses, lo_e[li].ii_m2);
+            const uo_mass& lo_m1 = *la_m1[lj];
+            const uo_mass& lo_m2 = *la_m2[lj];
             const double ld_dx = lo_m2.id_x - lo_m1.id_x;
             const double ld_dy = lo_m2.id_y - lo_m1.id_y;
             const double ld_length = std::sqrt(ld_dx * ld_dx + ld_dy * ld_dy);
@@ -203,9 +210,8 @@ void uo_steploops::springpass(uo_springstore& ao_store, uo_mchunks ao_masses, do
             if (!la_pushes[lj]) {
                 continue;
             }
-            const std::uint32_t li = la_at[lj];
-            uo_mass& lo_m1 = uf_record(ao_masses, lo_e[li].ii_m1);
-            uo_mass& lo_m2 = uf_record(ao_masses, lo_e[li].ii_m2);
+            uo_mass& lo_m1 = *la_m1[lj];
+            uo_mass& lo_m2 = *la_m2[lj];
             lo_m1.id_velX -= la_ix[lj];
             lo_m1.id_velY -= la_iy[lj];
             lo_m2.id_velX += la_ix[lj];
@@ -299,7 +305,7 @@ void uf_redraw(masses& ao_masses, springs& ao_springs) {
     const bool lb_whole = ld_sx == ld_tx && ld_sy == ld_ty;
     constexpr std::uint8_t gi_circle = 1, gi_lines = 2;
 
-    std::vector<std::uint8_t>& la_moved = lo_mstore.ia_moved;
+    std::vector<uo_massstore::uo_moved>& la_moved = lo_mstore.ia_moved;
     la_moved.resize(lo_mstore.uf_size());
     uo_masswarm* const* lo_warm = lo_mstore.uf_warmchunks();
     uf_eachrecord(lo_mstore, [&](const uo_mass& ao_m, std::uint32_t ai_place) {
@@ -318,13 +324,13 @@ void uf_redraw(masses& ao_masses, springs& ao_springs) {
             lb_lines = uf_round(lo_last.id_lastx / ld_sx) != uf_round(ao_m.id_x / ld_sx) ||
                        uf_round(lo_last.id_lasty / ld_sy) != uf_round(ao_m.id_y / ld_sy);
         }
-        la_moved[ai_place] = static_cast<std::uint8_t>((lb_circle ? gi_circle : 0) |
-                                                       (lb_lines ? gi_lines : 0));
+        la_moved[ai_place] = {uf_single(ao_m.id_x), uf_single(ao_m.id_y),
+                              static_cast<std::uint8_t>((lb_circle ? gi_circle : 0) |
+                                                        (lb_lines ? gi_lines : 0))};
     });
 
     // Lines: a spring made under twips per pixel other than the screen's
     // now, or one no spring pass has seen yet, makes its own test.
-    const uo_mchunks lo_masses = lo_mstore.uf_hotchunks();
     uo_springwarm* const* lo_ends = lo_sstore.uf_warmchunks();
     uo_canvas* const lo_linecanvas = lo_sstore.ib_onecanvas ? lo_sstore.io_canvas : nullptr;
     const bool lb_commonnow = lo_sstore.ii_tppx == li_sx && lo_sstore.ii_tppy == li_sy;
@@ -343,24 +349,24 @@ void uf_redraw(masses& ao_masses, springs& ao_springs) {
                 lo_sstore.hot(li_place).drawspring();
                 continue;
             }
-            if (!((la_moved[lo_s.ii_m1] | la_moved[lo_s.ii_m2]) & gi_lines)) {
+            const uo_massstore::uo_moved& lo_end1 = la_moved[lo_s.ii_m1];
+            const uo_massstore::uo_moved& lo_end2 = la_moved[lo_s.ii_m2];
+            if (!((lo_end1.ii_flags | lo_end2.ii_flags) & gi_lines)) {
                 continue;
             }
             if (lo_s.io_line == uo_canvas::gi_none) {
                 continue;
             }
-            const uo_mass& lo_m1 = uf_record(lo_masses, lo_s.ii_m1);
-            const uo_mass& lo_m2 = uf_record(lo_masses, lo_s.ii_m2);
             uo_canvas* lo_canvas = lo_linecanvas ? lo_linecanvas : lo_sstore.cold(li_place).io_canvas;
-            lo_canvas->setlineends(lo_s.io_line, uf_single(lo_m1.id_x), uf_single(lo_m1.id_y),
-                                   uf_single(lo_m2.id_x), uf_single(lo_m2.id_y));
+            lo_canvas->setlineends(lo_s.io_line, lo_end1.id_x, lo_end1.id_y, lo_end2.id_x,
+                                   lo_end2.id_y);
         }
     }
 
     // Circles.
     uo_canvas* const lo_circlecanvas = lo_mstore.ib_onecanvas ? lo_mstore.io_canvas : nullptr;
     uf_eachrecord(lo_mstore, [&](uo_mass& ao_m, std::uint32_t ai_place) {
-        if (!ao_m.ib_live || !(la_moved[ai_place] & gi_circle)) {
+        if (!ao_m.ib_live || !(la_moved[ai_place].ii_flags & gi_circle)) {
             return;
         }
         const std::int32_t li_shape = lo_warm[ai_place >> gi_bits][ai_place & gi_mask].io_shape;

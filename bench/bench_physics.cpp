@@ -17,6 +17,7 @@
 //   memory/N   resident bytes per mass or spring of a model cloth with its
 //              canvas objects (RSS after building it minus before).
 //   step/N     the interleaved rounds on an N x N cloth.
+//   physics/N  uf_step alone, as a run with no canvas shown steps.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -198,12 +199,23 @@ struct plaincloth {
             ix[i] = (p1.x - p2.x) * f;
             iy[i] = (p1.y - p2.y) * f;
         }
+        // The first end's velocity stays in registers while the next
+        // springs share that end; each mass still sums in spring order.
+        point* held = nullptr;
+        double hvx = 0, hvy = 0;
         for (std::size_t i = 0; i < n; ++i) {
             if (!pushes[i]) continue;
-            point& p1 = lp[a[i]];
-            point& p2 = lp[b[i]];
-            p1.vx -= ix[i]; p1.vy -= iy[i]; p2.vx += ix[i]; p2.vy += iy[i];
+            point* const p1 = &lp[a[i]];
+            point* const p2 = &lp[b[i]];
+            if (p1 != held) {
+                if (held) { held->vx = hvx; held->vy = hvy; }
+                held = p1; hvx = p1->vx; hvy = p1->vy;
+            }
+            hvx -= ix[i]; hvy -= iy[i];
+            if (p2 == held) { hvx += ix[i]; hvy += iy[i]; }
+            else { p2->vx += ix[i]; p2->vy += iy[i]; }
         }
+        if (held) { held->vx = hvx; held->vy = hvy; }
         const std::size_t nm = m.size();
         for (std::size_t i = 0; i < nm; ++i) {
             point& p = lp[i];
@@ -350,6 +362,20 @@ void step(benchmark::State& ao_state) {
     go_results[li_side] = lo_result;
 }
 
+// The physics alone, as a run without a canvas to show steps: uf_step only.
+void physics(benchmark::State& ao_state) {
+    settwipsperpixel(15, 15);
+    const int li_side = int(ao_state.range(0));
+    cloth lo_model(li_side);
+    for (auto _ : ao_state) {
+        uf_step(lo_model.io_masses, lo_model.io_springs, lo_model.io_set, lo_model.io_state,
+                nullptr, 0, 0);
+    }
+    benchmark::ClobberMemory();
+    ao_state.counters["masses"] = double(li_side) * li_side;
+    ao_state.counters["springs"] = uf_springcount(li_side);
+}
+
 std::int64_t uf_rss() {
     std::ifstream lo_statm("/proc/self/statm");
     std::int64_t li_size = 0, li_resident = 0;
@@ -379,6 +405,7 @@ void memory(benchmark::State& ao_state) {
 BENCHMARK(memory)->Arg(316)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(step)->Arg(10)->Arg(32)->Arg(100)->Arg(316)->Iterations(1)->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(physics)->Arg(100)->Arg(316)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

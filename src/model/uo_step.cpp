@@ -206,16 +206,40 @@ void uo_steploops::springpass(uo_springstore& ao_store, uo_mchunks ao_masses, do
             la_iy[lj] = (lo_m1.id_y - lo_m2.id_y) * ld_f;
         }
 
+        // The velocity of the first end of the latest springs stays in
+        // registers while the next springs start at the same mass (a mass's
+        // springs tend to follow one another); every mass still takes its
+        // impulses in spring order, so the sums are the same.
+        uo_mass* lo_kept = nullptr;
+        double ld_vx = 0, ld_vy = 0;
         for (lj = 0; lj < li_n; ++lj) {
             if (!la_pushes[lj]) {
                 continue;
             }
-            uo_mass& lo_m1 = *la_m1[lj];
-            uo_mass& lo_m2 = *la_m2[lj];
-            lo_m1.id_velX -= la_ix[lj];
-            lo_m1.id_velY -= la_iy[lj];
-            lo_m2.id_velX += la_ix[lj];
-            lo_m2.id_velY += la_iy[lj];
+            uo_mass* const lo_m1 = la_m1[lj];
+            uo_mass* const lo_m2 = la_m2[lj];
+            if (lo_m1 != lo_kept) {
+                if (lo_kept) {
+                    lo_kept->id_velX = ld_vx;
+                    lo_kept->id_velY = ld_vy;
+                }
+                lo_kept = lo_m1;
+                ld_vx = lo_m1->id_velX;
+                ld_vy = lo_m1->id_velY;
+            }
+            ld_vx -= la_ix[lj];
+            ld_vy -= la_iy[lj];
+            if (lo_m2 == lo_kept) {
+                ld_vx += la_ix[lj];
+                ld_vy += la_iy[lj];
+            } else {
+                lo_m2->id_velX += la_ix[lj];
+                lo_m2->id_velY += la_iy[lj];
+            }
+        }
+        if (lo_kept) {
+            lo_kept->id_velX = ld_vx;
+            lo_kept->id_velY = ld_vy;
         }
     }
 }

@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -163,8 +164,19 @@ struct plaincloth {
         const uo_stepinputs& in = set.io_in;
         const std::size_t n = a.size();
         point* const lp = m.data();
+        // libm's sine once per distinct angle: a small table keyed by the
+        // angle's bits.
+        struct sine { std::uint64_t bits; double value; };
+        sine sines[256];
+        const double none = std::nan("");
+        for (sine& e : sines) e = {std::bit_cast<std::uint64_t>(none), std::sin(none)};
         for (std::size_t i = 0; i < n; ++i) {
-            if (muscle[i]) rest[i] = base[i] + std::sin(phase[i] + state.id_phase) * base[i] * ld_mag;
+            if (!muscle[i]) continue;
+            const double angle = phase[i] + state.id_phase;
+            const auto bits = std::bit_cast<std::uint64_t>(angle);
+            sine& e = sines[((bits ^ (bits >> 29)) * 0x9E3779B97F4A7C15ull) >> 56];
+            if (e.bits != bits) e = {bits, std::sin(angle)};
+            rest[i] = base[i] + e.value * base[i] * ld_mag;
         }
         std::size_t i = 0;
 #if defined(__SSE2__)

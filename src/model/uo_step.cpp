@@ -107,9 +107,29 @@ void uo_steploops::springpass(uo_springstore& ao_store, uo_mchunks ao_masses, do
     uo_mass* la_m2[gi_chunk];
     double la_ix[gi_chunk], la_iy[gi_chunk];
     std::uint8_t la_pushes[gi_chunk];
-    // Muscles often share a phase: the sine of the same angle is the same.
-    std::uint64_t li_lastangle = std::bit_cast<std::uint64_t>(std::nan(""));
-    double ld_lastsin = 0;
+    // Muscles often share a phase, and the sine of the same angle is the
+    // same number: a small table keyed by the angle's bits keeps the sines
+    // worked out in this pass. Every slot starts with an angle and its own
+    // sine, so a hit is always right.
+    struct uo_sine {
+        std::uint64_t ii_angle;
+        double id_sine;
+    };
+    constexpr int gi_sines = 256;
+    uo_sine la_sines[gi_sines];
+    const double ld_none = std::nan("");
+    for (uo_sine& lo_sine : la_sines) {
+        lo_sine = {std::bit_cast<std::uint64_t>(ld_none), std::sin(ld_none)};
+    }
+    const auto sine = [&](double ad_angle) {
+        const auto li_bits = std::bit_cast<std::uint64_t>(ad_angle);
+        uo_sine& lo_slot =
+            la_sines[((li_bits ^ (li_bits >> 29)) * 0x9E3779B97F4A7C15ull) >> 56];
+        if (lo_slot.ii_angle != li_bits) {
+            lo_slot = {li_bits, std::sin(ad_angle)};
+        }
+        return lo_slot.id_sine;
+    };
 
     // A spring without its own K takes the common one when it pushes;
     // written only when it changes, so a step leaves the records of plain
@@ -136,12 +156,8 @@ void uo_steploops::springpass(uo_springstore& ao_store, uo_mchunks ao_masses, do
             if (lo_f[li].ib_muscle) {
                 const uo_spring& lo_spring = lo_s[li];
                 const double ld_l0 = lo_spring.id_startlength;
-                const double ld_angle = lo_spring.id_phaseangle + ad_angle;
-                if (std::bit_cast<std::uint64_t>(ld_angle) != li_lastangle) {
-                    li_lastangle = std::bit_cast<std::uint64_t>(ld_angle);
-                    ld_lastsin = std::sin(ld_angle);
-                }
-                lo_f[li].id_freelength = ld_l0 + ld_lastsin * ld_l0 * ad_magnitude;
+                lo_f[li].id_freelength =
+                    ld_l0 + sine(lo_spring.id_phaseangle + ad_angle) * ld_l0 * ad_magnitude;
             }
             if (lo_e[li].ii_m1 != gi_noplace) { // a spring that let go pushes nothing
                 la_at[li_n] = li;

@@ -200,7 +200,7 @@ private slots:
                     la_new.push_back(lo_w.io_springs.Add(&lo_w.io_canvas, at(r, c), at(r + 1, c + 1), 0.2));
                 for (const auto& lo_s : la_new) {
                     QVERIFY(lo_s);
-                    lo_s->uf_setphase(li_n * 0.7, li_n % 3 == 0);
+                    lo_s->uf_setphase((li_n % 4) * 0.7, li_n % 3 == 0); // muscles share phases
                     if (li_n % 7 == 0) {
                         lo_s->uf_setK(0.05);
                         lo_s->uf_setfixedK(true);

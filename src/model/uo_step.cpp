@@ -348,6 +348,7 @@ void uf_redraw(masses& ao_masses, springs& ao_springs) {
     std::vector<uo_massstore::uo_moved>& la_moved = lo_mstore.ia_moved;
     la_moved.resize(lo_mstore.uf_size());
     uo_masswarm* const* lo_warm = lo_mstore.uf_warmchunks();
+    uo_canvas* const lo_circlecanvas = lo_mstore.ib_onecanvas ? lo_mstore.io_canvas : nullptr;
     uf_eachrecord(lo_mstore, [&](const uo_mass& ao_m, std::uint32_t ai_place) {
         const uo_masswarm& lo_last = lo_warm[ai_place >> gi_bits][ai_place & gi_mask];
         const std::int64_t li_cx = uf_round(ao_m.id_x / ld_tx);
@@ -367,6 +368,15 @@ void uf_redraw(masses& ao_masses, springs& ao_springs) {
         la_moved[ai_place] = {uf_single(ao_m.id_x), uf_single(ao_m.id_y),
                               static_cast<std::uint8_t>((lb_circle ? gi_circle : 0) |
                                                         (lb_lines ? gi_lines : 0))};
+        // The circle moves here and now: no line reads it, so the canvas
+        // ends up as after the lines and then the circles.
+        if (lb_circle && ao_m.ib_live && lo_last.io_shape != uo_canvas::gi_none) {
+            const double ld_half = ao_m.ii_size / 2.0;
+            uo_canvas* lo_canvas =
+                lo_circlecanvas ? lo_circlecanvas : lo_mstore.cold(ai_place).io_canvas;
+            lo_canvas->setcirclepos(lo_last.io_shape, uf_single(ao_m.id_x - ld_half),
+                                    uf_single(ao_m.id_y - ld_half));
+        }
     });
 
     // Lines: a spring made under twips per pixel other than the screen's
@@ -402,21 +412,6 @@ void uf_redraw(masses& ao_masses, springs& ao_springs) {
                                    lo_end2.id_y);
         }
     }
-
-    // Circles.
-    uo_canvas* const lo_circlecanvas = lo_mstore.ib_onecanvas ? lo_mstore.io_canvas : nullptr;
-    uf_eachrecord(lo_mstore, [&](uo_mass& ao_m, std::uint32_t ai_place) {
-        if (!ao_m.ib_live || !(la_moved[ai_place].ii_flags & gi_circle)) {
-            return;
-        }
-        const std::int32_t li_shape = lo_warm[ai_place >> gi_bits][ai_place & gi_mask].io_shape;
-        if (li_shape != uo_canvas::gi_none) {
-            const double ld_half = ao_m.ii_size / 2.0;
-            uo_canvas* lo_canvas = lo_circlecanvas ? lo_circlecanvas : lo_mstore.cold(ai_place).io_canvas;
-            lo_canvas->setcirclepos(li_shape, uf_single(ao_m.id_x - ld_half),
-                                         uf_single(ao_m.id_y - ld_half));
-        }
-    });
 }
 
 } // namespace flumo

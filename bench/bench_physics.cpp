@@ -17,9 +17,11 @@
 //   memory/N   resident bytes per mass or spring of a model cloth with its
 //              canvas objects (RSS after building it minus before).
 //   step/N     the interleaved rounds on an N x N cloth.
+//   physics/N  uf_step alone, as a run with no canvas shown steps.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -32,6 +34,9 @@
 #include <vector>
 
 #include <malloc.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <unistd.h>
 
 #include "model/masses.h"
@@ -104,7 +109,12 @@ struct plaincloth {
     std::vector<point> m;                 // centre and velocity
     std::vector<double> ox, oy;           // centre at the start of the move
     std::vector<std::int16_t> size;
-    std::vector<std::uint8_t> fixed, moved;
+    struct pixel {
+        float x, y;
+        bool moved;
+    };
+    std::vector<std::uint8_t> fixed;
+    std::vector<pixel> moved;
     std::vector<std::uint32_t> a, b;      // spring ends
     std::vector<double> rest, base, phase, k, ix, iy;
     std::vector<std::uint8_t> muscle, pushes;
@@ -154,8 +164,42 @@ struct plaincloth {
         const uo_stepinputs& in = set.io_in;
         const std::size_t n = a.size();
         point* const lp = m.data();
+        // libm's sine once per distinct angle: a small table keyed by the
+        // angle's bits.
+        struct sine { std::uint64_t bits; double value; };
+        sine sines[256];
+        const double none = std::nan("");
+        for (sine& e : sines) e = {std::bit_cast<std::uint64_t>(none), std::sin(none)};
         for (std::size_t i = 0; i < n; ++i) {
-            if (muscle[i]) rest[i] = base[i] + std::sin(phase[i] + state.id_phase) * base[i] * ld_mag;
+            if (!muscle[i]) continue;
+            const double angle = phase[i] + state.id_phase;
+            const auto bits = std::bit_cast<std::uint64_t>(angle);
+            sine& e = sines[((bits ^ (bits >> 29)) * 0x9E3779B97F4A7C15ull) >> 56];
+            if (e.bits != bits) e = {bits, std::sin(angle)};
+            rest[i] = base[i] + e.value * base[i] * ld_mag;
+        }
+        std::size_t i = 0;
+#if defined(__SSE2__)
+        // Two springs at a time: packed square roots and divisions round
+        // exactly as the scalar ones do.
+        const __m128d lk = _mm_set1_pd(in.id_k);
+        for (; i + 2 <= n; i += 2) {
+            const point &p1 = lp[a[i]], &p2 = lp[b[i]], &q1 = lp[a[i + 1]], &q2 = lp[b[i + 1]];
+            const __m128d x1 = _mm_set_pd(q1.x, p1.x), y1 = _mm_set_pd(q1.y, p1.y);
+            const __m128d x2 = _mm_set_pd(q2.x, p2.x), y2 = _mm_set_pd(q2.y, p2.y);
+            const __m128d dx = _mm_sub_pd(x2, x1), dy = _mm_sub_pd(y2, y1);
+            const __m128d l = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)));
+            const int ok = _mm_movemask_pd(_mm_cmpgt_pd(l, _mm_setzero_pd()));
+            pushes[i] = ok & 1;
+            pushes[i + 1] = (ok >> 1) & 1;
+            if (ok & 1) k[i] = in.id_k;
+            if (ok & 2) k[i + 1] = in.id_k;
+            const __m128d f = _mm_div_pd(_mm_mul_pd(_mm_sub_pd(l, _mm_loadu_pd(&rest[i])), lk), l);
+            _mm_storeu_pd(&ix[i], _mm_mul_pd(_mm_sub_pd(x1, x2), f));
+            _mm_storeu_pd(&iy[i], _mm_mul_pd(_mm_sub_pd(y1, y2), f));
+        }
+#endif
+        for (; i < n; ++i) {
             const point& p1 = lp[a[i]];
             const point& p2 = lp[b[i]];
             const double dx = p2.x - p1.x, dy = p2.y - p1.y;
@@ -167,12 +211,23 @@ struct plaincloth {
             ix[i] = (p1.x - p2.x) * f;
             iy[i] = (p1.y - p2.y) * f;
         }
+        // The first end's velocity stays in registers while the next
+        // springs share that end; each mass still sums in spring order.
+        point* held = nullptr;
+        double hvx = 0, hvy = 0;
         for (std::size_t i = 0; i < n; ++i) {
             if (!pushes[i]) continue;
-            point& p1 = lp[a[i]];
-            point& p2 = lp[b[i]];
-            p1.vx -= ix[i]; p1.vy -= iy[i]; p2.vx += ix[i]; p2.vy += iy[i];
+            point* const p1 = &lp[a[i]];
+            point* const p2 = &lp[b[i]];
+            if (p1 != held) {
+                if (held) { held->vx = hvx; held->vy = hvy; }
+                held = p1; hvx = p1->vx; hvy = p1->vy;
+            }
+            hvx -= ix[i]; hvy -= iy[i];
+            if (p2 == held) { hvx += ix[i]; hvy += iy[i]; }
+            else { p2->vx += ix[i]; p2->vy += iy[i]; }
         }
+        if (held) { held->vx = hvx; held->vy = hvy; }
         const std::size_t nm = m.size();
         for (std::size_t i = 0; i < nm; ++i) {
             point& p = lp[i];
@@ -200,23 +255,24 @@ struct plaincloth {
         }
         // Redraw: every divisor is 15 here (whole twips per pixel), so one
         // pixel test per mass serves its circle and its lines.
+        // The centres in single precision, as the lines keep them, once per
+        // mass.
         const double t = 15;
         for (std::size_t i = 0; i < nm; ++i) {
             const point& p = lp[i];
-            moved[i] = uf_round(ox[i] / t) != uf_round(p.x / t) || uf_round(oy[i] / t) != uf_round(p.y / t);
-            if (moved[i]) {
+            moved[i] = {uf_single(p.x), uf_single(p.y),
+                        uf_round(ox[i] / t) != uf_round(p.x / t) || uf_round(oy[i] / t) != uf_round(p.y / t)};
+            if (moved[i].moved) {
                 const double half = size[i] / 2.0;
                 circles[2 * i] = uf_single(p.x - half);
                 circles[2 * i + 1] = uf_single(p.y - half);
             }
         }
         for (std::size_t i = 0; i < n; ++i) {
-            if (moved[a[i]] | moved[b[i]]) {
-                const point& p1 = lp[a[i]];
-                const point& p2 = lp[b[i]];
+            const pixel &e1 = moved[a[i]], &e2 = moved[b[i]];
+            if (e1.moved | e2.moved) {
                 float* lo = &lines[4 * i];
-                lo[0] = uf_single(p1.x); lo[1] = uf_single(p1.y);
-                lo[2] = uf_single(p2.x); lo[3] = uf_single(p2.y);
+                lo[0] = e1.x; lo[1] = e1.y; lo[2] = e2.x; lo[3] = e2.y;
             }
         }
     }
@@ -318,6 +374,20 @@ void step(benchmark::State& ao_state) {
     go_results[li_side] = lo_result;
 }
 
+// The physics alone, as a run without a canvas to show steps: uf_step only.
+void physics(benchmark::State& ao_state) {
+    settwipsperpixel(15, 15);
+    const int li_side = int(ao_state.range(0));
+    cloth lo_model(li_side);
+    for (auto _ : ao_state) {
+        uf_step(lo_model.io_masses, lo_model.io_springs, lo_model.io_set, lo_model.io_state,
+                nullptr, 0, 0);
+    }
+    benchmark::ClobberMemory();
+    ao_state.counters["masses"] = double(li_side) * li_side;
+    ao_state.counters["springs"] = uf_springcount(li_side);
+}
+
 std::int64_t uf_rss() {
     std::ifstream lo_statm("/proc/self/statm");
     std::int64_t li_size = 0, li_resident = 0;
@@ -347,6 +417,7 @@ void memory(benchmark::State& ao_state) {
 BENCHMARK(memory)->Arg(316)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(step)->Arg(10)->Arg(32)->Arg(100)->Arg(316)->Iterations(1)->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(physics)->Arg(100)->Arg(316)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

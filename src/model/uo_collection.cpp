@@ -221,6 +221,7 @@ std::uint32_t uo_collection<T>::uf_reserve(const std::string& as_key, std::uint3
     lo_record.io_store = io_store.get();
     lo_record.ii_place = li_place;
     io_store->warm(li_place) = {};
+    io_store->extra(li_place) = {};
     auto& lo_cold = io_store->cold(li_place);
     lo_cold = {};
     lo_cold.io_key.is_name = as_key;

@@ -60,9 +60,14 @@ struct uo_stepsettings;
 struct uo_stepstate;
 
 struct uo_massstore : uo_store<uo_mass, uo_masswarm, uo_masscold> {
-    // One byte per place, filled by the redraw: bit 0 the circle moves, bit
-    // 1 the lines at the common twips per pixel see a changed end.
-    std::vector<std::uint8_t> ia_moved;
+    // Filled by the redraw, one per place: the centre in single precision,
+    // as line ends are kept, and whether it moved: bit 0 the circle moves,
+    // bit 1 the lines at the common twips per pixel see a changed end.
+    struct uo_moved {
+        float id_x, id_y;
+        std::uint8_t ii_flags;
+    };
+    std::vector<uo_moved> ia_moved;
     // The canvas of every mass made so far, or null when they differ (or
     // none was made).
     uo_canvas* io_canvas = nullptr;
@@ -144,6 +149,7 @@ private:
     friend void uf_step(masses&, springs&, const uo_stepsettings&, uo_stepstate&,
                         const uo_mass*, double, double);
     friend void uf_redraw(masses&, springs&);
+    friend struct uo_steploops;
 
     // MoveMass and doBounds against a canvas of the given outer size; the
     // step reads the size once for all masses.

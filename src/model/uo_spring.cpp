@@ -13,8 +13,23 @@ namespace {
 constexpr double gd_hitdistance = 75.0;
 
 const std::string gs_noname;
+const uo_springforce go_noforce;
 
 } // namespace
+
+const uo_springforce& uo_spring::uf_force() const {
+    return io_store ? io_store->extra(ii_place) : go_noforce;
+}
+
+uo_springforce* uo_spring::uf_forcerecord() {
+    return io_store ? &io_store->extra(ii_place) : nullptr;
+}
+
+void uo_spring::uf_setfixedK(bool ab_fixed) {
+    if (uo_springforce* lo_force = uf_forcerecord()) {
+        lo_force->ib_fixedK = ab_fixed;
+    }
+}
 
 uo_mass* uo_spring::uf_endrecord(std::uint32_t ai_place) const {
     if (ai_place == gi_noplace || !io_store || !io_store->io_masses) {
@@ -55,12 +70,13 @@ void uo_spring::doforces(const uo_stepinputs& ao_in) {
     if (!(ld_length > 0)) {
         return;
     }
-    if (!ib_fixedK) {
-        id_K = ao_in.id_k;
+    uo_springforce& lo_force = io_store->extra(ii_place);
+    if (!lo_force.ib_fixedK) {
+        lo_force.id_K = ao_in.id_k;
     }
     // Unit masses and unit time: the force K (L - rest) along the spring is
     // the change of velocity; f scales the centre difference to it.
-    const double ld_f = ((ld_length - id_freelength) * id_K) / ld_length;
+    const double ld_f = ((ld_length - lo_force.id_freelength) * lo_force.id_K) / ld_length;
     const double ld_ix = (lo_m1.id_x - lo_m2.id_x) * ld_f;
     const double ld_iy = (lo_m1.id_y - lo_m2.id_y) * ld_f;
     lo_m1.id_velX -= ld_ix;
@@ -80,8 +96,9 @@ void uo_spring::drawspring() {
     double ld_lastx1 = 0, ld_lasty1 = 0, ld_lastx2 = 0, ld_lasty2 = 0;
     uf_lastend(lo_warm.ii_m1, ld_lastx1, ld_lasty1);
     uf_lastend(lo_warm.ii_m2, ld_lastx2, ld_lasty2);
-    const double ld_tx = lo_warm.ii_tppx;
-    const double ld_ty = lo_warm.ii_tppy;
+    const uo_springforce& lo_force = io_store->extra(ii_place);
+    const double ld_tx = lo_force.ii_tppx;
+    const double ld_ty = lo_force.ii_tppy;
     if (uf_round(ld_lastx1 / ld_tx) == uf_round(lo_m1.id_x / ld_tx) &&
         uf_round(ld_lastx2 / ld_tx) == uf_round(lo_m2.id_x / ld_tx) &&
         uf_round(ld_lasty1 / ld_ty) == uf_round(lo_m1.id_y / ld_ty) &&
@@ -100,8 +117,9 @@ bool uo_spring::uf_hasmass(const std::string& as_name) const {
 }
 
 void uo_spring::uf_setK(double ad_K) {
-    if (!ib_fixedK) {
-        id_K = ad_K;
+    uo_springforce* lo_force = uf_forcerecord();
+    if (lo_force && !lo_force->ib_fixedK) {
+        lo_force->id_K = ad_K;
     }
 }
 
@@ -172,14 +190,21 @@ std::int16_t uo_spring::uf_create(uo_canvas* apb_parent, const std::string& as_n
     uo_springwarm& lo_warm = io_store->warm(ii_place);
     lo_warm.ii_m1 = auo_mass1->ii_place;
     lo_warm.ii_m2 = auo_mass2->ii_place;
-    lo_warm.ii_tppx = static_cast<std::int16_t>(uf_round(uf_twipsperpixelx()));
-    lo_warm.ii_tppy = static_cast<std::int16_t>(uf_round(uf_twipsperpixely()));
-    if (lo_warm.ii_tppx == 0) {
-        lo_warm.ii_tppx = 1; // a screen above 2880 DPI; keeps the pixel test defined
+    uo_springforce& lo_force = io_store->extra(ii_place);
+    lo_force.ii_tppx = static_cast<std::int16_t>(uf_round(uf_twipsperpixelx()));
+    lo_force.ii_tppy = static_cast<std::int16_t>(uf_round(uf_twipsperpixely()));
+    if (lo_force.ii_tppx == 0) {
+        lo_force.ii_tppx = 1; // a screen above 2880 DPI; keeps the pixel test defined
     }
-    if (lo_warm.ii_tppy == 0) {
-        lo_warm.ii_tppy = 1;
+    if (lo_force.ii_tppy == 0) {
+        lo_force.ii_tppy = 1;
     }
+    if (io_store->ii_tppx == 0) {
+        io_store->ii_tppx = lo_force.ii_tppx;
+        io_store->ii_tppy = lo_force.ii_tppy;
+    }
+    lo_warm.ib_commontpp =
+        lo_force.ii_tppx == io_store->ii_tppx && lo_force.ii_tppy == io_store->ii_tppy;
     uo_springcold& lo_cold = io_store->cold(ii_place);
     lo_cold.io_canvas = apb_parent;
     if (io_store->ib_onecanvas && io_store->io_canvas != apb_parent) {
@@ -204,7 +229,7 @@ double uo_spring::uf_calclen(bool ab_setfreelength) {
     const double ld_dy = lo_m2.id_y - lo_m1.id_y;
     const double ld_length = std::sqrt(ld_dx * ld_dx + ld_dy * ld_dy);
     if (ab_setfreelength) {
-        id_freelength = ld_length;
+        io_store->extra(ii_place).id_freelength = ld_length;
         id_startlength = ld_length;
     }
     return ld_length;
@@ -262,16 +287,19 @@ void uo_spring::uf_destroy() {
 }
 
 void uo_spring::uf_tense(double ad_angle, double ad_magnitude) {
-    if (!ib_muscle) {
+    uo_springforce* lo_force = uf_forcerecord();
+    if (!lo_force || !lo_force->ib_muscle) {
         return;
     }
     const double ld_l0 = id_startlength;
-    id_freelength = ld_l0 + std::sin(id_phaseangle + ad_angle) * ld_l0 * ad_magnitude;
+    lo_force->id_freelength = ld_l0 + std::sin(id_phaseangle + ad_angle) * ld_l0 * ad_magnitude;
 }
 
 void uo_spring::uf_setphase(double ad_phaseangle, bool ab_muscle) {
     id_phaseangle = ad_phaseangle;
-    ib_muscle = ab_muscle;
+    if (uo_springforce* lo_force = uf_forcerecord()) {
+        lo_force->ib_muscle = ab_muscle;
+    }
 }
 
 std::int16_t uo_spring::uf_getmasses(std::string& as_m1, std::string& as_m2) const {

@@ -21,14 +21,13 @@
 namespace flumo {
 
 // What both the step and the redraw read of a spring: its ends (places in
-// the masses' store), its line and the whole twips per pixel the line tests
-// at.
+// the masses' store), its line and three flags.
 struct uo_springwarm {
     std::uint32_t ii_m1 = gi_noplace, ii_m2 = gi_noplace;
     std::int32_t io_line = uo_canvas::gi_none;
-    std::int16_t ii_tppx = 15, ii_tppy = 15;
     bool ib_live = false;     // in its collection's walk (as the record's flag)
     bool ib_recorded = false; // a spring pass recorded its ends
+    bool ib_commontpp = false; // its line tests at the store's common twips per pixel
 };
 
 struct uo_springcold {
@@ -38,8 +37,21 @@ struct uo_springcold {
     std::uint32_t ii_next1 = gi_noplace, ii_next2 = gi_noplace;
 };
 
+// What the spring pass reads and writes of every spring: its K, its rest
+// length and the flags that decide how they change.
+struct uo_springforce {
+    double id_K = 0;
+    double id_freelength = 0;
+    bool ib_fixedK = false;
+    bool ib_muscle = false;
+    // Whole twips per pixel across and down that the line's pixel test
+    // divides by, rounded once when the spring was made (kept here, where
+    // the record has room for them).
+    std::int16_t ii_tppx = 15, ii_tppy = 15;
+};
+
 class uo_spring;
-struct uo_springstore : uo_store<uo_spring, uo_springwarm, uo_springcold> {
+struct uo_springstore : uo_store<uo_spring, uo_springwarm, uo_springcold, uo_springforce> {
     // The store every spring's ends are places in. Set by the first spring;
     // a collection joins the masses of one collection only.
     std::shared_ptr<uo_massstore> io_masses;
@@ -48,6 +60,9 @@ struct uo_springstore : uo_store<uo_spring, uo_springwarm, uo_springcold> {
     // Springs made since the latest spring pass: until a step records their
     // ends, their redraw compares with the origin, as a new line's does.
     bool ib_unrecorded = false;
+    // The twips per pixel of the first spring made; springs made under it
+    // have ib_commontpp.
+    std::int16_t ii_tppx = 0, ii_tppy = 0;
     // The canvas of every spring made so far, or null when they differ (or
     // none was made).
     uo_canvas* io_canvas = nullptr;
@@ -73,7 +88,7 @@ public:
     void drawspring();
 
     bool uf_hasmass(const std::string& as_name) const;
-    bool uf_ismuscle() const { return ib_muscle; }
+    bool uf_ismuscle() const { return uf_force().ib_muscle; }
     void uf_setK(double ad_K);
     void uf_select();
     void uf_unselect();
@@ -103,13 +118,13 @@ public:
 
     void uf_setphase(double ad_phaseangle, bool ab_muscle);
     double uf_getphase() const { return id_phaseangle; }
-    void uf_setfixedK(bool ab_fixed) { ib_fixedK = ab_fixed; }
-    bool uf_getfixedK() const { return ib_fixedK; }
-    double uf_getK() const { return id_K; }
+    void uf_setfixedK(bool ab_fixed);
+    bool uf_getfixedK() const { return uf_force().ib_fixedK; }
+    double uf_getK() const { return uf_force().id_K; }
     std::int16_t uf_getmasses(std::string& as_m1, std::string& as_m2) const;
 
     // Rest length used by the force law.
-    double uf_getfreelength() const { return id_freelength; }
+    double uf_getfreelength() const { return uf_force().id_freelength; }
     // The line's handle on the canvas (for tests and the painter).
     std::int32_t uf_line() const;
     // The ends; null once the spring let go of them.
@@ -126,9 +141,14 @@ private:
     friend void uf_step(masses&, springs&, const uo_stepsettings&, uo_stepstate&,
                         const uo_mass*, double, double);
     friend void uf_redraw(masses&, springs&);
+    friend struct uo_steploops;
 
     std::uint32_t uf_m1() const { return io_store ? io_store->warm(ii_place).ii_m1 : gi_noplace; }
     std::uint32_t uf_m2() const { return io_store ? io_store->warm(ii_place).ii_m2 : gi_noplace; }
+    // K, rest length and flags; a spring outside any collection reads the
+    // defaults and keeps nothing.
+    const uo_springforce& uf_force() const;
+    uo_springforce* uf_forcerecord();
     std::shared_ptr<uo_mass> uf_end(std::uint32_t ai_place) const;
     uo_mass* uf_endrecord(std::uint32_t ai_place) const;
     // Centre of end ai_place as the redraw compares it.
@@ -138,12 +158,8 @@ private:
     void link();
 
     uo_springstore* io_store = nullptr;
-    double id_K = 0;
-    double id_freelength = 0;
     double id_phaseangle = 0;
     std::uint32_t ii_place = gi_noplace;
-    bool ib_fixedK = false;
-    bool ib_muscle = false;
     bool ib_live = false; // in its collection's walk
 };
 

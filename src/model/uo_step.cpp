@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/twips.h"
 
@@ -81,6 +84,183 @@ void uf_stepeach(masses& ao_masses, springs& ao_springs, const uo_stepsettings& 
 
 } // namespace
 
+// The step's loops over the records (a friend of the records).
+struct uo_steploops {
+    static void springpass(uo_springstore& ao_store, uo_mchunks ao_masses, double ad_angle,
+                           double ad_magnitude, double ad_k);
+};
+
+// Springs, in walk order: a muscle's rest length from the phase, then the
+// impulse from the centres at the start of the step (which no spring
+// changes), added to both ends' velocities in spring order. One chunk at a
+// time: first the rest lengths and the list of springs that push (in the
+// walk, with ends); then their impulses, two at a time where the machine has
+// packed doubles (packed square roots and divisions round exactly as scalar
+// ones do, and no multiply-add is formed); then the velocities, in order.
+void uo_steploops::springpass(uo_springstore& ao_store, uo_mchunks ao_masses, double ad_angle,
+                   double ad_magnitude, double ad_k) {
+    const auto li_kbits = std::bit_cast<std::uint64_t>(ad_k);
+    // Per chunk, the springs that push: their place in the chunk and their
+    // ends' records, found once for the impulse and the velocity loops.
+    std::uint32_t la_at[gi_chunk];
+    uo_mass* la_m1[gi_chunk];
+    uo_mass* la_m2[gi_chunk];
+    double la_ix[gi_chunk], la_iy[gi_chunk];
+    std::uint8_t la_pushes[gi_chunk];
+    // Muscles often share a phase, and the sine of the same angle is the
+    // same number: a small table keyed by the angle's bits keeps the sines
+    // worked out in this pass. Every slot starts with an angle and its own
+    // sine, so a hit is always right.
+    struct uo_sine {
+        std::uint64_t ii_angle;
+        double id_sine;
+    };
+    constexpr int gi_sines = 256;
+    uo_sine la_sines[gi_sines];
+    const double ld_none = std::nan("");
+    for (uo_sine& lo_sine : la_sines) {
+        lo_sine = {std::bit_cast<std::uint64_t>(ld_none), std::sin(ld_none)};
+    }
+    const auto sine = [&](double ad_angle) {
+        const auto li_bits = std::bit_cast<std::uint64_t>(ad_angle);
+        uo_sine& lo_slot =
+            la_sines[((li_bits ^ (li_bits >> 29)) * 0x9E3779B97F4A7C15ull) >> 56];
+        if (lo_slot.ii_angle != li_bits) {
+            lo_slot = {li_bits, std::sin(ad_angle)};
+        }
+        return lo_slot.id_sine;
+    };
+
+    // A spring without its own K takes the common one when it pushes;
+    // written only when it changes, so a step leaves the records of plain
+    // springs clean in the cache.
+    const auto takek = [&](uo_springforce& ao_f) {
+        if (!ao_f.ib_fixedK && std::bit_cast<std::uint64_t>(ao_f.id_K) != li_kbits) {
+            ao_f.id_K = ad_k;
+        }
+    };
+    const std::uint32_t li_size = ao_store.uf_size();
+    uo_spring* const* lo_hot = ao_store.uf_hotchunks();
+    const uo_springwarm* const* lo_warm = ao_store.uf_warmchunks();
+    uo_springforce* const* lo_force = ao_store.uf_extrachunks();
+    for (std::uint32_t li_base = 0; li_base < li_size; li_base += gi_chunk) {
+        uo_spring* const lo_s = lo_hot[li_base >> gi_bits];
+        const uo_springwarm* const lo_e = lo_warm[li_base >> gi_bits];
+        uo_springforce* const lo_f = lo_force[li_base >> gi_bits];
+        const std::uint32_t li_count = std::min(gi_chunk, li_size - li_base);
+        std::uint32_t li_n = 0;
+        for (std::uint32_t li = 0; li < li_count; ++li) {
+            if (!lo_e[li].ib_live) {
+                continue;
+            }
+            if (lo_f[li].ib_muscle) {
+                const uo_spring& lo_spring = lo_s[li];
+                const double ld_l0 = lo_spring.id_startlength;
+                lo_f[li].id_freelength =
+                    ld_l0 + sine(lo_spring.id_phaseangle + ad_angle) * ld_l0 * ad_magnitude;
+            }
+            if (lo_e[li].ii_m1 != gi_noplace) { // a spring that let go pushes nothing
+                la_at[li_n] = li;
+                la_m1[li_n] = &uf_record(ao_masses, lo_e[li].ii_m1);
+                la_m2[li_n] = &uf_record(ao_masses, lo_e[li].ii_m2);
+                ++li_n;
+            }
+        }
+
+        std::uint32_t lj = 0;
+#if defined(__SSE2__)
+        for (; lj + 2 <= li_n; lj += 2) {
+            const std::uint32_t li0 = la_at[lj], li1 = la_at[lj + 1];
+            const uo_mass& lo_a0 = *la_m1[lj];
+            const uo_mass& lo_b0 = *la_m2[lj];
+            const uo_mass& lo_a1 = *la_m1[lj + 1];
+            const uo_mass& lo_b1 = *la_m2[lj + 1];
+            const __m128d ld_x1 = _mm_set_pd(lo_a1.id_x, lo_a0.id_x);
+            const __m128d ld_y1 = _mm_set_pd(lo_a1.id_y, lo_a0.id_y);
+            const __m128d ld_x2 = _mm_set_pd(lo_b1.id_x, lo_b0.id_x);
+            const __m128d ld_y2 = _mm_set_pd(lo_b1.id_y, lo_b0.id_y);
+            const __m128d ld_dx = _mm_sub_pd(ld_x2, ld_x1);
+            const __m128d ld_dy = _mm_sub_pd(ld_y2, ld_y1);
+            const __m128d ld_length =
+                _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(ld_dx, ld_dx), _mm_mul_pd(ld_dy, ld_dy)));
+            const int li_pushes = _mm_movemask_pd(_mm_cmpgt_pd(ld_length, _mm_setzero_pd()));
+            uo_springforce& lo_s0 = lo_f[li0];
+            uo_springforce& lo_s1 = lo_f[li1];
+            if (li_pushes & 1) {
+                takek(lo_s0);
+            }
+            if (li_pushes & 2) {
+                takek(lo_s1);
+            }
+            const __m128d ld_rest = _mm_set_pd(lo_s1.id_freelength, lo_s0.id_freelength);
+            const __m128d ld_kk = _mm_set_pd(lo_s1.id_K, lo_s0.id_K);
+            const __m128d ld_f =
+                _mm_div_pd(_mm_mul_pd(_mm_sub_pd(ld_length, ld_rest), ld_kk), ld_length);
+            _mm_storeu_pd(&la_ix[lj], _mm_mul_pd(_mm_sub_pd(ld_x1, ld_x2), ld_f));
+            _mm_storeu_pd(&la_iy[lj], _mm_mul_pd(_mm_sub_pd(ld_y1, ld_y2), ld_f));
+            la_pushes[lj] = static_cast<std::uint8_t>(li_pushes & 1);
+            la_pushes[lj + 1] = static_cast<std::uint8_t>((li_pushes >> 1) & 1);
+        }
+#endif
+        for (; lj < li_n; ++lj) {
+            const std::uint32_t li = la_at[lj];
+            const uo_mass& lo_m1 = *la_m1[lj];
+            const uo_mass& lo_m2 = *la_m2[lj];
+            const double ld_dx = lo_m2.id_x - lo_m1.id_x;
+            const double ld_dy = lo_m2.id_y - lo_m1.id_y;
+            const double ld_length = std::sqrt(ld_dx * ld_dx + ld_dy * ld_dy);
+            la_pushes[lj] = ld_length > 0;
+            if (!(ld_length > 0)) {
+                continue;
+            }
+            uo_springforce& lo_spring = lo_f[li];
+            takek(lo_spring);
+            // Unit masses and unit time: K (L - rest) along the spring is
+            // the change of velocity; f scales the centre difference to it.
+            const double ld_f = ((ld_length - lo_spring.id_freelength) * lo_spring.id_K) / ld_length;
+            la_ix[lj] = (lo_m1.id_x - lo_m2.id_x) * ld_f;
+            la_iy[lj] = (lo_m1.id_y - lo_m2.id_y) * ld_f;
+        }
+
+        // The velocity of the first end of the latest springs stays in
+        // registers while the next springs start at the same mass (a mass's
+        // springs tend to follow one another); every mass still takes its
+        // impulses in spring order, so the sums are the same.
+        uo_mass* lo_kept = nullptr;
+        double ld_vx = 0, ld_vy = 0;
+        for (lj = 0; lj < li_n; ++lj) {
+            if (!la_pushes[lj]) {
+                continue;
+            }
+            uo_mass* const lo_m1 = la_m1[lj];
+            uo_mass* const lo_m2 = la_m2[lj];
+            if (lo_m1 != lo_kept) {
+                if (lo_kept) {
+                    lo_kept->id_velX = ld_vx;
+                    lo_kept->id_velY = ld_vy;
+                }
+                lo_kept = lo_m1;
+                ld_vx = lo_m1->id_velX;
+                ld_vy = lo_m1->id_velY;
+            }
+            ld_vx -= la_ix[lj];
+            ld_vy -= la_iy[lj];
+            if (lo_m2 == lo_kept) {
+                ld_vx += la_ix[lj];
+                ld_vy += la_iy[lj];
+            } else {
+                lo_m2->id_velX += la_ix[lj];
+                lo_m2->id_velY += la_iy[lj];
+            }
+        }
+        if (lo_kept) {
+            lo_kept->id_velX = ld_vx;
+            lo_kept->id_velY = ld_vy;
+        }
+    }
+}
+
+
 void uf_step(masses& ao_masses, springs& ao_springs, const uo_stepsettings& ao_set,
              uo_stepstate& ao_state, const uo_mass* ao_held, double ad_heldx, double ad_heldy) {
     uf_advancephase(ao_state);
@@ -101,51 +281,8 @@ void uf_step(masses& ao_masses, springs& ao_springs, const uo_stepsettings& ao_s
         lo_sstore.ib_unrecorded = false;
     }
 
-    // Springs, in walk order: a muscle's rest length from the phase, then
-    // the impulse from the centres at the start of the step (which no
-    // spring changes), added to both ends' velocities in spring order.
-    const uo_mchunks lo_masses = lo_mstore.uf_hotchunks();
-    const double ld_angle = ao_state.id_phase;
-    const double ld_magnitude = ao_set.id_amp / 2;
-    const double ld_k = ao_set.io_in.id_k;
-    const auto li_kbits = std::bit_cast<std::uint64_t>(ld_k);
-    uo_springwarm* const* lo_ends = lo_sstore.uf_warmchunks();
-    uf_eachrecord(lo_sstore, [&](uo_spring& ao_s, std::uint32_t ai_place) {
-        if (!ao_s.ib_live) {
-            return;
-        }
-        const uo_springwarm& lo_ends_s = lo_ends[ai_place >> gi_bits][ai_place & gi_mask];
-        if (ao_s.ib_muscle) {
-            const double ld_l0 = ao_s.id_startlength;
-            ao_s.id_freelength =
-                ld_l0 + std::sin(ao_s.id_phaseangle + ld_angle) * ld_l0 * ld_magnitude;
-        }
-        if (lo_ends_s.ii_m1 == gi_noplace) {
-            return; // let go of its ends: nothing to push
-        }
-        uo_mass& lo_m1 = uf_record(lo_masses, lo_ends_s.ii_m1);
-        uo_mass& lo_m2 = uf_record(lo_masses, lo_ends_s.ii_m2);
-        const double ld_dx = lo_m2.id_x - lo_m1.id_x;
-        const double ld_dy = lo_m2.id_y - lo_m1.id_y;
-        const double ld_length = std::sqrt(ld_dx * ld_dx + ld_dy * ld_dy);
-        if (!(ld_length > 0)) {
-            return;
-        }
-        // Written only when it changes, so a step leaves the records of
-        // plain springs clean in the cache.
-        if (!ao_s.ib_fixedK && std::bit_cast<std::uint64_t>(ao_s.id_K) != li_kbits) {
-            ao_s.id_K = ld_k;
-        }
-        // Unit masses and unit time: K (L - rest) along the spring is the
-        // change of velocity; f scales the centre difference to it.
-        const double ld_f = ((ld_length - ao_s.id_freelength) * ao_s.id_K) / ld_length;
-        const double ld_ix = (lo_m1.id_x - lo_m2.id_x) * ld_f;
-        const double ld_iy = (lo_m1.id_y - lo_m2.id_y) * ld_f;
-        lo_m1.id_velX -= ld_ix;
-        lo_m1.id_velY -= ld_iy;
-        lo_m2.id_velX += ld_ix;
-        lo_m2.id_velY += ld_iy;
-    });
+    uo_steploops::springpass(lo_sstore, lo_mstore.uf_hotchunks(), ao_state.id_phase, ao_set.id_amp / 2,
+                  ao_set.io_in.id_k);
 
     // Masses, in walk order. Each records where it stood during the spring
     // pass (the springs' redraw compares with it), then moves, or, when
@@ -208,9 +345,10 @@ void uf_redraw(masses& ao_masses, springs& ao_springs) {
     const bool lb_whole = ld_sx == ld_tx && ld_sy == ld_ty;
     constexpr std::uint8_t gi_circle = 1, gi_lines = 2;
 
-    std::vector<std::uint8_t>& la_moved = lo_mstore.ia_moved;
+    std::vector<uo_massstore::uo_moved>& la_moved = lo_mstore.ia_moved;
     la_moved.resize(lo_mstore.uf_size());
     uo_masswarm* const* lo_warm = lo_mstore.uf_warmchunks();
+    uo_canvas* const lo_circlecanvas = lo_mstore.ib_onecanvas ? lo_mstore.io_canvas : nullptr;
     uf_eachrecord(lo_mstore, [&](const uo_mass& ao_m, std::uint32_t ai_place) {
         const uo_masswarm& lo_last = lo_warm[ai_place >> gi_bits][ai_place & gi_mask];
         const std::int64_t li_cx = uf_round(ao_m.id_x / ld_tx);
@@ -227,15 +365,25 @@ void uf_redraw(masses& ao_masses, springs& ao_springs) {
             lb_lines = uf_round(lo_last.id_lastx / ld_sx) != uf_round(ao_m.id_x / ld_sx) ||
                        uf_round(lo_last.id_lasty / ld_sy) != uf_round(ao_m.id_y / ld_sy);
         }
-        la_moved[ai_place] = static_cast<std::uint8_t>((lb_circle ? gi_circle : 0) |
-                                                       (lb_lines ? gi_lines : 0));
+        la_moved[ai_place] = {uf_single(ao_m.id_x), uf_single(ao_m.id_y),
+                              static_cast<std::uint8_t>((lb_circle ? gi_circle : 0) |
+                                                        (lb_lines ? gi_lines : 0))};
+        // The circle moves here and now: no line reads it, so the canvas
+        // ends up as after the lines and then the circles.
+        if (lb_circle && ao_m.ib_live && lo_last.io_shape != uo_canvas::gi_none) {
+            const double ld_half = ao_m.ii_size / 2.0;
+            uo_canvas* lo_canvas =
+                lo_circlecanvas ? lo_circlecanvas : lo_mstore.cold(ai_place).io_canvas;
+            lo_canvas->setcirclepos(lo_last.io_shape, uf_single(ao_m.id_x - ld_half),
+                                    uf_single(ao_m.id_y - ld_half));
+        }
     });
 
-    // Lines: a spring made under other twips per pixel, or one no spring
-    // pass has seen yet, makes its own test.
-    const uo_mchunks lo_masses = lo_mstore.uf_hotchunks();
+    // Lines: a spring made under twips per pixel other than the screen's
+    // now, or one no spring pass has seen yet, makes its own test.
     uo_springwarm* const* lo_ends = lo_sstore.uf_warmchunks();
     uo_canvas* const lo_linecanvas = lo_sstore.ib_onecanvas ? lo_sstore.io_canvas : nullptr;
+    const bool lb_commonnow = lo_sstore.ii_tppx == li_sx && lo_sstore.ii_tppy == li_sy;
     const std::uint32_t li_springs = lo_sstore.uf_size();
     for (std::uint32_t li_base = 0; li_base < li_springs; li_base += gi_chunk) {
         const uo_springwarm* lo_chunk = lo_ends[li_base >> gi_bits];
@@ -246,39 +394,24 @@ void uf_redraw(masses& ao_masses, springs& ao_springs) {
                 continue;
             }
             const std::uint32_t li_place = li_base + li;
-            if (!lo_s.ib_recorded || lo_s.ii_tppx != li_sx || lo_s.ii_tppy != li_sy ||
+            if (!(lb_commonnow && lo_s.ib_commontpp && lo_s.ib_recorded) ||
                 lo_s.ii_m1 == gi_noplace) {
                 lo_sstore.hot(li_place).drawspring();
                 continue;
             }
-            if (!((la_moved[lo_s.ii_m1] | la_moved[lo_s.ii_m2]) & gi_lines)) {
+            const uo_massstore::uo_moved& lo_end1 = la_moved[lo_s.ii_m1];
+            const uo_massstore::uo_moved& lo_end2 = la_moved[lo_s.ii_m2];
+            if (!((lo_end1.ii_flags | lo_end2.ii_flags) & gi_lines)) {
                 continue;
             }
             if (lo_s.io_line == uo_canvas::gi_none) {
                 continue;
             }
-            const uo_mass& lo_m1 = uf_record(lo_masses, lo_s.ii_m1);
-            const uo_mass& lo_m2 = uf_record(lo_masses, lo_s.ii_m2);
             uo_canvas* lo_canvas = lo_linecanvas ? lo_linecanvas : lo_sstore.cold(li_place).io_canvas;
-            lo_canvas->setlineends(lo_s.io_line, uf_single(lo_m1.id_x), uf_single(lo_m1.id_y),
-                                   uf_single(lo_m2.id_x), uf_single(lo_m2.id_y));
+            lo_canvas->setlineends(lo_s.io_line, lo_end1.id_x, lo_end1.id_y, lo_end2.id_x,
+                                   lo_end2.id_y);
         }
     }
-
-    // Circles.
-    uo_canvas* const lo_circlecanvas = lo_mstore.ib_onecanvas ? lo_mstore.io_canvas : nullptr;
-    uf_eachrecord(lo_mstore, [&](uo_mass& ao_m, std::uint32_t ai_place) {
-        if (!ao_m.ib_live || !(la_moved[ai_place] & gi_circle)) {
-            return;
-        }
-        const std::int32_t li_shape = lo_warm[ai_place >> gi_bits][ai_place & gi_mask].io_shape;
-        if (li_shape != uo_canvas::gi_none) {
-            const double ld_half = ao_m.ii_size / 2.0;
-            uo_canvas* lo_canvas = lo_circlecanvas ? lo_circlecanvas : lo_mstore.cold(ai_place).io_canvas;
-            lo_canvas->setcirclepos(li_shape, uf_single(ao_m.id_x - ld_half),
-                                         uf_single(ao_m.id_y - ld_half));
-        }
-    });
 }
 
 } // namespace flumo

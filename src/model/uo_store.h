@@ -5,10 +5,11 @@
 // element is a plain pointer into it (shared with the store's own
 // ownership: a handle keeps the whole store alive, never a single record).
 //
-// Three arrays per chunk, by how often a step touches them:
-//   hot  (T) what every step reads and writes, kept small;
-//   warm (W) what the redraw after a step reads;
-//   cold (C) names, canvas handles and the other bookkeeping.
+// Four arrays per chunk, by what touches them:
+//   hot   (T) the element's own record, which handles point to;
+//   warm  (W) what the redraw after a step reads;
+//   cold  (C) names and the other bookkeeping;
+//   extra (X) step fields kept apart from the record (springs' forces).
 
 #include <cstdint>
 #include <memory>
@@ -19,7 +20,9 @@ namespace flumo {
 // A place number that names no place: a spring's end that was let go of.
 inline constexpr std::uint32_t gi_noplace = 0xFFFFFFFFu;
 
-template <class T, class W, class C> class uo_store {
+struct uo_noextra {};
+
+template <class T, class W, class C, class X = uo_noextra> class uo_store {
 public:
     static constexpr std::uint32_t gi_bits = 10;
     static constexpr std::uint32_t gi_chunk = 1u << gi_bits;
@@ -30,6 +33,12 @@ public:
         return io_hot[ai_place >> gi_bits][ai_place & gi_mask];
     }
     W& warm(std::uint32_t ai_place) { return io_warm[ai_place >> gi_bits][ai_place & gi_mask]; }
+    X& extra(std::uint32_t ai_place) {
+        return io_extra[ai_place >> gi_bits][ai_place & gi_mask];
+    }
+    const X& extra(std::uint32_t ai_place) const {
+        return io_extra[ai_place >> gi_bits][ai_place & gi_mask];
+    }
     C& cold(std::uint32_t ai_place) { return io_cold[ai_place >> gi_bits][ai_place & gi_mask]; }
     const C& cold(std::uint32_t ai_place) const {
         return io_cold[ai_place >> gi_bits][ai_place & gi_mask];
@@ -41,6 +50,7 @@ public:
     // First record of each chunk, for loops that walk the records directly.
     T* const* uf_hotchunks() const { return ia_hot.data(); }
     W* const* uf_warmchunks() const { return ia_warm.data(); }
+    X* const* uf_extrachunks() const { return ia_extra.data(); }
 
     // Makes places below ai_size usable; the new ones are default records
     // (holes).
@@ -49,7 +59,9 @@ public:
             io_hot.push_back(std::make_unique<T[]>(gi_chunk));
             io_warm.push_back(std::make_unique<W[]>(gi_chunk));
             io_cold.push_back(std::make_unique<C[]>(gi_chunk));
+            io_extra.push_back(std::make_unique<X[]>(gi_chunk));
             ia_hot.push_back(io_hot.back().get());
+            ia_extra.push_back(io_extra.back().get());
             ia_warm.push_back(io_warm.back().get());
         }
         if (ai_size > ii_size) {
@@ -73,7 +85,9 @@ public:
         io_hot.clear();
         io_warm.clear();
         io_cold.clear();
+        io_extra.clear();
         ia_hot.clear();
+        ia_extra.clear();
         ia_warm.clear();
         ii_size = 0;
     }
@@ -82,8 +96,10 @@ private:
     std::vector<std::unique_ptr<T[]>> io_hot;
     std::vector<std::unique_ptr<W[]>> io_warm;
     std::vector<std::unique_ptr<C[]>> io_cold;
+    std::vector<std::unique_ptr<X[]>> io_extra;
     std::vector<T*> ia_hot; // the chunks' first records, for the hot loops
     std::vector<W*> ia_warm;
+    std::vector<X*> ia_extra;
     std::uint32_t ii_size = 0;
 };
 

@@ -2,9 +2,11 @@
 // over plain numbers (each spring keeping the centres it saw, each mass
 // testing its own pixels), bit for bit: every mass, spring and canvas object
 // after every step of a run with muscles, walls, a held mass, a mass dragged
-// between steps and springs made under other twips per pixel.
+// between steps, a mass removed and a spring made between steps, and
+// springs made under other twips per pixel.
 #include <QtTest>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -33,6 +35,7 @@ struct plainmass {
     bool fixed;
     std::int16_t size;
     float left, top; // the circle
+    bool live = true;
 };
 struct plainspring {
     std::size_t a, b;
@@ -41,6 +44,7 @@ struct plainspring {
     double lx1 = 0, ly1 = 0, lx2 = 0, ly2 = 0; // centres at its latest doforces
     std::int16_t tx, ty;                       // whole twips per pixel at creation
     float x1, y1, x2, y2;                      // the line
+    bool live = true;
 };
 
 // The World as plain numbers, stepped the way the model's step is defined.
@@ -105,6 +109,7 @@ struct plainworld {
         if (state.id_phase < 0) state.id_phase = state.id_phase + 6.2831854;
         const uo_stepinputs& in = set.io_in;
         for (plainspring& q : s) {
+            if (!q.live) continue;
             if (q.muscle) q.rest = q.base + std::sin(q.phase + state.id_phase) * q.base * (set.id_amp / 2);
             plainmass &p1 = m[q.a], &p2 = m[q.b];
             q.lx1 = p1.x, q.ly1 = p1.y, q.lx2 = p2.x, q.ly2 = p2.y;
@@ -118,6 +123,7 @@ struct plainworld {
         }
         for (std::size_t i = 0; i < m.size(); ++i) {
             plainmass& p = m[i];
+            if (!p.live) continue;
             if (long(i) == held) {
                 p.x = hx, p.y = hy;
                 bounds(p);
@@ -140,8 +146,8 @@ struct plainworld {
         }
     }
     void redraw() {
-        for (plainspring& q : s) drawspring(q);
-        for (plainmass& p : m) drawmass(p);
+        for (plainspring& q : s) if (q.live) drawspring(q);
+        for (plainmass& p : m) if (p.live) drawmass(p);
     }
 };
 
@@ -194,7 +200,7 @@ private slots:
                     la_new.push_back(lo_w.io_springs.Add(&lo_w.io_canvas, at(r, c), at(r + 1, c + 1), 0.2));
                 for (const auto& lo_s : la_new) {
                     QVERIFY(lo_s);
-                    lo_s->uf_setphase(li_n * 0.7, li_n % 3 == 0);
+                    lo_s->uf_setphase((li_n % 4) * 0.7, li_n % 3 == 0); // muscles share phases
                     if (li_n % 7 == 0) {
                         lo_s->uf_setK(0.05);
                         lo_s->uf_setfixedK(true);
@@ -276,8 +282,49 @@ private slots:
                 }
             }
 
+            if (li_step == 300) {
+                // Removed between steps: a mass with its springs, leaving
+                // holes in both walks.
+                const std::size_t li_gone = 15;
+                for (const auto& lo_s : lo_w.io_springs.uf_springsof(*lo_w.io_grid[li_gone])) {
+                    lo_w.io_springs.Delete(std::string(lo_s->Name()));
+                }
+                lo_w.io_masses.Delete(std::string(lo_w.io_grid[li_gone]->Name()));
+                lo_p.m[li_gone].live = false;
+                for (plainspring& q : lo_p.s) {
+                    q.live = q.live && q.a != li_gone && q.b != li_gone;
+                }
+            }
+            if (li_step == 320) {
+                // A spring made between steps: its line is drawn at once, and
+                // until a step records its ends it compares with the origin.
+                const std::size_t li_a = 2, li_b = 27;
+                const auto lo_s = lo_w.io_springs.Add(&lo_w.io_canvas, lo_w.io_grid[li_a],
+                                                      lo_w.io_grid[li_b], 0.2);
+                QVERIFY(lo_s);
+                lo_s->uf_setphase(1.25, true);
+                const uo_line& lo_l = lo_w.line(*lo_s);
+                plainspring q;
+                q.a = li_a;
+                q.b = li_b;
+                q.k = lo_s->uf_getK();
+                q.base = q.rest = lo_s->uf_getfreelength();
+                q.phase = 1.25;
+                q.muscle = true;
+                q.fixedk = false;
+                q.tx = std::int16_t(std::max<std::int64_t>(1, uf_round(runtx)));
+                q.ty = std::int16_t(std::max<std::int64_t>(1, uf_round(runty)));
+                q.x1 = lo_l.id_x1, q.y1 = lo_l.id_y1, q.x2 = lo_l.id_x2, q.y2 = lo_l.id_y2;
+                const plainmass &p1 = lo_p.m[li_a], &p2 = lo_p.m[li_b];
+                QVERIFY(same(q.x1, uf_single(p1.x)) && same(q.y2, uf_single(p2.y)));
+                lo_p.s.push_back(q);
+            }
+
             std::size_t li = 0;
             for (const auto& lo_m : lo_w.io_masses.NewEnum()) {
+                while (!lo_p.m[li].live) {
+                    ++li;
+                }
                 const plainmass& p = lo_p.m[li];
                 const uo_circle& lo_c = lo_w.circle(*lo_m);
                 QVERIFY2(same(lo_m->id_x, p.x) && same(lo_m->id_y, p.y) && same(lo_m->id_oldx, p.ox) &&
@@ -290,6 +337,9 @@ private slots:
             }
             li = 0;
             for (const auto& lo_s : lo_w.io_springs.NewEnum()) {
+                while (!lo_p.s[li].live) {
+                    ++li;
+                }
                 const plainspring& q = lo_p.s[li];
                 const uo_line& lo_l = lo_w.line(*lo_s);
                 QVERIFY2(same(lo_s->uf_getfreelength(), q.rest) && same(lo_s->id_startlength, q.base) &&
@@ -300,6 +350,10 @@ private slots:
                          qPrintable(QString("line %1 after step %2").arg(li).arg(li_step)));
                 ++li;
             }
+            QCOMPARE(lo_w.io_masses.Count(),
+                     int(std::count_if(lo_p.m.begin(), lo_p.m.end(), [](auto& p) { return p.live; })));
+            QCOMPARE(lo_w.io_springs.Count(),
+                     int(std::count_if(lo_p.s.begin(), lo_p.s.end(), [](auto& q) { return q.live; })));
             QVERIFY(same(lo_state.id_phase, lo_p.state.id_phase));
             QCOMPARE(lo_state.ii_direction, lo_p.state.ii_direction);
             QCOMPARE(lo_state.ii_lastwall, lo_p.state.ii_lastwall);

@@ -111,12 +111,12 @@ void w_main::pb_main_MouseMove(int /*ai_button*/, int /*ai_shift*/, double ad_x,
     }
     // While paused the attached springs take the dragged shape as their rest
     // shape; while running they stretch and pull on the rest of the World.
-    for (const auto& lo_spring : io_springs->NewEnum()) {
-        if (lo_spring->uf_hasmass(lo_mass->Name())) {
-            lo_spring->drawspring();
-            if (!ib_running) {
-                lo_spring->uf_calclen(true);
-            }
+    // Only the mass's own springs are visited: a move costs what the mass
+    // is joined to, not the size of the World.
+    for (const auto& lo_spring : io_springs->uf_springsof(*lo_mass)) {
+        lo_spring->drawspring();
+        if (!ib_running) {
+            lo_spring->uf_calclen(true);
         }
     }
 }

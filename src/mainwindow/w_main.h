@@ -58,6 +58,7 @@ namespace flumo {
 class uc_scroll;
 class uo_canvaswidget;
 class uo_recovery;
+class uo_pacer;
 
 class w_main : public QMainWindow {
     Q_OBJECT
@@ -286,6 +287,9 @@ public:
     void DrawWorld();
     // Steps the loop has taken since the window was made (benchmarks, tests).
     std::int64_t ii_steps = 0;
+    // One step of a run (Play or a recording): StepWorld, DrawWorld, then the
+    // dispatch ao_pacer allows at ii_stepspersecond as read before the step.
+    void steprun(uo_pacer& ao_pacer, std::int16_t& ai_code);
 
     // Pacing of the loop, the program's choice (not part of a World): steps
     // per second, or gi_fullspeed for no waiting at all.

@@ -20,9 +20,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "mainwindow/uo_pacer.h"
 #include "platform/qt/uo_ask.h"
 #include "platform/qt/uo_canvaswidget.h"
-#include "platform/qt/uo_clock.h"
 #include "platform/qt/uo_gifwriter.h"
 #include "platform/twips.h"
 #include "worldfile/uo_worlddata.h"
@@ -127,11 +127,6 @@ bool uf_savebytes(const QString& as_path, const QByteArray& as_bytes, QString& a
     return true;
 }
 
-// How far a step may fall behind its due time during a recording and still
-// be made up, as in the Play loop.
-constexpr std::int64_t gi_second = 1'000'000'000;
-constexpr std::int64_t gi_maxlate = 25'000'000;
-
 } // namespace
 
 bool w_main::uf_exportpicture(const QString& as_path, QString& as_error) {
@@ -220,35 +215,12 @@ w_main::ge_record w_main::uf_recordanimation(const QString& as_path, double ad_s
     const auto lf_stopped = [this, &lo_progress] { return ib_stop || lo_progress.wasCanceled(); };
 
     std::int16_t li_code = 0;
-    std::int32_t li_rate = gi_fullspeed;
-    std::int64_t li_base = 0;
-    std::int64_t li_count = 0;
+    uo_pacer lo_pacer;
     bool lb_ok = lo_gif.uf_addframe(uf_canvasimage(*pb_main));
     lo_progress.setValue(1);
     for (int li_frame = 1; lb_ok && li_frame < li_frames && !lf_stopped(); ++li_frame) {
         for (int li_step = 0; li_step < gi_stepsperframe && !lf_stopped(); ++li_step) {
-            const std::int32_t li_wanted = ii_stepspersecond;
-            const bool lb_paced = li_wanted > gi_fullspeed;
-            if (lb_paced) {
-                const std::int64_t li_now = uf_clock().uf_now();
-                if (li_rate != li_wanted ||
-                    li_now - (li_base + li_count * gi_second / li_rate) > gi_maxlate) {
-                    li_rate = li_wanted;
-                    li_base = li_now;
-                    li_count = 0;
-                }
-            } else {
-                li_rate = gi_fullspeed;
-            }
-            StepWorld(li_code);
-            DrawWorld();
-            ++ii_steps;
-            if (lb_paced) {
-                ++li_count;
-                uf_clock().dispatchuntil(li_base + li_count * gi_second / li_rate);
-            } else {
-                DoEvents();
-            }
+            steprun(lo_pacer, li_code);
         }
         if (!lf_stopped()) {
             lb_ok = lo_gif.uf_addframe(uf_canvasimage(*pb_main));

@@ -14,7 +14,6 @@
 #include <QPainter>
 #include <QProgressDialog>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 #include <algorithm>
@@ -24,6 +23,7 @@
 #include "platform/qt/uo_ask.h"
 #include "platform/qt/uo_canvaswidget.h"
 #include "platform/qt/uo_gifwriter.h"
+#include "platform/qt/uo_savefile.h"
 #include "platform/twips.h"
 #include "worldfile/uo_worlddata.h"
 
@@ -107,24 +107,6 @@ QImage uf_canvasimage(uo_canvaswidget& ao_widget) {
     QPainter lo_painter(&lo_image);
     ao_widget.paintcanvas(lo_painter, QRect(QPoint(0, 0), ao_widget.size()));
     return lo_image;
-}
-
-bool uf_savebytes(const QString& as_path, const QByteArray& as_bytes, QString& as_error) {
-    QSaveFile lo_file(as_path);
-    if (!lo_file.open(QIODevice::WriteOnly)) {
-        as_error = lo_file.errorString();
-        return false;
-    }
-    if (lo_file.write(as_bytes) != as_bytes.size() || !lo_file.flush()) {
-        as_error = lo_file.errorString();
-        lo_file.cancelWriting();
-        return false;
-    }
-    if (!lo_file.commit()) {
-        as_error = lo_file.errorString();
-        return false;
-    }
-    return true;
 }
 
 } // namespace

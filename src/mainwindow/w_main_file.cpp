@@ -87,29 +87,11 @@ bool w_main::uf_saveworld(const std::string& as_path) {
     std::string ls_text;
     if (uf_worldbytes(*this, ls_text, ls_error)) {
         // The new content goes to a temporary file beside the target, which
-        // takes the target's place only once it is complete; until then, and
-        // on any failure, the old file stays as it was. Small writes are only
-        // buffered, and a commit after a failed buffered write may still
-        // report success, so everything is flushed and checked before the
-        // commit.
+        // takes the target's place only once it is complete and flushed;
+        // until then, and on any failure, the old file stays as it was.
         const std::unique_ptr<uo_savefile> lo_file = uf_makesavefile(ls_path);
-        const qint64 li_size = static_cast<qint64>(ls_text.size());
-        const auto lf_why = [&] {
-            const QString ls_why = lo_file->errorString();
-            return ls_why.isEmpty() || ls_why == QLatin1String("Unknown error")
-                       ? QStringLiteral("not everything could be written")
-                       : ls_why;
-        };
-        if (!lo_file->open()) {
-            ls_error = lf_why();
-        } else if (lo_file->write(ls_text.data(), li_size) != li_size || !lo_file->flush()) {
-            ls_error = lf_why();
-            lo_file->cancelWriting();
-        } else if (!lo_file->commit()) {
-            ls_error = lf_why();
-        } else {
-            lb_written = true;
-        }
+        lb_written = uf_writesavefile(*lo_file, ls_text.data(),
+                                      static_cast<qint64>(ls_text.size()), ls_error);
     }
     if (!lb_written) {
         uf_ask().uf_message(this,

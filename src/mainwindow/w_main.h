@@ -258,6 +258,9 @@ public:
     // then springs; the first hit becomes the selection and is drawn
     // highlighted, the old selection plain. Nothing hit: nothing selected.
     void SelectAt(float ad_x, float ad_y);
+    // SelectAt's walk, over every mass but only the first ai_springs springs
+    // (every spring when ai_springs is negative); gives the hit tests made.
+    std::int64_t uf_selectwalk(float ad_x, float ad_y, std::int32_t ai_springs);
 
     // A new mass centred at (ad_x, ad_y), fixed or free, under as_name or
     // under a made key when as_name is empty; then selects at that point.

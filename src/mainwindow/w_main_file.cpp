@@ -236,20 +236,6 @@ class uo_worldsource {
 #endif
 };
 
-// The whole twip at or below a coordinate, as the hit test takes it.
-std::int64_t uf_floortwips(float ad_value) {
-    constexpr double ld_limit = 9007199254740992.0; // 2^53
-    const double ld_floor = std::floor(static_cast<double>(ad_value));
-    if (!(ld_floor > -ld_limit)) {
-        return ad_value > 0 ? static_cast<std::int64_t>(ld_limit)
-                            : -static_cast<std::int64_t>(ld_limit);
-    }
-    if (ld_floor > ld_limit) {
-        return static_cast<std::int64_t>(ld_limit);
-    }
-    return static_cast<std::int64_t>(ld_floor);
-}
-
 } // namespace
 
 void w_main::refusenotfile(const QString& as_path) {
@@ -265,42 +251,7 @@ void w_main::selectloaded(float ad_x, float ad_y, std::int32_t ai_springs) {
     // step takes the highlight off the one before, so only the last one
     // counts, made when the last mass had just been added (every mass there,
     // and only the springs read before it).
-    if (is_seltype == "mass") {
-        if (const auto lo_mass = io_masses->Item(is_selname)) {
-            lo_mass->uf_unselect();
-        }
-    } else if (is_seltype == "spring") {
-        if (const auto lo_spring = io_springs->Item(is_selname)) {
-            lo_spring->uf_unselect();
-        }
-    }
-    is_seltype.clear();
-    is_selname.clear();
-
-    const std::int64_t li_x = uf_floortwips(ad_x);
-    const std::int64_t li_y = uf_floortwips(ad_y);
-    for (const auto& lo_mass : io_masses->NewEnum()) {
-        ++ii_loadhittests;
-        if (lo_mass->uf_within(li_x, li_y)) {
-            is_seltype = "mass";
-            is_selname = lo_mass->Name();
-            lo_mass->uf_select();
-            return;
-        }
-    }
-    std::int32_t li_left = ai_springs;
-    for (const auto& lo_spring : io_springs->NewEnum()) {
-        if (li_left-- <= 0) {
-            return;
-        }
-        ++ii_loadhittests;
-        if (lo_spring->uf_within(static_cast<double>(li_x), static_cast<double>(li_y))) {
-            is_seltype = "spring";
-            is_selname = lo_spring->Name();
-            lo_spring->uf_select();
-            return;
-        }
-    }
+    ii_loadhittests += uf_selectwalk(ad_x, ad_y, ai_springs);
 }
 
 void w_main::LoadWorld(const std::string& as_path) {

@@ -357,6 +357,8 @@ public:
     void LoadWorld(const std::string& as_path);
     // The message for a path that is a folder, a device or a pipe.
     void refusenotfile(const QString& as_path);
+    // The title of the program's error messages.
+    static QString uf_errortitle();
     // The selection step of the last mass a load added, taken once after the
     // load: (ad_x, ad_y) the point that mass was asked for, ai_springs the
     // springs there were then (the first ones in collection order).

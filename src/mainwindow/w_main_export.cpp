@@ -34,11 +34,6 @@ namespace {
 const QString gs_picturefilters = QStringLiteral("PNG Pictures (*.png);;SVG Pictures (*.svg)");
 const QString gs_giffilters = QStringLiteral("GIF Animations (*.gif)");
 
-QString uf_errortitle() {
-    return QString::fromUtf8(gs_apptitle.data(), static_cast<qsizetype>(gs_apptitle.size())) +
-           QStringLiteral(" Error");
-}
-
 // A name without an extension gets as_extension (".png").
 QString uf_withextension(const QString& as_path, const QString& as_extension) {
     return QFileInfo(as_path).fileName().contains(QLatin1Char('.')) ? as_path

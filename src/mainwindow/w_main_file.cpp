@@ -32,8 +32,6 @@ namespace {
 // "(*)": Qt takes "*.*" literally, which would hide every name without a dot.
 const QString gs_filters = QStringLiteral("Flumo! Files (*.flm);;All files (*)");
 const QString gs_suffix = QStringLiteral("flm");
-const QString gs_errortitle =
-    QString::fromUtf8(gs_apptitle.data(), gs_apptitle.size()) + QStringLiteral(" Error");
 
 QString uf_qpath(const std::string& as_path) {
     return QString::fromStdString(as_path);
@@ -97,7 +95,7 @@ bool w_main::uf_saveworld(const std::string& as_path) {
         uf_ask().uf_message(this,
                             QStringLiteral("The World could not be saved to \"%1\": %2.")
                                 .arg(uf_shown(ls_path), ls_error),
-                            gs_errortitle, ge_buttons::ok, true);
+                            uf_errortitle(), ge_buttons::ok, true);
         return false;
     }
     ib_saved = true;
@@ -238,12 +236,17 @@ class uo_worldsource {
 
 } // namespace
 
+QString w_main::uf_errortitle() {
+    return QString::fromUtf8(gs_apptitle.data(), static_cast<qsizetype>(gs_apptitle.size())) +
+           QStringLiteral(" Error");
+}
+
 void w_main::refusenotfile(const QString& as_path) {
     uf_ask().uf_message(this,
                         QStringLiteral("\"%1\" cannot be opened: it is not a file but a folder, a "
                                        "device or a pipe.")
                             .arg(uf_shown(as_path)),
-                        gs_errortitle, ge_buttons::ok, true);
+                        uf_errortitle(), ge_buttons::ok, true);
 }
 
 void w_main::selectloaded(float ad_x, float ad_y, std::int32_t ai_springs) {
@@ -303,7 +306,7 @@ void w_main::LoadWorld(const std::string& as_path) {
     }
 
     if (lo_built.ib_complete && lo_read.ie_end == ge_readend::invalid) {
-        uf_ask().uf_message(this, QStringLiteral("Invalid file format!"), gs_errortitle,
+        uf_ask().uf_message(this, QStringLiteral("Invalid file format!"), uf_errortitle(),
                             ge_buttons::ok, false);
         ClearWorld(false);
         return;
@@ -324,7 +327,7 @@ void w_main::LoadWorld(const std::string& as_path) {
                             QStringLiteral("Only part of this World could be read: %1. The rest "
                                            "of the file was not loaded.")
                                 .arg(ls_why),
-                            gs_errortitle, ge_buttons::ok, true);
+                            uf_errortitle(), ge_buttons::ok, true);
     }
 }
 

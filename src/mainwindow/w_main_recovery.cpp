@@ -64,8 +64,7 @@ void w_main::startrecovery(const QString& as_folder) {
                 lo_check.io_records.empty()) {
                 uf_ask().uf_message(
                     this, QStringLiteral("Invalid file format!"),
-                    QString::fromUtf8(gs_apptitle.data(), static_cast<qsizetype>(gs_apptitle.size())) +
-                        QStringLiteral(" Error"),
+                    uf_errortitle(),
                     ge_buttons::ok, false);
                 io_recovery->uf_setaside();
             } else {

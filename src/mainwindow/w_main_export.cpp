@@ -50,6 +50,27 @@ QString uf_startname(const std::string& as_world, const QString& as_extension) {
     return lo_info.dir().filePath(lo_info.completeBaseName() + as_extension);
 }
 
+// The file a picture goes to, from the save chooser titled as_title and
+// starting at the World's own name with as_suffix ("png"); a name without an
+// extension gets that one. Empty when the user cancelled.
+QString uf_askpicturepath(QWidget* ao_parent, const QString& as_title, const QString& as_filters,
+                          const std::string& as_world, const QString& as_suffix) {
+    const QString ls_extension = QLatin1Char('.') + as_suffix;
+    const QString ls_path = uf_ask().uf_savefile(ao_parent, as_title, as_filters,
+                                                 uf_startname(as_world, ls_extension), as_suffix);
+    return ls_path.isEmpty() ? ls_path : uf_withextension(ls_path, ls_extension);
+}
+
+// "The picture could not be saved to "path": why." and the like, as_what
+// naming the thing.
+void tellnotsaved(QWidget* ao_parent, const QString& as_what, const QString& as_path,
+                  const QString& as_error) {
+    uf_ask().uf_message(ao_parent,
+                        QStringLiteral("The %1 could not be saved to \"%2\": %3.")
+                            .arg(as_what, QDir::toNativeSeparators(as_path), as_error),
+                        w_main::uf_errortitle(), ge_buttons::ok, true);
+}
+
 QColor uf_qcolor(uo_rgb ao_rgb) {
     return QColor(ao_rgb.ii_red, ao_rgb.ii_green, ao_rgb.ii_blue);
 }
@@ -144,19 +165,14 @@ bool w_main::uf_exportpicture(const QString& as_path, QString& as_error) {
 }
 
 void w_main::m_exportpicture_Click() {
-    QString ls_path = uf_ask().uf_savefile(this, QStringLiteral("Export Picture"), gs_picturefilters,
-                                           uf_startname(is_filename, QStringLiteral(".png")),
-                                           QStringLiteral("png"));
+    const QString ls_path = uf_askpicturepath(this, QStringLiteral("Export Picture"),
+                                              gs_picturefilters, is_filename, QStringLiteral("png"));
     if (ls_path.isEmpty()) {
         return;
     }
-    ls_path = uf_withextension(ls_path, QStringLiteral(".png"));
     QString ls_error;
     if (!uf_exportpicture(ls_path, ls_error)) {
-        uf_ask().uf_message(this,
-                            QStringLiteral("The picture could not be saved to \"%1\": %2.")
-                                .arg(QDir::toNativeSeparators(ls_path), ls_error),
-                            uf_errortitle(), ge_buttons::ok, true);
+        tellnotsaved(this, QStringLiteral("picture"), ls_path, ls_error);
     }
 }
 
@@ -218,13 +234,11 @@ w_main::ge_record w_main::uf_recordanimation(const QString& as_path, double ad_s
 }
 
 void w_main::m_recordanimation_Click() {
-    QString ls_path = uf_ask().uf_savefile(this, QStringLiteral("Record Animation"), gs_giffilters,
-                                           uf_startname(is_filename, QStringLiteral(".gif")),
-                                           QStringLiteral("gif"));
+    const QString ls_path = uf_askpicturepath(this, QStringLiteral("Record Animation"),
+                                              gs_giffilters, is_filename, QStringLiteral("gif"));
     if (ls_path.isEmpty()) {
         return;
     }
-    ls_path = uf_withextension(ls_path, QStringLiteral(".gif"));
 
     QInputDialog lo_length(this);
     lo_length.setWindowTitle(QStringLiteral("Record Animation"));
@@ -239,10 +253,7 @@ void w_main::m_recordanimation_Click() {
 
     QString ls_error;
     if (uf_recordanimation(ls_path, lo_length.doubleValue(), ls_error) == ge_record::failed) {
-        uf_ask().uf_message(this,
-                            QStringLiteral("The animation could not be saved to \"%1\": %2.")
-                                .arg(QDir::toNativeSeparators(ls_path), ls_error),
-                            uf_errortitle(), ge_buttons::ok, true);
+        tellnotsaved(this, QStringLiteral("animation"), ls_path, ls_error);
     }
 }
 

@@ -17,15 +17,7 @@ uo_selection uf_selection(const w_main& ao_main) {
 }
 
 void setselection(w_main& ao_main, const uo_selection& ao_sel) {
-    if (ao_main.is_seltype == "mass") {
-        if (const auto lo_mass = ao_main.io_masses->Item(ao_main.is_selname)) {
-            lo_mass->uf_unselect();
-        }
-    } else if (ao_main.is_seltype == "spring") {
-        if (const auto lo_spring = ao_main.io_springs->Item(ao_main.is_selname)) {
-            lo_spring->uf_unselect();
-        }
-    }
+    ao_main.clearselection();
     ao_main.is_seltype = ao_sel.is_seltype;
     ao_main.is_selname = ao_sel.is_selname;
     if (ao_sel.is_seltype == "mass") {

@@ -261,6 +261,9 @@ public:
     // SelectAt's walk, over every mass but only the first ai_springs springs
     // (every spring when ai_springs is negative); gives the hit tests made.
     std::int64_t uf_selectwalk(float ad_x, float ad_y, std::int32_t ai_springs);
+    // Draws the selected element plain again (if it still exists) and
+    // selects nothing.
+    void clearselection();
 
     // A new mass centred at (ad_x, ad_y), fixed or free, under as_name or
     // under a made key when as_name is empty; then selects at that point.

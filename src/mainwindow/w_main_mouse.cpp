@@ -44,7 +44,7 @@ std::int64_t uf_floortwips(float ad_value) {
 
 void w_main::SelectAt(float ad_x, float ad_y) { (void)uf_selectwalk(ad_x, ad_y, -1); }
 
-std::int64_t w_main::uf_selectwalk(float ad_x, float ad_y, std::int32_t ai_springs) {
+void w_main::clearselection() {
     if (is_seltype == "mass") {
         if (const auto lo_mass = io_masses->Item(is_selname)) {
             lo_mass->uf_unselect();
@@ -56,7 +56,10 @@ std::int64_t w_main::uf_selectwalk(float ad_x, float ad_y, std::int32_t ai_sprin
     }
     is_seltype.clear();
     is_selname.clear();
+}
 
+std::int64_t w_main::uf_selectwalk(float ad_x, float ad_y, std::int32_t ai_springs) {
+    clearselection();
     std::int64_t li_tests = 0;
     const std::int64_t li_x = uf_floortwips(ad_x);
     const std::int64_t li_y = uf_floortwips(ad_y);

@@ -30,9 +30,9 @@ class uo_pacer {
     void afterstep();
 
   private:
-    bool ib_paced = false;   // the present step is paced
-    std::int32_t ii_rate = 0; // rate of the present count of due times; 0: none
-    std::int64_t ii_base = 0; // clock time the count starts from
+    bool ib_paced = false;     // the present step is paced
+    std::int32_t ii_rate = 0;  // rate of the present count of due times; 0: none
+    std::int64_t ii_base = 0;  // clock time the count starts from
     std::int64_t ii_count = 0; // steps since ii_base
 };
 

@@ -88,8 +88,8 @@ bool w_main::uf_saveworld(const std::string& as_path) {
         // takes the target's place only once it is complete and flushed;
         // until then, and on any failure, the old file stays as it was.
         const std::unique_ptr<uo_savefile> lo_file = uf_makesavefile(ls_path);
-        lb_written = uf_writesavefile(*lo_file, ls_text.data(),
-                                      static_cast<qint64>(ls_text.size()), ls_error);
+        lb_written = uf_writesavefile(*lo_file, ls_text.data(), static_cast<qint64>(ls_text.size()),
+                                      ls_error);
     }
     if (!lb_written) {
         uf_ask().uf_message(this,

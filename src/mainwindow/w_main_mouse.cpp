@@ -42,7 +42,9 @@ std::int64_t uf_floortwips(float ad_value) {
 
 } // namespace
 
-void w_main::SelectAt(float ad_x, float ad_y) { (void)uf_selectwalk(ad_x, ad_y, -1); }
+void w_main::SelectAt(float ad_x, float ad_y) {
+    (void)uf_selectwalk(ad_x, ad_y, -1);
+}
 
 void w_main::clearselection() {
     if (is_seltype == "mass") {

@@ -27,11 +27,11 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "benchsupport.h"
 #include "mainwindow/w_main.h"
 #include "platform/qt/uo_canvaswidget.h"
 #include "platform/qt/uo_gifwriter.h"
@@ -166,11 +166,10 @@ void BM_record_run(benchmark::State& ao_state) {
     double ld_rate = 0;
     for (auto _ : ao_state) {
         const std::int64_t li_before = lo_w->ii_steps;
-        const auto lo_start = std::chrono::steady_clock::now();
+        const auto lo_start = flumo::bench::uo_benchclock::now();
         QString ls_error;
         lo_w->uf_recordanimation(lo_dir.filePath("run.gif"), 2.0, ls_error);
-        const double ld_seconds =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - lo_start).count();
+        const double ld_seconds = flumo::bench::uf_secondssince(lo_start);
         ld_rate = static_cast<double>(lo_w->ii_steps - li_before) / ld_seconds;
     }
     ao_state.counters["steps_per_s"] = ld_rate;

@@ -16,6 +16,16 @@
 //   BM_headless_run/N   a whole headless run of 200 steps (read, build,
 //                       step, write OUT); items/s = steps per second
 //
+// and, on a World of masses in rows of 300 each joined to its right
+// neighbour (about one spring per mass), timed by the library:
+//
+//   BM_open_rows/N      w_main::LoadWorld (the window cleared first, as the
+//                       Load command does); items/s = masses per second
+//   BM_save_rows/N      w_main::SaveWorld of the loaded World
+//   BM_new_rows/N       w_main::ClearWorld of the loaded World
+//
+// Each should grow with the World, not with its square.
+//
 // After the runs a plain table gives every result per mass (and ms per
 // step), without the unit prefixes of the counters.
 //
@@ -29,9 +39,7 @@
 #include <QTemporaryDir>
 
 #include <malloc.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -44,9 +52,9 @@
 #include <string>
 #include <utility>
 
+#include "benchsupport.h"
 #include "clothworld.h"
 #include "mainwindow/w_main.h"
-#include "platform/twips.h"
 #include "world/uo_headless.h"
 #include "world/uo_world.h"
 #include "worldfile/uo_worlddata.h"
@@ -56,8 +64,9 @@ namespace {
 using flumo::uo_world;
 using flumo::w_main;
 using namespace flumo::testworld;
-
-using uo_clock = std::chrono::steady_clock;
+using flumo::bench::uf_rss;
+using flumo::bench::uf_secondssince;
+using uo_clock = flumo::bench::uo_benchclock;
 
 uo_cloth uf_cloth(std::int64_t ai_masses) {
     uo_cloth lo_cloth;
@@ -127,10 +136,6 @@ void record(benchmark::State& ao_state, const char* as_what, double ad_seconds, 
     lo_total.ii_springs = ai_springs;
 }
 
-double uf_since(uo_clock::time_point ao_start) {
-    return std::chrono::duration<double>(uo_clock::now() - ao_start).count();
-}
-
 // A window on the offscreen platform with the cloth loaded.
 std::unique_ptr<w_main> uf_window(std::int64_t ai_masses) {
     auto lo_window = std::make_unique<w_main>();
@@ -157,7 +162,7 @@ void BM_open_window(benchmark::State& ao_state) {
         ao_state.ResumeTiming();
         const auto lo_start = uo_clock::now();
         lo_window->LoadWorld(ls_path);
-        const double ld_seconds = uf_since(lo_start);
+        const double ld_seconds = uf_secondssince(lo_start);
         ao_state.SetIterationTime(ld_seconds);
         record(ao_state, "open_window", ld_seconds, static_cast<double>(li_masses),
                lo_window->io_masses->Count(), lo_window->io_springs->Count());
@@ -178,7 +183,7 @@ void BM_open_world(benchmark::State& ao_state) {
             ao_state.SkipWithError("the cloth did not load");
             break;
         }
-        const double ld_seconds = uf_since(lo_start);
+        const double ld_seconds = uf_secondssince(lo_start);
         ao_state.SetIterationTime(ld_seconds);
         record(ao_state, "open_world", ld_seconds, static_cast<double>(li_masses),
                lo_world.io_masses->Count(), lo_world.io_springs->Count());
@@ -196,7 +201,7 @@ void BM_save_window(benchmark::State& ao_state) {
             ao_state.SkipWithError("the World was not saved");
             break;
         }
-        const double ld_seconds = uf_since(lo_start);
+        const double ld_seconds = uf_secondssince(lo_start);
         ao_state.SetIterationTime(ld_seconds);
         record(ao_state, "save_window", ld_seconds, static_cast<double>(li_masses),
                lo_window->io_masses->Count(), lo_window->io_springs->Count());
@@ -220,7 +225,7 @@ void BM_save_world(benchmark::State& ao_state) {
             ao_state.SkipWithError(ls_error.c_str());
             break;
         }
-        const double ld_seconds = uf_since(lo_start);
+        const double ld_seconds = uf_secondssince(lo_start);
         ao_state.SetIterationTime(ld_seconds);
         record(ao_state, "save_world", ld_seconds, static_cast<double>(li_masses),
                lo_world.io_masses->Count(), lo_world.io_springs->Count());
@@ -244,7 +249,7 @@ void BM_headless_step(benchmark::State& ao_state) {
     for (auto lo_ : ao_state) {
         const auto lo_start = uo_clock::now();
         lo_world.step(li_code);
-        const double ld_seconds = uf_since(lo_start);
+        const double ld_seconds = uf_secondssince(lo_start);
         ao_state.SetIterationTime(ld_seconds);
         record(ao_state, "headless_step", ld_seconds, 1.0, lo_world.io_masses->Count(),
                lo_world.io_springs->Count());
@@ -267,7 +272,7 @@ void BM_headless_run(benchmark::State& ao_state) {
             ao_state.SkipWithError(lo_err.str().c_str());
             break;
         }
-        const double ld_seconds = uf_since(lo_start);
+        const double ld_seconds = uf_secondssince(lo_start);
         ao_state.SetIterationTime(ld_seconds);
         // The run's own line gives what it stepped.
         long long li_runmasses = 0, li_runsprings = 0;
@@ -278,12 +283,83 @@ void BM_headless_run(benchmark::State& ao_state) {
     ao_state.SetItemsProcessed(ao_state.iterations() * lo_run.ii_steps);
 }
 
+// The rows World's file, written once per size: ai_masses masses in rows
+// of 300, 120 twips apart, each joined to the next in its row.
+const std::string& uf_rowsfile(std::int64_t ai_masses) {
+    static std::map<std::int64_t, std::string> lo_paths;
+    auto& ls_path = lo_paths[ai_masses];
+    if (ls_path.empty()) {
+        std::string ls_text =
+            "\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n";
+        for (std::int64_t li = 0; li < ai_masses; ++li) {
+            ls_text += "\"mass\"\r\n\" " + std::to_string(li) + "\"," +
+                       std::to_string(200 + 120 * (li % 300)) + "," +
+                       std::to_string(200 + 120 * (li / 300)) + ",0,0,#FALSE#\r\n";
+        }
+        for (std::int64_t li = 0; li + 1 < ai_masses; ++li) {
+            if ((li + 1) % 300 != 0) {
+                ls_text += "\"spring\"\r\n\" 0\",\" " + std::to_string(li) + "\",\" " +
+                           std::to_string(li + 1) + "\",120,#FALSE#,0\r\n";
+            }
+        }
+        ls_text += "\"...\"\r\n";
+        ls_path = uf_folder().filePath(QStringLiteral("rows%1.flm").arg(ai_masses)).toStdString();
+        std::ofstream lo_file(ls_path, std::ios::binary);
+        if (!(lo_file << ls_text)) {
+            std::abort();
+        }
+    }
+    return ls_path;
+}
+
+void BM_open_rows(benchmark::State& ao_state) {
+    const std::string& ls_path = uf_rowsfile(ao_state.range(0));
+    w_main lo_window;
+    for (auto lo_ : ao_state) {
+        ao_state.PauseTiming();
+        lo_window.ClearWorld(false);
+        ao_state.ResumeTiming();
+        lo_window.LoadWorld(ls_path);
+    }
+    if (lo_window.io_masses->Count() != ao_state.range(0)) {
+        ao_state.SkipWithError("not every mass was loaded");
+    }
+    ao_state.SetItemsProcessed(ao_state.iterations() * ao_state.range(0));
+}
+
+void BM_save_rows(benchmark::State& ao_state) {
+    w_main lo_window;
+    lo_window.LoadWorld(uf_rowsfile(ao_state.range(0)));
+    const std::string ls_target = uf_savepath();
+    for (auto lo_ : ao_state) {
+        if (!lo_window.uf_saveworld(ls_target)) {
+            ao_state.SkipWithError("the save failed");
+        }
+    }
+    ao_state.SetItemsProcessed(ao_state.iterations() * ao_state.range(0));
+}
+
+void BM_new_rows(benchmark::State& ao_state) {
+    const std::string& ls_path = uf_rowsfile(ao_state.range(0));
+    w_main lo_window;
+    for (auto lo_ : ao_state) {
+        ao_state.PauseTiming();
+        lo_window.LoadWorld(ls_path);
+        ao_state.ResumeTiming();
+        lo_window.ClearWorld(false);
+    }
+    ao_state.SetItemsProcessed(ao_state.iterations() * ao_state.range(0));
+}
+
 BENCHMARK(BM_open_window)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_open_world)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_save_window)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_save_world)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_headless_step)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_headless_run)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_open_rows)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_save_rows)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_new_rows)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void printtotals() {
     std::printf("\n%-24s %9s %9s %14s %14s\n", "benchmark", "masses", "springs", "ms_per_op",
@@ -299,14 +375,6 @@ void printtotals() {
         std::printf("%-24s %9" PRId64 " %9" PRId64 " %14.4f %14.1f\n", ls_name.c_str(),
                     lo_total.ii_masses, lo_total.ii_springs, ld_msperop, ld_nspermass);
     }
-}
-
-// Resident memory of the process, bytes.
-std::int64_t uf_rss() {
-    std::ifstream lo_statm("/proc/self/statm");
-    std::int64_t li_size = 0, li_resident = 0;
-    lo_statm >> li_size >> li_resident;
-    return li_resident * static_cast<std::int64_t>(::sysconf(_SC_PAGESIZE));
 }
 
 int measurerss(const std::string& as_what) {
@@ -344,19 +412,13 @@ int measurerss(const std::string& as_what) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    flumo::settwipsperpixel(15, 15);
-    QApplication lo_app(argc, argv);
+    flumo::bench::uo_benchapp lo_app(argc, argv);
     for (int li_arg = 1; li_arg < argc; ++li_arg) {
         if (std::strncmp(argv[li_arg], "--rss=", 6) == 0) {
             return measurerss(argv[li_arg] + 6);
         }
     }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int li_code = lo_app.uf_run(argc, argv);
     printtotals();
-    return 0;
+    return li_code;
 }

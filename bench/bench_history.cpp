@@ -31,7 +31,7 @@
 
 #include "mainwindow/uo_commands.h"
 #include "mainwindow/w_main.h"
-#include "platform/twips.h"
+#include "benchsupport.h"
 
 // Heap bytes in use through operator new, for kept_bytes.
 std::atomic<std::int64_t> gi_heap{0};
@@ -172,13 +172,6 @@ BENCHMARK(BM_undoremovemass)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark
 } // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    flumo::settwipsperpixel(15, 15);
-    QApplication lo_app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    flumo::bench::uo_benchapp lo_app(argc, argv);
+    return lo_app.uf_run(argc, argv);
 }

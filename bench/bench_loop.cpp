@@ -31,7 +31,7 @@
 #include "mainwindow/w_main.h"
 #include "platform/qt/uo_canvaswidget.h"
 #include "platform/qt/uo_clock.h"
-#include "platform/twips.h"
+#include "benchsupport.h"
 
 namespace {
 
@@ -191,13 +191,6 @@ BENCHMARK(BM_loop_normal)->Arg(10000)->Iterations(3)->UseRealTime()->Unit(benchm
 } // namespace
 
 int main(int argc, char** argv) {
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr) {
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    }
-    flumo::settwipsperpixel(15, 15);
-    QApplication lo_app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    flumo::bench::uo_benchapp lo_app(argc, argv);
+    return lo_app.uf_run(argc, argv);
 }

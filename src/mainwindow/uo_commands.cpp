@@ -17,15 +17,7 @@ uo_selection uf_selection(const w_main& ao_main) {
 }
 
 void setselection(w_main& ao_main, const uo_selection& ao_sel) {
-    if (ao_main.is_seltype == "mass") {
-        if (const auto lo_mass = ao_main.io_masses->Item(ao_main.is_selname)) {
-            lo_mass->uf_unselect();
-        }
-    } else if (ao_main.is_seltype == "spring") {
-        if (const auto lo_spring = ao_main.io_springs->Item(ao_main.is_selname)) {
-            lo_spring->uf_unselect();
-        }
-    }
+    ao_main.clearselection();
     ao_main.is_seltype = ao_sel.is_seltype;
     ao_main.is_selname = ao_sel.is_selname;
     if (ao_sel.is_seltype == "mass") {
@@ -213,6 +205,16 @@ void restoremass(w_main& ao_main, const uo_massstate& ao_state) {
     }
 }
 
+// Muscle flag, phase and own K from a record. A spring without its own K
+// follows the World's K.
+void setspringproperties(const w_main& ao_main, uo_spring& ao_spring,
+                         const uo_springstate& ao_state) {
+    ao_spring.uf_setphase(ao_state.id_phase, ao_state.ib_muscle);
+    ao_spring.uf_setfixedK(false);
+    ao_spring.uf_setK(ao_state.ib_fixedK ? ao_state.id_K : ao_main.scroll_k->Value() / 1000.0);
+    ao_spring.uf_setfixedK(ao_state.ib_fixedK);
+}
+
 void restorespring(w_main& ao_main, const uo_springstate& ao_state) {
     auto lo_mass1 = ao_main.io_masses->Item(ao_state.is_mass1);
     auto lo_mass2 = ao_main.io_masses->Item(ao_state.is_mass2);
@@ -225,11 +227,7 @@ void restorespring(w_main& ao_main, const uo_springstate& ao_state) {
     if (!lo_spring) {
         return;
     }
-    lo_spring->uf_setphase(ao_state.id_phase, ao_state.ib_muscle);
-    // A spring without its own K follows the World's K.
-    lo_spring->uf_setfixedK(false);
-    lo_spring->uf_setK(ao_state.ib_fixedK ? ao_state.id_K : ao_main.scroll_k->Value() / 1000.0);
-    lo_spring->uf_setfixedK(ao_state.ib_fixedK);
+    setspringproperties(ao_main, *lo_spring, ao_state);
     setlengths(ao_main, *lo_spring, ao_state.io_lengths, true);
 }
 
@@ -239,6 +237,27 @@ void restorespring(w_main& ao_main, const uo_springstate& ao_state) {
 
 uo_worldcommand::uo_worldcommand(w_main& ao_main, const QString& as_text)
     : QUndoCommand(as_text), io_main(ao_main) {}
+
+void uo_worldcommand::settle(const uo_selection& ao_sel) {
+    setselection(io_main, ao_sel);
+    io_main.ib_saved = false;
+}
+
+void uo_worldcommand::redoremoval(const std::function<void()>& af_record,
+                                  const std::function<void()>& af_remove) {
+    if (ib_done) {
+        af_remove();
+        settle(io_selafter);
+        return;
+    }
+    io_selbefore = uf_selection(io_main);
+    af_record();
+    af_remove();
+    io_main.is_seltype.clear();
+    io_selafter = uf_selection(io_main);
+    ib_done = true;
+    io_main.ib_saved = false;
+}
 
 uo_addmasscommand::uo_addmasscommand(w_main& ao_main, double ad_x, double ad_y, bool ab_fixed)
     : uo_worldcommand(ao_main, ab_fixed ? QStringLiteral("Add Fixed Mass")
@@ -256,17 +275,16 @@ void uo_addmasscommand::redo() {
         io_mass = uf_massstate(io_main, *lo_mass);
         io_selafter = uf_selection(io_main);
         ib_done = true;
+        io_main.ib_saved = false;
     } else {
         restoremass(io_main, io_mass);
-        setselection(io_main, io_selafter);
+        settle(io_selafter);
     }
-    io_main.ib_saved = false;
 }
 
 void uo_addmasscommand::undo() {
     io_main.RemoveMass(io_mass.is_name);
-    setselection(io_main, io_selbefore);
-    io_main.ib_saved = false;
+    settle(io_selbefore);
 }
 
 uo_removemasscommand::uo_removemasscommand(w_main& ao_main, const std::string& as_name)
@@ -278,22 +296,14 @@ void uo_removemasscommand::redo() {
         setObsolete(true);
         return;
     }
-    if (!ib_done) {
-        io_selbefore = uf_selection(io_main);
-        io_mass = uf_massstate(io_main, *lo_mass);
-        for (const auto& lo_spring : io_main.io_springs->uf_springsof(*lo_mass)) {
-            io_springs.push_back(uf_springstate(io_main, *lo_spring));
-        }
-    }
-    io_main.RemoveMass(is_name);
-    if (!ib_done) {
-        io_main.is_seltype.clear();
-        io_selafter = uf_selection(io_main);
-        ib_done = true;
-    } else {
-        setselection(io_main, io_selafter);
-    }
-    io_main.ib_saved = false;
+    redoremoval(
+        [&] {
+            io_mass = uf_massstate(io_main, *lo_mass);
+            for (const auto& lo_spring : io_main.io_springs->uf_springsof(*lo_mass)) {
+                io_springs.push_back(uf_springstate(io_main, *lo_spring));
+            }
+        },
+        [this] { io_main.RemoveMass(is_name); });
 }
 
 void uo_removemasscommand::undo() {
@@ -301,8 +311,7 @@ void uo_removemasscommand::undo() {
     for (const uo_springstate& lo_spring : io_springs) {
         restorespring(io_main, lo_spring);
     }
-    setselection(io_main, io_selbefore);
-    io_main.ib_saved = false;
+    settle(io_selbefore);
 }
 
 uo_addspringcommand::uo_addspringcommand(w_main& ao_main, const std::string& as_mass1,
@@ -319,8 +328,7 @@ void uo_addspringcommand::redo() {
     }
     if (ib_done) {
         restorespring(io_main, io_spring);
-        setselection(io_main, io_selafter);
-        io_main.ib_saved = false;
+        settle(io_selafter);
         return;
     }
     io_selbefore = uf_selection(io_main);
@@ -337,8 +345,7 @@ void uo_addspringcommand::redo() {
 
 void uo_addspringcommand::undo() {
     io_main.RemoveSpring(io_spring.is_name);
-    setselection(io_main, io_selbefore);
-    io_main.ib_saved = false;
+    settle(io_selbefore);
 }
 
 uo_removespringcommand::uo_removespringcommand(w_main& ao_main, const std::string& as_name)
@@ -350,25 +357,13 @@ void uo_removespringcommand::redo() {
         setObsolete(true);
         return;
     }
-    if (!ib_done) {
-        io_selbefore = uf_selection(io_main);
-        io_spring = uf_springstate(io_main, *lo_spring);
-    }
-    io_main.RemoveSpring(is_name);
-    if (!ib_done) {
-        io_main.is_seltype.clear();
-        io_selafter = uf_selection(io_main);
-        ib_done = true;
-    } else {
-        setselection(io_main, io_selafter);
-    }
-    io_main.ib_saved = false;
+    redoremoval([&] { io_spring = uf_springstate(io_main, *lo_spring); },
+                [this] { io_main.RemoveSpring(is_name); });
 }
 
 void uo_removespringcommand::undo() {
     restorespring(io_main, io_spring);
-    setselection(io_main, io_selbefore);
-    io_main.ib_saved = false;
+    settle(io_selbefore);
 }
 
 uo_springpropertiescommand::uo_springpropertiescommand(w_main& ao_main,
@@ -387,11 +382,7 @@ void uo_springpropertiescommand::apply(const uo_springstate& ao_state) {
     if (!lo_spring) {
         return;
     }
-    lo_spring->uf_setphase(ao_state.id_phase, ao_state.ib_muscle);
-    // A spring without its own K follows the World's K, as after the dialog.
-    lo_spring->uf_setfixedK(false);
-    lo_spring->uf_setK(ao_state.ib_fixedK ? ao_state.id_K : io_main.scroll_k->Value() / 1000.0);
-    lo_spring->uf_setfixedK(ao_state.ib_fixedK);
+    setspringproperties(io_main, *lo_spring, ao_state);
     // Own K and its flag are not kept in a World file; the muscle flag and
     // phase are.
     if (io_before.ib_muscle != io_after.ib_muscle || io_before.id_phase != io_after.id_phase) {

@@ -21,6 +21,7 @@
 #include <QString>
 #include <QUndoCommand>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +71,15 @@ void setdragstate(w_main& ao_main, const uo_dragstart& ao_state);
 class uo_worldcommand : public QUndoCommand {
 protected:
     uo_worldcommand(w_main& ao_main, const QString& as_text);
+    // Puts ao_sel back and marks the World changed: how an undo or a
+    // repeated redo ends.
+    void settle(const uo_selection& ao_sel);
+    // A removal's redo, once its element is known to be there. The first
+    // run keeps the selection, lets af_record keep the element, removes it
+    // (af_remove) and leaves nothing selected; a later run removes it again
+    // and puts that selection back.
+    void redoremoval(const std::function<void()>& af_record,
+                     const std::function<void()>& af_remove);
     w_main& io_main;
     uo_selection io_selbefore, io_selafter;
     bool ib_done = false; // redo() has run once

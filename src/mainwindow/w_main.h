@@ -58,6 +58,7 @@ namespace flumo {
 class uc_scroll;
 class uo_canvaswidget;
 class uo_recovery;
+class uo_pacer;
 
 class w_main : public QMainWindow {
     Q_OBJECT
@@ -257,6 +258,12 @@ public:
     // then springs; the first hit becomes the selection and is drawn
     // highlighted, the old selection plain. Nothing hit: nothing selected.
     void SelectAt(float ad_x, float ad_y);
+    // SelectAt's walk, over every mass but only the first ai_springs springs
+    // (every spring when ai_springs is negative); gives the hit tests made.
+    std::int64_t uf_selectwalk(float ad_x, float ad_y, std::int32_t ai_springs);
+    // Draws the selected element plain again (if it still exists) and
+    // selects nothing.
+    void clearselection();
 
     // A new mass centred at (ad_x, ad_y), fixed or free, under as_name or
     // under a made key when as_name is empty; then selects at that point.
@@ -286,6 +293,9 @@ public:
     void DrawWorld();
     // Steps the loop has taken since the window was made (benchmarks, tests).
     std::int64_t ii_steps = 0;
+    // One step of a run (Play or a recording): StepWorld, DrawWorld, then the
+    // dispatch ao_pacer allows at ii_stepspersecond as read before the step.
+    void steprun(uo_pacer& ao_pacer, std::int16_t& ai_code);
 
     // Pacing of the loop, the program's choice (not part of a World): steps
     // per second, or gi_fullspeed for no waiting at all.
@@ -350,6 +360,8 @@ public:
     void LoadWorld(const std::string& as_path);
     // The message for a path that is a folder, a device or a pipe.
     void refusenotfile(const QString& as_path);
+    // The title of the program's error messages.
+    static QString uf_errortitle();
     // The selection step of the last mass a load added, taken once after the
     // load: (ad_x, ad_y) the point that mass was asked for, ai_springs the
     // springs there were then (the first ones in collection order).

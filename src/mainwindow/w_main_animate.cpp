@@ -6,14 +6,7 @@
 // mass or spring, or clear the World and replace both collections, so each
 // step takes the collections afresh.
 //
-// Pacing: at a chosen rate the dispatch after a step waits for events until
-// the next step is due, and no longer. Due times are counted from a base as
-// base + n * 1 s / rate in whole nanoseconds, so N seconds hold exactly
-// rate * N steps. A step that begins more than gi_maxlate behind its due time
-// (a machine that cannot keep up, or a modal dialog that held the loop)
-// starts a new count from now, so no burst of catch-up steps follows; a
-// machine that cannot keep up then runs as fast as it can. At full speed the
-// dispatch only handles what is pending and the next step follows at once.
+// Pacing between steps is uo_pacer's.
 #include "mainwindow/w_main.h"
 
 #include <QAction>
@@ -23,20 +16,9 @@
 #include <utility>
 
 #include "controls/uc_scroll.h"
-#include "platform/qt/uo_clock.h"
+#include "mainwindow/uo_pacer.h"
 
 namespace flumo {
-
-namespace {
-
-constexpr std::int64_t gi_second = 1'000'000'000; // clock units (ns) per second
-// How far a step may fall behind its due time and still be made up: about a
-// display frame and a half, so neither a paint nor the system's timer slack
-// lowers the rate, while a real stall never turns into a burst of more than
-// that much simulated time.
-constexpr std::int64_t gi_maxlate = 25'000'000;
-
-} // namespace
 
 uo_stepinputs w_main::uf_stepinputs() const {
     uo_stepinputs lo_in;
@@ -58,6 +40,14 @@ void w_main::StepWorld(std::int16_t& ai_code) {
 
 void w_main::DrawWorld() { io_world.redraw(); }
 
+void w_main::steprun(uo_pacer& ao_pacer, std::int16_t& ai_code) {
+    ao_pacer.beforestep(ii_stepspersecond);
+    StepWorld(ai_code);
+    DrawWorld();
+    ++ii_steps;
+    ao_pacer.afterstep();
+}
+
 void w_main::Animate() {
     if (ib_running) {
         return; // one run at a time; Play is disabled during a run anyway
@@ -66,41 +56,10 @@ void w_main::Animate() {
     ib_running = true;
     setloopcontrols(true);
 
-    std::int16_t li_code = 0;            // the run's wall code, kept from step to step
-    std::int32_t li_rate = gi_fullspeed; // rate of the present count of due times
-    std::int64_t li_base = 0;            // clock time the count starts from
-    std::int64_t li_count = 0;           // steps since li_base
-
+    std::int16_t li_code = 0; // the run's wall code, kept from step to step
+    uo_pacer lo_pacer;
     do {
-        const std::int32_t li_wanted = ii_stepspersecond;
-        const bool lb_paced = li_wanted > gi_fullspeed;
-        if (lb_paced) {
-            // A step more than gi_maxlate behind its due time (a machine that
-            // cannot keep up, or a dialog that held the loop) starts a new
-            // count from now: what was missed is not made up. Smaller delays,
-            // such as a paint of a large World that takes longer than one
-            // period, are made up by the next steps, so the rate holds.
-            const std::int64_t li_now = uf_clock().uf_now();
-            if (li_rate != li_wanted ||
-                li_now - (li_base + li_count * gi_second / li_rate) > gi_maxlate) {
-                li_rate = li_wanted;
-                li_base = li_now;
-                li_count = 0;
-            }
-        } else {
-            li_rate = gi_fullspeed;
-        }
-
-        StepWorld(li_code);
-        DrawWorld();
-        ++ii_steps;
-
-        if (lb_paced) {
-            ++li_count;
-            uf_clock().dispatchuntil(li_base + li_count * gi_second / li_rate);
-        } else {
-            DoEvents();
-        }
+        steprun(lo_pacer, li_code);
     } while (!ib_stop);
 
     ib_stop = false;

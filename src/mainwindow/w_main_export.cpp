@@ -14,16 +14,16 @@
 #include <QPainter>
 #include <QProgressDialog>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSvgGenerator>
 
 #include <algorithm>
 #include <cmath>
 
+#include "mainwindow/uo_pacer.h"
 #include "platform/qt/uo_ask.h"
 #include "platform/qt/uo_canvaswidget.h"
-#include "platform/qt/uo_clock.h"
 #include "platform/qt/uo_gifwriter.h"
+#include "platform/qt/uo_savefile.h"
 #include "platform/twips.h"
 #include "worldfile/uo_worlddata.h"
 
@@ -33,11 +33,6 @@ namespace {
 
 const QString gs_picturefilters = QStringLiteral("PNG Pictures (*.png);;SVG Pictures (*.svg)");
 const QString gs_giffilters = QStringLiteral("GIF Animations (*.gif)");
-
-QString uf_errortitle() {
-    return QString::fromUtf8(gs_apptitle.data(), static_cast<qsizetype>(gs_apptitle.size())) +
-           QStringLiteral(" Error");
-}
 
 // A name without an extension gets as_extension (".png").
 QString uf_withextension(const QString& as_path, const QString& as_extension) {
@@ -53,6 +48,27 @@ QString uf_startname(const std::string& as_world, const QString& as_extension) {
     }
     const QFileInfo lo_info(QString::fromStdString(as_world));
     return lo_info.dir().filePath(lo_info.completeBaseName() + as_extension);
+}
+
+// The file a picture goes to, from the save chooser titled as_title and
+// starting at the World's own name with as_suffix ("png"); a name without an
+// extension gets that one. Empty when the user cancelled.
+QString uf_askpicturepath(QWidget* ao_parent, const QString& as_title, const QString& as_filters,
+                          const std::string& as_world, const QString& as_suffix) {
+    const QString ls_extension = QLatin1Char('.') + as_suffix;
+    const QString ls_path = uf_ask().uf_savefile(ao_parent, as_title, as_filters,
+                                                 uf_startname(as_world, ls_extension), as_suffix);
+    return ls_path.isEmpty() ? ls_path : uf_withextension(ls_path, ls_extension);
+}
+
+// "The picture could not be saved to "path": why." and the like, as_what
+// naming the thing.
+void tellnotsaved(QWidget* ao_parent, const QString& as_what, const QString& as_path,
+                  const QString& as_error) {
+    uf_ask().uf_message(ao_parent,
+                        QStringLiteral("The %1 could not be saved to \"%2\": %3.")
+                            .arg(as_what, QDir::toNativeSeparators(as_path), as_error),
+                        w_main::uf_errortitle(), ge_buttons::ok, true);
 }
 
 QColor uf_qcolor(uo_rgb ao_rgb) {
@@ -109,29 +125,6 @@ QImage uf_canvasimage(uo_canvaswidget& ao_widget) {
     return lo_image;
 }
 
-bool uf_savebytes(const QString& as_path, const QByteArray& as_bytes, QString& as_error) {
-    QSaveFile lo_file(as_path);
-    if (!lo_file.open(QIODevice::WriteOnly)) {
-        as_error = lo_file.errorString();
-        return false;
-    }
-    if (lo_file.write(as_bytes) != as_bytes.size() || !lo_file.flush()) {
-        as_error = lo_file.errorString();
-        lo_file.cancelWriting();
-        return false;
-    }
-    if (!lo_file.commit()) {
-        as_error = lo_file.errorString();
-        return false;
-    }
-    return true;
-}
-
-// How far a step may fall behind its due time during a recording and still
-// be made up, as in the Play loop.
-constexpr std::int64_t gi_second = 1'000'000'000;
-constexpr std::int64_t gi_maxlate = 25'000'000;
-
 } // namespace
 
 bool w_main::uf_exportpicture(const QString& as_path, QString& as_error) {
@@ -172,19 +165,14 @@ bool w_main::uf_exportpicture(const QString& as_path, QString& as_error) {
 }
 
 void w_main::m_exportpicture_Click() {
-    QString ls_path = uf_ask().uf_savefile(this, QStringLiteral("Export Picture"), gs_picturefilters,
-                                           uf_startname(is_filename, QStringLiteral(".png")),
-                                           QStringLiteral("png"));
+    const QString ls_path = uf_askpicturepath(this, QStringLiteral("Export Picture"),
+                                              gs_picturefilters, is_filename, QStringLiteral("png"));
     if (ls_path.isEmpty()) {
         return;
     }
-    ls_path = uf_withextension(ls_path, QStringLiteral(".png"));
     QString ls_error;
     if (!uf_exportpicture(ls_path, ls_error)) {
-        uf_ask().uf_message(this,
-                            QStringLiteral("The picture could not be saved to \"%1\": %2.")
-                                .arg(QDir::toNativeSeparators(ls_path), ls_error),
-                            uf_errortitle(), ge_buttons::ok, true);
+        tellnotsaved(this, QStringLiteral("picture"), ls_path, ls_error);
     }
 }
 
@@ -220,35 +208,12 @@ w_main::ge_record w_main::uf_recordanimation(const QString& as_path, double ad_s
     const auto lf_stopped = [this, &lo_progress] { return ib_stop || lo_progress.wasCanceled(); };
 
     std::int16_t li_code = 0;
-    std::int32_t li_rate = gi_fullspeed;
-    std::int64_t li_base = 0;
-    std::int64_t li_count = 0;
+    uo_pacer lo_pacer;
     bool lb_ok = lo_gif.uf_addframe(uf_canvasimage(*pb_main));
     lo_progress.setValue(1);
     for (int li_frame = 1; lb_ok && li_frame < li_frames && !lf_stopped(); ++li_frame) {
         for (int li_step = 0; li_step < gi_stepsperframe && !lf_stopped(); ++li_step) {
-            const std::int32_t li_wanted = ii_stepspersecond;
-            const bool lb_paced = li_wanted > gi_fullspeed;
-            if (lb_paced) {
-                const std::int64_t li_now = uf_clock().uf_now();
-                if (li_rate != li_wanted ||
-                    li_now - (li_base + li_count * gi_second / li_rate) > gi_maxlate) {
-                    li_rate = li_wanted;
-                    li_base = li_now;
-                    li_count = 0;
-                }
-            } else {
-                li_rate = gi_fullspeed;
-            }
-            StepWorld(li_code);
-            DrawWorld();
-            ++ii_steps;
-            if (lb_paced) {
-                ++li_count;
-                uf_clock().dispatchuntil(li_base + li_count * gi_second / li_rate);
-            } else {
-                DoEvents();
-            }
+            steprun(lo_pacer, li_code);
         }
         if (!lf_stopped()) {
             lb_ok = lo_gif.uf_addframe(uf_canvasimage(*pb_main));
@@ -269,13 +234,11 @@ w_main::ge_record w_main::uf_recordanimation(const QString& as_path, double ad_s
 }
 
 void w_main::m_recordanimation_Click() {
-    QString ls_path = uf_ask().uf_savefile(this, QStringLiteral("Record Animation"), gs_giffilters,
-                                           uf_startname(is_filename, QStringLiteral(".gif")),
-                                           QStringLiteral("gif"));
+    const QString ls_path = uf_askpicturepath(this, QStringLiteral("Record Animation"),
+                                              gs_giffilters, is_filename, QStringLiteral("gif"));
     if (ls_path.isEmpty()) {
         return;
     }
-    ls_path = uf_withextension(ls_path, QStringLiteral(".gif"));
 
     QInputDialog lo_length(this);
     lo_length.setWindowTitle(QStringLiteral("Record Animation"));
@@ -290,10 +253,7 @@ void w_main::m_recordanimation_Click() {
 
     QString ls_error;
     if (uf_recordanimation(ls_path, lo_length.doubleValue(), ls_error) == ge_record::failed) {
-        uf_ask().uf_message(this,
-                            QStringLiteral("The animation could not be saved to \"%1\": %2.")
-                                .arg(QDir::toNativeSeparators(ls_path), ls_error),
-                            uf_errortitle(), ge_buttons::ok, true);
+        tellnotsaved(this, QStringLiteral("animation"), ls_path, ls_error);
     }
 }
 

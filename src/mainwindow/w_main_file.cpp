@@ -32,8 +32,6 @@ namespace {
 // "(*)": Qt takes "*.*" literally, which would hide every name without a dot.
 const QString gs_filters = QStringLiteral("Flumo! Files (*.flm);;All files (*)");
 const QString gs_suffix = QStringLiteral("flm");
-const QString gs_errortitle =
-    QString::fromUtf8(gs_apptitle.data(), gs_apptitle.size()) + QStringLiteral(" Error");
 
 QString uf_qpath(const std::string& as_path) {
     return QString::fromStdString(as_path);
@@ -87,35 +85,17 @@ bool w_main::uf_saveworld(const std::string& as_path) {
     std::string ls_text;
     if (uf_worldbytes(*this, ls_text, ls_error)) {
         // The new content goes to a temporary file beside the target, which
-        // takes the target's place only once it is complete; until then, and
-        // on any failure, the old file stays as it was. Small writes are only
-        // buffered, and a commit after a failed buffered write may still
-        // report success, so everything is flushed and checked before the
-        // commit.
+        // takes the target's place only once it is complete and flushed;
+        // until then, and on any failure, the old file stays as it was.
         const std::unique_ptr<uo_savefile> lo_file = uf_makesavefile(ls_path);
-        const qint64 li_size = static_cast<qint64>(ls_text.size());
-        const auto lf_why = [&] {
-            const QString ls_why = lo_file->errorString();
-            return ls_why.isEmpty() || ls_why == QLatin1String("Unknown error")
-                       ? QStringLiteral("not everything could be written")
-                       : ls_why;
-        };
-        if (!lo_file->open()) {
-            ls_error = lf_why();
-        } else if (lo_file->write(ls_text.data(), li_size) != li_size || !lo_file->flush()) {
-            ls_error = lf_why();
-            lo_file->cancelWriting();
-        } else if (!lo_file->commit()) {
-            ls_error = lf_why();
-        } else {
-            lb_written = true;
-        }
+        lb_written = uf_writesavefile(*lo_file, ls_text.data(), static_cast<qint64>(ls_text.size()),
+                                      ls_error);
     }
     if (!lb_written) {
         uf_ask().uf_message(this,
                             QStringLiteral("The World could not be saved to \"%1\": %2.")
                                 .arg(uf_shown(ls_path), ls_error),
-                            gs_errortitle, ge_buttons::ok, true);
+                            uf_errortitle(), ge_buttons::ok, true);
         return false;
     }
     ib_saved = true;
@@ -254,28 +234,19 @@ class uo_worldsource {
 #endif
 };
 
-// The whole twip at or below a coordinate, as the hit test takes it.
-std::int64_t uf_floortwips(float ad_value) {
-    constexpr double ld_limit = 9007199254740992.0; // 2^53
-    const double ld_floor = std::floor(static_cast<double>(ad_value));
-    if (!(ld_floor > -ld_limit)) {
-        return ad_value > 0 ? static_cast<std::int64_t>(ld_limit)
-                            : -static_cast<std::int64_t>(ld_limit);
-    }
-    if (ld_floor > ld_limit) {
-        return static_cast<std::int64_t>(ld_limit);
-    }
-    return static_cast<std::int64_t>(ld_floor);
-}
-
 } // namespace
+
+QString w_main::uf_errortitle() {
+    return QString::fromUtf8(gs_apptitle.data(), static_cast<qsizetype>(gs_apptitle.size())) +
+           QStringLiteral(" Error");
+}
 
 void w_main::refusenotfile(const QString& as_path) {
     uf_ask().uf_message(this,
                         QStringLiteral("\"%1\" cannot be opened: it is not a file but a folder, a "
                                        "device or a pipe.")
                             .arg(uf_shown(as_path)),
-                        gs_errortitle, ge_buttons::ok, true);
+                        uf_errortitle(), ge_buttons::ok, true);
 }
 
 void w_main::selectloaded(float ad_x, float ad_y, std::int32_t ai_springs) {
@@ -283,42 +254,7 @@ void w_main::selectloaded(float ad_x, float ad_y, std::int32_t ai_springs) {
     // step takes the highlight off the one before, so only the last one
     // counts, made when the last mass had just been added (every mass there,
     // and only the springs read before it).
-    if (is_seltype == "mass") {
-        if (const auto lo_mass = io_masses->Item(is_selname)) {
-            lo_mass->uf_unselect();
-        }
-    } else if (is_seltype == "spring") {
-        if (const auto lo_spring = io_springs->Item(is_selname)) {
-            lo_spring->uf_unselect();
-        }
-    }
-    is_seltype.clear();
-    is_selname.clear();
-
-    const std::int64_t li_x = uf_floortwips(ad_x);
-    const std::int64_t li_y = uf_floortwips(ad_y);
-    for (const auto& lo_mass : io_masses->NewEnum()) {
-        ++ii_loadhittests;
-        if (lo_mass->uf_within(li_x, li_y)) {
-            is_seltype = "mass";
-            is_selname = lo_mass->Name();
-            lo_mass->uf_select();
-            return;
-        }
-    }
-    std::int32_t li_left = ai_springs;
-    for (const auto& lo_spring : io_springs->NewEnum()) {
-        if (li_left-- <= 0) {
-            return;
-        }
-        ++ii_loadhittests;
-        if (lo_spring->uf_within(static_cast<double>(li_x), static_cast<double>(li_y))) {
-            is_seltype = "spring";
-            is_selname = lo_spring->Name();
-            lo_spring->uf_select();
-            return;
-        }
-    }
+    ii_loadhittests += uf_selectwalk(ad_x, ad_y, ai_springs);
 }
 
 void w_main::LoadWorld(const std::string& as_path) {
@@ -370,7 +306,7 @@ void w_main::LoadWorld(const std::string& as_path) {
     }
 
     if (lo_built.ib_complete && lo_read.ie_end == ge_readend::invalid) {
-        uf_ask().uf_message(this, QStringLiteral("Invalid file format!"), gs_errortitle,
+        uf_ask().uf_message(this, QStringLiteral("Invalid file format!"), uf_errortitle(),
                             ge_buttons::ok, false);
         ClearWorld(false);
         return;
@@ -391,7 +327,7 @@ void w_main::LoadWorld(const std::string& as_path) {
                             QStringLiteral("Only part of this World could be read: %1. The rest "
                                            "of the file was not loaded.")
                                 .arg(ls_why),
-                            gs_errortitle, ge_buttons::ok, true);
+                            uf_errortitle(), ge_buttons::ok, true);
     }
 }
 

@@ -43,6 +43,10 @@ std::int64_t uf_floortwips(float ad_value) {
 } // namespace
 
 void w_main::SelectAt(float ad_x, float ad_y) {
+    (void)uf_selectwalk(ad_x, ad_y, -1);
+}
+
+void w_main::clearselection() {
     if (is_seltype == "mass") {
         if (const auto lo_mass = io_masses->Item(is_selname)) {
             lo_mass->uf_unselect();
@@ -54,25 +58,36 @@ void w_main::SelectAt(float ad_x, float ad_y) {
     }
     is_seltype.clear();
     is_selname.clear();
+}
 
+std::int64_t w_main::uf_selectwalk(float ad_x, float ad_y, std::int32_t ai_springs) {
+    clearselection();
+    std::int64_t li_tests = 0;
     const std::int64_t li_x = uf_floortwips(ad_x);
     const std::int64_t li_y = uf_floortwips(ad_y);
     for (const auto& lo_mass : io_masses->NewEnum()) {
+        ++li_tests;
         if (lo_mass->uf_within(li_x, li_y)) {
             is_seltype = "mass";
             is_selname = lo_mass->Name();
             lo_mass->uf_select();
-            return;
+            return li_tests;
         }
     }
+    std::int32_t li_left = ai_springs;
     for (const auto& lo_spring : io_springs->NewEnum()) {
+        if (ai_springs >= 0 && li_left-- <= 0) {
+            break;
+        }
+        ++li_tests;
         if (lo_spring->uf_within(static_cast<double>(li_x), static_cast<double>(li_y))) {
             is_seltype = "spring";
             is_selname = lo_spring->Name();
             lo_spring->uf_select();
-            return;
+            break;
         }
     }
+    return li_tests;
 }
 
 void w_main::pb_main_MouseDown(int ai_button, int /*ai_shift*/, double ad_x, double ad_y) {

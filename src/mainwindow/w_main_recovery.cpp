@@ -31,6 +31,19 @@ bool uf_worthkeeping(const w_main& ao_main) {
     return !ao_main.ib_saved && ao_main.io_masses && ao_main.io_masses->Count() > 0;
 }
 
+// There is a store, and something in the World to lose; when there is
+// nothing to lose, the recovery goes.
+bool uf_autosavewanted(w_main& ao_main) {
+    if (!ao_main.io_recovery) {
+        return false;
+    }
+    if (!uf_worthkeeping(ao_main)) {
+        ao_main.droprecovery();
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 void w_main::startrecovery(const QString& as_folder) {
@@ -64,8 +77,7 @@ void w_main::startrecovery(const QString& as_folder) {
                 lo_check.io_records.empty()) {
                 uf_ask().uf_message(
                     this, QStringLiteral("Invalid file format!"),
-                    QString::fromUtf8(gs_apptitle.data(), static_cast<qsizetype>(gs_apptitle.size())) +
-                        QStringLiteral(" Error"),
+                    uf_errortitle(),
                     ge_buttons::ok, false);
                 io_recovery->uf_setaside();
             } else {
@@ -87,11 +99,7 @@ void w_main::startrecovery(const QString& as_folder) {
 }
 
 void w_main::autosavetick() {
-    if (!io_recovery) {
-        return;
-    }
-    if (!uf_worthkeeping(*this)) {
-        droprecovery();
+    if (!uf_autosavewanted(*this)) {
         return;
     }
     const std::int64_t li_now = uf_clock().uf_now();
@@ -103,11 +111,7 @@ void w_main::autosavetick() {
 }
 
 void w_main::autosavenow() {
-    if (!io_recovery) {
-        return;
-    }
-    if (!uf_worthkeeping(*this)) {
-        droprecovery();
+    if (!uf_autosavewanted(*this)) {
         return;
     }
     // A World the file cannot hold (a number that is not finite), or a full

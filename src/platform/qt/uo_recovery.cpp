@@ -3,34 +3,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 
+#include "platform/qt/uo_savefile.h"
+
 namespace flumo {
-
-namespace {
-
-bool uf_writefile(const QString& as_path, const QByteArray& as_bytes, QString& as_error) {
-    QSaveFile lo_file(as_path);
-    if (!lo_file.open(QIODevice::WriteOnly)) {
-        as_error = lo_file.errorString();
-        return false;
-    }
-    // Every byte must have reached the file, and the system's buffers been
-    // flushed without error, before the new file may replace the old one.
-    if (lo_file.write(as_bytes) != as_bytes.size() || !lo_file.flush()) {
-        as_error = lo_file.errorString();
-        lo_file.cancelWriting();
-        return false;
-    }
-    if (!lo_file.commit()) {
-        as_error = lo_file.errorString();
-        return false;
-    }
-    return true;
-}
-
-} // namespace
 
 uo_recovery::uo_recovery(const QString& as_folder) : is_folder(as_folder) {
     if (is_folder.isEmpty()) {
@@ -119,8 +96,8 @@ bool uo_recovery::uf_writefiles(const QByteArray& as_bytes, const QString& as_fi
                                 QString& as_error) const {
     // The name goes first: should the World's file fail, the old World keeps
     // a name that at worst belongs to the new one, which the user chose too.
-    return uf_writefile(uf_namepath(), as_filename.toUtf8(), as_error) &&
-           uf_writefile(uf_worldpath(), as_bytes, as_error);
+    return uf_savebytes(uf_namepath(), as_filename.toUtf8(), as_error) &&
+           uf_savebytes(uf_worldpath(), as_bytes, as_error);
 }
 
 void uo_recovery::drop() {

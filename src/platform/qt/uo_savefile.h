@@ -5,6 +5,7 @@
 // test can install a maker of its own (setsavefilemaker) whose files fail
 // where a real disk would: on a write, at flush, at commit.
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -41,5 +42,17 @@ using uo_savefilemaker = std::function<std::unique_ptr<uo_savefile>(const QStrin
 std::unique_ptr<uo_savefile> uf_makesavefile(const QString& as_path);
 // Installs ao_maker; an empty one restores the real maker.
 void setsavefilemaker(uo_savefilemaker ao_maker);
+
+// Writes ai_size bytes from aa_data through ao_file: open, write, flush and
+// check, and only then commit, so that the target is replaced only by a
+// complete file (small writes are only buffered, and a commit after a
+// failed buffered write may still report success). On any failure the
+// target stays as it was and as_error says why.
+bool uf_writesavefile(uo_savefile& ao_file, const char* aa_data, qint64 ai_size,
+                      QString& as_error);
+// as_bytes written so to as_path through a QSaveFile of its own, never
+// through the installed maker (files that are not the user's World, and
+// writers on other threads).
+bool uf_savebytes(const QString& as_path, const QByteArray& as_bytes, QString& as_error);
 
 } // namespace flumo

@@ -6,12 +6,12 @@
 // Geometry is in twips, single precision, origin at the top left, y down.
 // Objects live in two slot arrays (circles, lines); a handle is the slot
 // index, stable for the object's life. Freed slots are reused. Names are
-// unique over both kinds on one canvas.
+// unique over both kinds on one canvas; each object's name is kept beside
+// its slot, and an open-addressing table of handles finds it by name.
 
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace flumo {
@@ -64,7 +64,11 @@ public:
     std::int32_t uf_findcircle(const std::string& as_name) const;
     std::int32_t uf_findline(const std::string& as_name) const;
 
-    std::size_t uf_count() const { return io_names.size(); }
+    std::size_t uf_count() const { return ii_count; }
+
+    // Room for that many circles and lines, so that building a World of
+    // that size does not grow the canvas's tables step by step.
+    void reserve(std::size_t ai_circles, std::size_t ai_lines);
 
     // Read access for painting and for tests.
     const uo_circle& uf_circle(std::int32_t ai_handle) const { return io_circles[ai_handle]; }
@@ -109,16 +113,32 @@ private:
         }
     }
 
-    struct uo_entry {
-        bool ib_circle;
-        std::int32_t ii_handle;
+    // A name table slot: the object (handle * 2, plus 1 for a circle; or
+    // gi_empty, gi_deleted) and its name's hash, which also gives its home
+    // slot, so a probe compares names only when the hashes agree and the
+    // table grows without reading a name.
+    static constexpr std::int32_t gi_empty = -1;
+    static constexpr std::int32_t gi_deleted = -2;
+    struct uo_slot {
+        std::int32_t ii_object = gi_empty;
+        std::uint32_t ii_hash = 0;
     };
+    // The slot holding as_name, or ia_slots.size() when there is none.
+    std::size_t uf_slot(const std::string& as_name, std::uint32_t ai_hash) const;
+    const std::string& uf_name(std::int32_t ai_object) const {
+        return ai_object & 1 ? is_circlenames[ai_object >> 1] : is_linenames[ai_object >> 1];
+    }
+    void rehash(std::size_t ai_capacity);
 
     std::vector<uo_circle> io_circles;
     std::vector<uo_line> io_lines;
+    std::vector<std::string> is_circlenames; // per slot, empty when free
+    std::vector<std::string> is_linenames;
     std::vector<std::int32_t> io_freecircles;
     std::vector<std::int32_t> io_freelines;
-    std::unordered_map<std::string, uo_entry> io_names;
+    std::vector<uo_slot> ia_slots; // a power of two long, at most 70 % used
+    std::size_t ii_count = 0;      // objects
+    std::size_t ii_deleted = 0;    // deleted marks in ia_slots
     float id_width = 0;
     float id_height = 0;
     bool ib_changed = false;

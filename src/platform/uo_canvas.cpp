@@ -162,13 +162,6 @@ void uo_canvas::setcirclebox(std::int32_t ai_handle, float ad_left, float ad_top
     touch();
 }
 
-void uo_canvas::setcirclepos(std::int32_t ai_handle, float ad_left, float ad_top) {
-    uo_circle& lo_c = io_circles[ai_handle];
-    lo_c.id_left = ad_left;
-    lo_c.id_top = ad_top;
-    touch();
-}
-
 void uo_canvas::setcirclecolours(std::int32_t ai_handle, uo_rgb ao_fill, uo_rgb ao_border) {
     io_circles[ai_handle].io_fill = ao_fill;
     io_circles[ai_handle].io_border = ao_border;
@@ -182,16 +175,6 @@ void uo_canvas::setcirclefill(std::int32_t ai_handle, uo_rgb ao_fill) {
 
 void uo_canvas::setcirclevisible(std::int32_t ai_handle, bool ab_visible) {
     io_circles[ai_handle].ib_visible = ab_visible;
-    touch();
-}
-
-void uo_canvas::setlineends(std::int32_t ai_handle, float ad_x1, float ad_y1, float ad_x2,
-                            float ad_y2) {
-    uo_line& lo_l = io_lines[ai_handle];
-    lo_l.id_x1 = ad_x1;
-    lo_l.id_y1 = ad_y1;
-    lo_l.id_x2 = ad_x2;
-    lo_l.id_y2 = ad_y2;
     touch();
 }
 
@@ -210,6 +193,13 @@ void uo_canvas::setsize(float ad_width, float ad_height) {
     id_width = ad_width;
     id_height = ad_height;
     touch();
+}
+
+void uo_canvas::changed() {
+    ib_changed = true;
+    if (io_onchange) {
+        io_onchange();
+    }
 }
 
 bool uo_canvas::uf_takechanged() {

@@ -79,11 +79,24 @@ public:
     // Changes. Each marks the canvas changed.
     void setcirclebox(std::int32_t ai_handle, float ad_left, float ad_top, float ad_width,
                       float ad_height);
-    void setcirclepos(std::int32_t ai_handle, float ad_left, float ad_top);
+    void setcirclepos(std::int32_t ai_handle, float ad_left, float ad_top) {
+        uo_circle& lo_c = io_circles[ai_handle];
+        lo_c.id_left = ad_left;
+        lo_c.id_top = ad_top;
+        touch();
+    }
     void setcirclecolours(std::int32_t ai_handle, uo_rgb ao_fill, uo_rgb ao_border);
     void setcirclefill(std::int32_t ai_handle, uo_rgb ao_fill);
     void setcirclevisible(std::int32_t ai_handle, bool ab_visible);
-    void setlineends(std::int32_t ai_handle, float ad_x1, float ad_y1, float ad_x2, float ad_y2);
+    // (The two the redraw calls for every moving object are inline.)
+    void setlineends(std::int32_t ai_handle, float ad_x1, float ad_y1, float ad_x2, float ad_y2) {
+        uo_line& lo_l = io_lines[ai_handle];
+        lo_l.id_x1 = ad_x1;
+        lo_l.id_y1 = ad_y1;
+        lo_l.id_x2 = ad_x2;
+        lo_l.id_y2 = ad_y2;
+        touch();
+    }
     void setlinecolour(std::int32_t ai_handle, uo_rgb ao_colour);
     void setlinestyle(std::int32_t ai_handle, std::int16_t ai_width, bool ab_visible);
 
@@ -106,12 +119,10 @@ private:
     std::int32_t uf_add(const std::string& as_name, bool ab_circle);
     void touch() {
         if (!ib_changed) {
-            ib_changed = true;
-            if (io_onchange) {
-                io_onchange();
-            }
+            changed();
         }
     }
+    void changed(); // the first change since uf_takechanged
 
     // A name table slot: the object (handle * 2, plus 1 for a circle; or
     // gi_empty, gi_deleted) and its name's hash, which also gives its home

@@ -172,14 +172,29 @@ __attribute__((target("avx2"))) void uf_impulsesavx2(
     uf_impulses1(lj, ai_n, aa_at, aa_m1, aa_m2, ao_f, ad_k, aa_ix, aa_iy, aa_pushes);
 }
 
-const bool gb_avx2 = __builtin_cpu_supports("avx2");
 #endif
+
+// The widest impulse pass this machine has.
+int uf_widestimpulses() {
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2")) {
+        return 4;
+    }
+#endif
+#if defined(__SSE2__)
+    return 2;
+#else
+    return 1;
+#endif
+}
+
+int gi_impulsewidth = uf_widestimpulses();
 
 void uf_impulses(std::uint32_t ai_n, const std::uint32_t* aa_at, uo_mass* const* aa_m1,
                  uo_mass* const* aa_m2, uo_springforce* ao_f, double ad_k, double* aa_ix,
                  double* aa_iy, std::uint8_t* aa_pushes) {
 #if defined(__x86_64__)
-    if (gb_avx2) {
+    if (gi_impulsewidth == 4) {
         uf_impulsesavx2(ai_n, aa_at, aa_m1, aa_m2, ao_f, ad_k, aa_ix, aa_iy, aa_pushes);
         return;
     }
@@ -187,7 +202,7 @@ void uf_impulses(std::uint32_t ai_n, const std::uint32_t* aa_at, uo_mass* const*
     std::uint32_t lj = 0;
 #if defined(__SSE2__)
     // Two at a time where the machine has packed doubles.
-    for (; lj + 2 <= ai_n; lj += 2) {
+    for (; gi_impulsewidth == 2 && lj + 2 <= ai_n; lj += 2) {
         const uo_mass& lo_a0 = *aa_m1[lj];
         const uo_mass& lo_b0 = *aa_m2[lj];
         const uo_mass& lo_a1 = *aa_m1[lj + 1];
@@ -339,6 +354,12 @@ void uo_steploops::springpass(uo_springstore& ao_store, uo_mchunks ao_masses, do
     }
 }
 
+
+int uf_impulsewidth() { return gi_impulsewidth; }
+
+void setimpulsewidth(int ai_width) {
+    gi_impulsewidth = std::clamp(ai_width <= 1 ? 1 : ai_width <= 2 ? 2 : 4, 1, uf_widestimpulses());
+}
 
 void uf_step(masses& ao_masses, springs& ao_springs, const uo_stepsettings& ao_set,
              uo_stepstate& ao_state, const uo_mass* ao_held, double ad_heldx, double ad_heldy) {

@@ -54,7 +54,7 @@ namespace {
 constexpr double gd_pitch = 150; // twips between neighbours
 constexpr int gi_rounds = 15;
 #if defined(__x86_64__)
-const bool gb_avx2 = __builtin_cpu_supports("avx2");
+const bool gb_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 #endif
 
 double uf_springcount(int ai_side) { return 4.0 * ai_side * ai_side - 6.0 * ai_side + 2; }

@@ -94,8 +94,8 @@ inline void uf_takek(uo_springforce& ao_f, double ad_k) {
     }
 }
 
-// The impulses of one chunk's springs from ai_first on: aa_at their places in the chunk, aa_m1/aa_m2 their
-// ends; gives the impulse along x and y and whether the spring pushes (a
+// The impulses of one chunk's springs from ai_first on: aa_at their places
+// in the chunk, aa_m1/aa_m2 their ends; gives the impulse along x and y and whether the spring pushes (a
 // spring of length 0 does not).
 inline void uf_impulses1(std::uint32_t ai_first, std::uint32_t ai_n, const std::uint32_t* aa_at,
                          uo_mass* const* aa_m1, uo_mass* const* aa_m2, uo_springforce* ao_f,
@@ -177,6 +177,7 @@ __attribute__((target("avx2"))) void uf_impulsesavx2(
 // The widest impulse pass this machine has.
 int uf_widestimpulses() {
 #if defined(__x86_64__)
+    __builtin_cpu_init(); // may run before the runtime's own detection, at start-up
     if (__builtin_cpu_supports("avx2")) {
         return 4;
     }

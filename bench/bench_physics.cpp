@@ -17,7 +17,8 @@
 //   memory/N   resident bytes per mass or spring of a model cloth with its
 //              canvas objects (RSS after building it minus before).
 //   step/N     the interleaved rounds on an N x N cloth.
-//   physics/N  uf_step alone, as a run with no canvas shown steps.
+//   physics/N  uf_step alone, as a run with no canvas shown steps, against
+//              the plain arrays' physics alone, in interleaved rounds too.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -34,7 +35,9 @@
 #include <vector>
 
 #include <malloc.h>
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 #include <unistd.h>
@@ -50,6 +53,9 @@ namespace {
 
 constexpr double gd_pitch = 150; // twips between neighbours
 constexpr int gi_rounds = 15;
+#if defined(__x86_64__)
+const bool gb_avx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+#endif
 
 double uf_springcount(int ai_side) { return 4.0 * ai_side * ai_side - 6.0 * ai_side + 2; }
 
@@ -157,6 +163,44 @@ struct plaincloth {
     }
 
     void step() {
+        physics();
+        redraw();
+    }
+
+    // Four impulses at a time in 256-bit registers; built for AVX2 without
+    // FMA, so the numbers are those of the scalar loop.
+#if defined(__x86_64__)
+    __attribute__((target("avx2"))) std::size_t impulses4(double ad_k) {
+        const std::size_t n = a.size();
+        const point* const lp = m.data();
+        const __m256d lk = _mm256_set1_pd(ad_k);
+        std::size_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            const point &p0 = lp[a[i]], &p1 = lp[a[i + 1]], &p2 = lp[a[i + 2]], &p3 = lp[a[i + 3]];
+            const point &q0 = lp[b[i]], &q1 = lp[b[i + 1]], &q2 = lp[b[i + 2]], &q3 = lp[b[i + 3]];
+            const __m256d x1 = _mm256_set_pd(p3.x, p2.x, p1.x, p0.x);
+            const __m256d y1 = _mm256_set_pd(p3.y, p2.y, p1.y, p0.y);
+            const __m256d x2 = _mm256_set_pd(q3.x, q2.x, q1.x, q0.x);
+            const __m256d y2 = _mm256_set_pd(q3.y, q2.y, q1.y, q0.y);
+            const __m256d dx = _mm256_sub_pd(x2, x1), dy = _mm256_sub_pd(y2, y1);
+            const __m256d l =
+                _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)));
+            const int ok = _mm256_movemask_pd(_mm256_cmp_pd(l, _mm256_setzero_pd(), _CMP_GT_OQ));
+            for (int j = 0; j < 4; ++j) {
+                pushes[i + j] = (ok >> j) & 1;
+                if ((ok >> j) & 1) k[i + j] = ad_k;
+            }
+            const __m256d f = _mm256_div_pd(
+                _mm256_mul_pd(_mm256_sub_pd(l, _mm256_loadu_pd(&rest[i])), lk), l);
+            _mm256_storeu_pd(&ix[i], _mm256_mul_pd(_mm256_sub_pd(x1, x2), f));
+            _mm256_storeu_pd(&iy[i], _mm256_mul_pd(_mm256_sub_pd(y1, y2), f));
+        }
+        return i;
+    }
+#endif
+
+    // The step's physics alone: what a run without a canvas to show does.
+    void physics() {
         state.id_phase = state.id_phase + gd_phasestep * state.ii_direction;
         if (state.id_phase > gd_phaseperiod) state.id_phase = state.id_phase - gd_phaseperiod;
         if (state.id_phase < 0) state.id_phase = state.id_phase + gd_phaseperiod;
@@ -179,6 +223,11 @@ struct plaincloth {
             rest[i] = base[i] + e.value * base[i] * ld_mag;
         }
         std::size_t i = 0;
+#if defined(__x86_64__)
+        if (gb_avx2) {
+            i = impulses4(in.id_k);
+        }
+#endif
 #if defined(__SSE2__)
         // Two springs at a time: packed square roots and divisions round
         // exactly as the scalar ones do.
@@ -253,6 +302,12 @@ struct plaincloth {
                 state.ii_direction = std::int16_t(-state.ii_direction);
             }
         }
+    }
+
+    void redraw() {
+        const std::size_t n = a.size();
+        const std::size_t nm = m.size();
+        const point* const lp = m.data();
         // Redraw: every divisor is 15 here (whole twips per pixel), so one
         // pixel test per mass serves its circle and its lines.
         // The centres in single precision, as the lines keep them, once per
@@ -374,18 +429,58 @@ void step(benchmark::State& ao_state) {
     go_results[li_side] = lo_result;
 }
 
-// The physics alone, as a run without a canvas to show steps: uf_step only.
+// The physics alone, as a run without a canvas to show steps: uf_step
+// against the plain arrays' physics, in interleaved rounds as above.
+struct modelphysics {
+    cloth& io_cloth;
+    void step() {
+        uf_step(io_cloth.io_masses, io_cloth.io_springs, io_cloth.io_set, io_cloth.io_state,
+                nullptr, 0, 0);
+    }
+};
+struct plainphysics {
+    plaincloth& io_plain;
+    void step() { io_plain.physics(); }
+};
+std::map<int, uo_result> go_physics;
+
 void physics(benchmark::State& ao_state) {
     settwipsperpixel(15, 15);
     const int li_side = int(ao_state.range(0));
+    const double ld_elements = double(li_side) * li_side + uf_springcount(li_side);
     cloth lo_model(li_side);
+    plaincloth lo_plain(lo_model);
+    modelphysics lo_m{lo_model};
+    plainphysics lo_p{lo_plain};
+    const int li_steps = int(std::clamp(2e6 / ld_elements, 3.0, 20000.0));
+    std::vector<double> la_model, la_plain, la_ratio;
     for (auto _ : ao_state) {
-        uf_step(lo_model.io_masses, lo_model.io_springs, lo_model.io_set, lo_model.io_state,
-                nullptr, 0, 0);
+        for (int li_round = 0; li_round < gi_rounds; ++li_round) {
+            double ld_model, ld_plain;
+            if (li_round % 2 == 0) {
+                ld_model = uf_time(lo_m, li_steps);
+                ld_plain = uf_time(lo_p, li_steps);
+            } else {
+                ld_plain = uf_time(lo_p, li_steps);
+                ld_model = uf_time(lo_m, li_steps);
+            }
+            la_model.push_back(ld_model);
+            la_plain.push_back(ld_plain);
+            la_ratio.push_back(ld_model / ld_plain);
+        }
+        ao_state.SetIterationTime(uf_median(la_model) * 1e-9);
     }
-    benchmark::ClobberMemory();
+    uo_result lo_result{uf_median(la_model), uf_median(la_plain), uf_median(la_ratio),
+                        uf_median(la_model) / ld_elements, uf_difference(lo_model, lo_plain)};
     ao_state.counters["masses"] = double(li_side) * li_side;
     ao_state.counters["springs"] = uf_springcount(li_side);
+    ao_state.counters["model_us"] = lo_result.id_model_ns / 1000;
+    ao_state.counters["plain_us"] = lo_result.id_plain_ns / 1000;
+    ao_state.counters["ratio"] = lo_result.id_ratio;
+    if (!lo_result.is_difference.empty()) {
+        ao_state.SkipWithError(("model and plain arrays differ at " + lo_result.is_difference).c_str());
+    }
+    go_physics[li_side] = lo_result;
 }
 
 std::int64_t uf_rss() {
@@ -417,7 +512,8 @@ void memory(benchmark::State& ao_state) {
 BENCHMARK(memory)->Arg(316)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(step)->Arg(10)->Arg(32)->Arg(100)->Arg(316)->Iterations(1)->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(physics)->Arg(100)->Arg(316)->Unit(benchmark::kMicrosecond);
+BENCHMARK(physics)->Arg(100)->Arg(316)->Iterations(1)->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -429,16 +525,27 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     bool lb_same = true;
-    std::printf("\nOne step with its redraw, medians of %d interleaved rounds:\n", gi_rounds);
-    std::printf("  %8s %8s %12s %12s %8s %10s\n", "masses", "springs", "model us", "plain us",
-                "ratio", "ns/elem");
-    for (const auto& [li_side, lo_r] : go_results) {
-        std::printf("  %8d %8.0f %12.1f %12.1f %8.2f %10.2f%s\n", li_side * li_side,
-                    uf_springcount(li_side), lo_r.id_model_ns / 1000, lo_r.id_plain_ns / 1000,
-                    lo_r.id_ratio, lo_r.id_per_element_ns,
-                    lo_r.is_difference.empty() ? "" : "  DIFFERENT");
-        lb_same = lb_same && lo_r.is_difference.empty();
-    }
+    const auto table = [&](const char* as_title, const std::map<int, uo_result>& ao_results) {
+        std::printf("\n%s, medians of %d interleaved rounds (plain arrays %s):\n", as_title,
+                    gi_rounds,
+#if defined(__x86_64__)
+                    gb_avx2 ? "four springs at a time, AVX2" : "two springs at a time"
+#else
+                    "two springs at a time"
+#endif
+        );
+        std::printf("  %8s %8s %12s %12s %8s %10s\n", "masses", "springs", "model us",
+                    "plain us", "ratio", "ns/elem");
+        for (const auto& [li_side, lo_r] : ao_results) {
+            std::printf("  %8d %8.0f %12.1f %12.1f %8.2f %10.2f%s\n", li_side * li_side,
+                        uf_springcount(li_side), lo_r.id_model_ns / 1000,
+                        lo_r.id_plain_ns / 1000, lo_r.id_ratio, lo_r.id_per_element_ns,
+                        lo_r.is_difference.empty() ? "" : "  DIFFERENT");
+            lb_same = lb_same && lo_r.is_difference.empty();
+        }
+    };
+    table("One step with its redraw", go_results);
+    table("The physics alone (uf_step)", go_physics);
     for (const auto& [li_side, ld_bytes] : go_bytes) {
         std::printf("Resident bytes per mass or spring, %d masses with canvas objects: %.0f\n",
                     li_side * li_side, ld_bytes);

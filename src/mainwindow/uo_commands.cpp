@@ -92,15 +92,7 @@ uo_lengths uf_lengths(const w_main& ao_main, const uo_spring& ao_spring) {
 
 void setlengths(w_main& ao_main, uo_spring& ao_spring, const uo_lengths& ao_lengths,
                 bool ab_line) {
-    // A spring sets its rest length only from its base length: a muscle with
-    // no drive at phase 0 rests at exactly its base length
-    // (L + sin 0 * L * 0 = L). The flags and base length are put back after.
-    const double ld_phase = ao_spring.uf_getphase();
-    const bool lb_muscle = ao_spring.uf_ismuscle();
-    ao_spring.id_startlength = ao_lengths.id_freelength;
-    ao_spring.uf_setphase(0, true);
-    ao_spring.uf_tense(0, 0);
-    ao_spring.uf_setphase(ld_phase, lb_muscle);
+    ao_spring.uf_setfreelength(ao_lengths.id_freelength);
     ao_spring.id_startlength = ao_lengths.id_startlength;
     if (ab_line) {
         setlineends(ao_main, ao_spring, ao_lengths.io_line);

@@ -7,6 +7,7 @@
 
 #include "model/uo_mass.h"
 #include "model/uo_spring.h"
+#include "platform/namehash.h"
 
 namespace flumo {
 
@@ -46,23 +47,37 @@ std::optional<std::int64_t> uf_keynumber(const std::string& as_key) {
 
 namespace {
 
-std::size_t uf_hash(std::string_view as_key) { return std::hash<std::string_view>{}(as_key); }
+// 32 bits of the key's hash: a slot keeps them, and they also give its
+// home position, so growing the table reads no key.
+std::uint32_t uf_hash(std::string_view as_key) { return uf_namehash(as_key); }
 
 } // namespace
+
+template <class S>
+bool uo_keyindex::uf_is(const S& ao_store, const uo_slot& ao_slot, std::uint32_t ai_hash,
+                        std::string_view as_key) const {
+    if (ao_slot.ii_place == gi_deleted || ao_slot.ii_hash != ai_hash) {
+        return false;
+    }
+    ++ii_keyreads;
+    return ao_store.cold(ao_slot.ii_place).io_key.is_name == as_key;
+}
 
 template <class S>
 std::uint32_t uo_keyindex::uf_find(const S& ao_store, std::string_view as_key) const {
     if (ia_slots.empty()) {
         return gi_noplace;
     }
+    const std::uint32_t li_hash = uf_hash(as_key);
     const std::size_t li_mask = ia_slots.size() - 1;
-    for (std::size_t li = uf_hash(as_key) & li_mask;; li = (li + 1) & li_mask) {
-        const std::uint32_t li_place = ia_slots[li];
-        if (li_place == gi_empty) {
+    for (std::size_t li = li_hash & li_mask;; li = (li + 1) & li_mask) {
+        ++ii_probes;
+        const uo_slot& lo_slot = ia_slots[li];
+        if (lo_slot.ii_place == gi_empty) {
             return gi_noplace;
         }
-        if (li_place != gi_deleted && ao_store.cold(li_place).io_key.is_name == as_key) {
-            return li_place;
+        if (uf_is(ao_store, lo_slot, li_hash, as_key)) {
+            return lo_slot.ii_place;
         }
     }
 }
@@ -78,15 +93,18 @@ void uo_keyindex::insert(const S& ao_store, std::string_view as_key, std::uint32
         }
         rehash(ao_store, li_capacity);
     }
+    const std::uint32_t li_hash = uf_hash(as_key);
     const std::size_t li_mask = ia_slots.size() - 1;
-    std::size_t li = uf_hash(as_key) & li_mask;
-    while (ia_slots[li] != gi_empty && ia_slots[li] != gi_deleted) {
+    std::size_t li = li_hash & li_mask;
+    ++ii_probes;
+    while (ia_slots[li].ii_place != gi_empty && ia_slots[li].ii_place != gi_deleted) {
         li = (li + 1) & li_mask;
+        ++ii_probes;
     }
-    if (ia_slots[li] == gi_deleted) {
+    if (ia_slots[li].ii_place == gi_deleted) {
         --ii_deleted;
     }
-    ia_slots[li] = ai_place;
+    ia_slots[li] = {ai_place, li_hash};
     ++ii_used;
 }
 
@@ -94,14 +112,16 @@ template <class S> void uo_keyindex::erase(const S& ao_store, std::string_view a
     if (ia_slots.empty()) {
         return;
     }
+    const std::uint32_t li_hash = uf_hash(as_key);
     const std::size_t li_mask = ia_slots.size() - 1;
-    for (std::size_t li = uf_hash(as_key) & li_mask;; li = (li + 1) & li_mask) {
-        const std::uint32_t li_place = ia_slots[li];
-        if (li_place == gi_empty) {
+    for (std::size_t li = li_hash & li_mask;; li = (li + 1) & li_mask) {
+        ++ii_probes;
+        uo_slot& lo_slot = ia_slots[li];
+        if (lo_slot.ii_place == gi_empty) {
             return;
         }
-        if (li_place != gi_deleted && ao_store.cold(li_place).io_key.is_name == as_key) {
-            ia_slots[li] = gi_deleted;
+        if (uf_is(ao_store, lo_slot, li_hash, as_key)) {
+            lo_slot.ii_place = gi_deleted;
             --ii_used;
             ++ii_deleted;
             return;
@@ -109,19 +129,30 @@ template <class S> void uo_keyindex::erase(const S& ao_store, std::string_view a
     }
 }
 
-template <class S> void uo_keyindex::rehash(const S& ao_store, std::size_t ai_capacity) {
-    std::vector<std::uint32_t> la_old(ai_capacity, gi_empty);
+template <class S> void uo_keyindex::reserve(const S& ao_store, std::size_t ai_count) {
+    // The capacity insert would grow to for that many keys.
+    std::size_t li_capacity = 16;
+    while ((ai_count + 1) * 10 > li_capacity * 5) {
+        li_capacity *= 2;
+    }
+    if (li_capacity > ia_slots.size()) {
+        rehash(ao_store, li_capacity);
+    }
+}
+
+template <class S> void uo_keyindex::rehash(const S&, std::size_t ai_capacity) {
+    std::vector<uo_slot> la_old(ai_capacity);
     la_old.swap(ia_slots);
     const std::size_t li_mask = ia_slots.size() - 1;
-    for (const std::uint32_t li_place : la_old) {
-        if (li_place == gi_empty || li_place == gi_deleted) {
+    for (const uo_slot& lo_slot : la_old) {
+        if (lo_slot.ii_place == gi_empty || lo_slot.ii_place == gi_deleted) {
             continue;
         }
-        std::size_t li = uf_hash(ao_store.cold(li_place).io_key.is_name) & li_mask;
-        while (ia_slots[li] != gi_empty) {
+        std::size_t li = lo_slot.ii_hash & li_mask;
+        while (ia_slots[li].ii_place != gi_empty) {
             li = (li + 1) & li_mask;
         }
-        ia_slots[li] = li_place;
+        ia_slots[li] = lo_slot;
     }
     ii_deleted = 0;
 }
@@ -135,6 +166,11 @@ template <class T> void uo_collection<T>::Delete(const std::string& as_index) {
     }
     io_store->hot(li_place).uf_destroy();
     take(as_index);
+}
+
+template <class T> void uo_collection<T>::reserve(std::size_t ai_count) {
+    restart();
+    io_index.reserve(*io_store, ai_count);
 }
 
 template <class T> std::string uo_collection<T>::uf_getmax() const {
@@ -201,11 +237,7 @@ std::uint32_t uo_collection<T>::uf_reserve(const std::string& as_key, std::uint3
     if (io_index.uf_find(*io_store, as_key) != gi_noplace) {
         return gi_noplace;
     }
-    if (ii_live == 0 && io_store->uf_size() > 0 && io_store.use_count() == 1) {
-        // Emptied and no handle left: start afresh from place 0.
-        io_store = std::make_shared<storage>();
-        io_index.clear();
-    }
+    restart();
     std::uint32_t li_place = ai_place;
     if (li_place == gi_noplace) {
         li_place = io_store->uf_size();

@@ -39,8 +39,10 @@ namespace flumo {
 std::optional<std::int64_t> uf_keynumber(const std::string& as_key);
 
 // The places of a collection by key: linear probing over a power-of-two
-// table, each entry a place number, deleted entries marked. The key strings
-// themselves stay in the elements' records; T is the store.
+// table, each entry a place number and 32 bits of the key's hash, so a
+// probe reads the key string (in the element's record, usually far away in
+// memory) only when those bits match; deleted entries are marked. S is the
+// store.
 class uo_keyindex {
 public:
     static constexpr std::uint32_t gi_empty = 0xFFFFFFFFu;
@@ -51,17 +53,31 @@ public:
     template <class S> void insert(const S& ao_store, std::string_view as_key,
                                    std::uint32_t ai_place);
     template <class S> void erase(const S& ao_store, std::string_view as_key);
+    // Room for ai_count keys without growing.
+    template <class S> void reserve(const S& ao_store, std::size_t ai_count);
     void clear() {
         ia_slots.clear();
         ii_used = 0;
         ii_deleted = 0;
     }
+    // Work done so far, for tests of what a load costs: slots looked at by
+    // finds, inserts and erases, and key strings read.
+    std::size_t uf_probes() const { return ii_probes; }
+    std::size_t uf_keyreads() const { return ii_keyreads; }
 
 private:
+    struct uo_slot {
+        std::uint32_t ii_place = gi_empty;
+        std::uint32_t ii_hash = 0; // the key's hash, which also gives the home slot
+    };
     template <class S> void rehash(const S& ao_store, std::size_t ai_capacity);
-    std::vector<std::uint32_t> ia_slots;
+    template <class S> bool uf_is(const S& ao_store, const uo_slot& ao_slot, std::uint32_t ai_hash,
+                                  std::string_view as_key) const;
+    std::vector<uo_slot> ia_slots;
     std::size_t ii_used = 0;    // live entries
     std::size_t ii_deleted = 0; // deleted marks
+    mutable std::size_t ii_probes = 0;
+    mutable std::size_t ii_keyreads = 0;
 };
 
 template <class T> class uo_collection {
@@ -147,6 +163,14 @@ public:
     // The store, for the step's loops over the records.
     storage& uf_store() const { return *io_store; }
 
+    // Room for ai_count elements in the key index, so that a load of that
+    // many does not grow it step by step.
+    void reserve(std::size_t ai_count);
+    // The key index's work so far (see uo_keyindex): slots looked at and
+    // key strings read.
+    std::size_t uf_probes() const { return io_index.uf_probes(); }
+    std::size_t uf_keyreads() const { return io_index.uf_keyreads(); }
+
 protected:
     pointer uf_handle(std::uint32_t ai_place) const {
         return pointer(io_store, &io_store->hot(ai_place));
@@ -169,6 +193,15 @@ protected:
     std::shared_ptr<storage> io_store;
 
 private:
+    // Emptied and no handle left: the next element starts afresh from
+    // place 0.
+    void restart() {
+        if (ii_live == 0 && io_store->uf_size() > 0 && io_store.use_count() == 1) {
+            io_store = std::make_shared<storage>();
+            io_index.clear();
+        }
+    }
+
     uo_keyindex io_index;
     std::uint32_t ii_live = 0;
     // Greatest numeric key present; stale after that key's element went,

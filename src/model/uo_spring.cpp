@@ -295,6 +295,12 @@ void uo_spring::uf_tense(double ad_angle, double ad_magnitude) {
     lo_force->id_freelength = ld_l0 + std::sin(id_phaseangle + ad_angle) * ld_l0 * ad_magnitude;
 }
 
+void uo_spring::uf_setfreelength(double ad_freelength) {
+    if (uo_springforce* lo_force = uf_forcerecord()) {
+        lo_force->id_freelength = ad_freelength;
+    }
+}
+
 void uo_spring::uf_setphase(double ad_phaseangle, bool ab_muscle) {
     id_phaseangle = ad_phaseangle;
     if (uo_springforce* lo_force = uf_forcerecord()) {

@@ -125,6 +125,9 @@ public:
 
     // Rest length used by the force law.
     double uf_getfreelength() const { return uf_force().id_freelength; }
+    // Sets that rest length and nothing else (not the base length, the flags
+    // or K); a muscle's next step sets it again from the phase.
+    void uf_setfreelength(double ad_freelength);
     // The line's handle on the canvas (for tests and the painter).
     std::int32_t uf_line() const;
     // The ends; null once the spring let go of them.

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -82,6 +84,160 @@ void uf_stepeach(masses& ao_masses, springs& ao_springs, const uo_stepsettings& 
     }
 }
 
+// A spring without its own K takes the common one when it pushes; written
+// only when it changes, so a step leaves the records of plain springs clean
+// in the cache.
+inline void uf_takek(uo_springforce& ao_f, double ad_k) {
+    if (!ao_f.ib_fixedK &&
+        std::bit_cast<std::uint64_t>(ao_f.id_K) != std::bit_cast<std::uint64_t>(ad_k)) {
+        ao_f.id_K = ad_k;
+    }
+}
+
+// The impulses of one chunk's springs from ai_first on: aa_at their places
+// in the chunk, aa_m1/aa_m2 their ends; gives the impulse along x and y and whether the spring pushes (a
+// spring of length 0 does not).
+inline void uf_impulses1(std::uint32_t ai_first, std::uint32_t ai_n, const std::uint32_t* aa_at,
+                         uo_mass* const* aa_m1, uo_mass* const* aa_m2, uo_springforce* ao_f,
+                         double ad_k, double* aa_ix, double* aa_iy, std::uint8_t* aa_pushes) {
+    for (std::uint32_t lj = ai_first; lj < ai_n; ++lj) {
+        const uo_mass& lo_m1 = *aa_m1[lj];
+        const uo_mass& lo_m2 = *aa_m2[lj];
+        const double ld_dx = lo_m2.id_x - lo_m1.id_x;
+        const double ld_dy = lo_m2.id_y - lo_m1.id_y;
+        const double ld_length = std::sqrt(ld_dx * ld_dx + ld_dy * ld_dy);
+        aa_pushes[lj] = ld_length > 0;
+        if (!(ld_length > 0)) {
+            continue;
+        }
+        uo_springforce& lo_spring = ao_f[aa_at[lj]];
+        uf_takek(lo_spring, ad_k);
+        // Unit masses and unit time: K (L - rest) along the spring is the
+        // change of velocity; f scales the centre difference to it.
+        const double ld_f = ((ld_length - lo_spring.id_freelength) * lo_spring.id_K) / ld_length;
+        aa_ix[lj] = (lo_m1.id_x - lo_m2.id_x) * ld_f;
+        aa_iy[lj] = (lo_m1.id_y - lo_m2.id_y) * ld_f;
+    }
+}
+
+#if defined(__x86_64__)
+// Four springs at a time in 256-bit registers. Packed square roots and
+// divisions round exactly as the scalar ones do, and this function is built
+// for AVX2 without FMA, so no multiply-add can be formed: the numbers are
+// those of the scalar loop.
+__attribute__((target("avx2"))) void uf_impulsesavx2(
+    std::uint32_t ai_n, const std::uint32_t* aa_at, uo_mass* const* aa_m1, uo_mass* const* aa_m2,
+    uo_springforce* ao_f, double ad_k, double* aa_ix, double* aa_iy, std::uint8_t* aa_pushes) {
+    std::uint32_t lj = 0;
+    for (; lj + 4 <= ai_n; lj += 4) {
+        const uo_mass* const* lo_a = aa_m1 + lj;
+        const uo_mass* const* lo_b = aa_m2 + lj;
+        const __m256d ld_x1 = _mm256_set_pd(lo_a[3]->id_x, lo_a[2]->id_x, lo_a[1]->id_x, lo_a[0]->id_x);
+        const __m256d ld_y1 = _mm256_set_pd(lo_a[3]->id_y, lo_a[2]->id_y, lo_a[1]->id_y, lo_a[0]->id_y);
+        const __m256d ld_x2 = _mm256_set_pd(lo_b[3]->id_x, lo_b[2]->id_x, lo_b[1]->id_x, lo_b[0]->id_x);
+        const __m256d ld_y2 = _mm256_set_pd(lo_b[3]->id_y, lo_b[2]->id_y, lo_b[1]->id_y, lo_b[0]->id_y);
+        const __m256d ld_dx = _mm256_sub_pd(ld_x2, ld_x1);
+        const __m256d ld_dy = _mm256_sub_pd(ld_y2, ld_y1);
+        const __m256d ld_length = _mm256_sqrt_pd(
+            _mm256_add_pd(_mm256_mul_pd(ld_dx, ld_dx), _mm256_mul_pd(ld_dy, ld_dy)));
+        const int li_pushes =
+            _mm256_movemask_pd(_mm256_cmp_pd(ld_length, _mm256_setzero_pd(), _CMP_GT_OQ));
+        uo_springforce& lo_s0 = ao_f[aa_at[lj]];
+        uo_springforce& lo_s1 = ao_f[aa_at[lj + 1]];
+        uo_springforce& lo_s2 = ao_f[aa_at[lj + 2]];
+        uo_springforce& lo_s3 = ao_f[aa_at[lj + 3]];
+        if (li_pushes & 1) {
+            uf_takek(lo_s0, ad_k);
+        }
+        if (li_pushes & 2) {
+            uf_takek(lo_s1, ad_k);
+        }
+        if (li_pushes & 4) {
+            uf_takek(lo_s2, ad_k);
+        }
+        if (li_pushes & 8) {
+            uf_takek(lo_s3, ad_k);
+        }
+        const __m256d ld_rest = _mm256_set_pd(lo_s3.id_freelength, lo_s2.id_freelength,
+                                              lo_s1.id_freelength, lo_s0.id_freelength);
+        const __m256d ld_kk = _mm256_set_pd(lo_s3.id_K, lo_s2.id_K, lo_s1.id_K, lo_s0.id_K);
+        const __m256d ld_f = _mm256_div_pd(
+            _mm256_mul_pd(_mm256_sub_pd(ld_length, ld_rest), ld_kk), ld_length);
+        _mm256_storeu_pd(&aa_ix[lj], _mm256_mul_pd(_mm256_sub_pd(ld_x1, ld_x2), ld_f));
+        _mm256_storeu_pd(&aa_iy[lj], _mm256_mul_pd(_mm256_sub_pd(ld_y1, ld_y2), ld_f));
+        for (int li = 0; li < 4; ++li) {
+            aa_pushes[lj + li] = static_cast<std::uint8_t>((li_pushes >> li) & 1);
+        }
+    }
+    uf_impulses1(lj, ai_n, aa_at, aa_m1, aa_m2, ao_f, ad_k, aa_ix, aa_iy, aa_pushes);
+}
+
+#endif
+
+// The widest impulse pass this machine has.
+int uf_widestimpulses() {
+#if defined(__x86_64__)
+    __builtin_cpu_init(); // may run before the runtime's own detection, at start-up
+    if (__builtin_cpu_supports("avx2")) {
+        return 4;
+    }
+#endif
+#if defined(__SSE2__)
+    return 2;
+#else
+    return 1;
+#endif
+}
+
+int gi_impulsewidth = uf_widestimpulses();
+
+void uf_impulses(std::uint32_t ai_n, const std::uint32_t* aa_at, uo_mass* const* aa_m1,
+                 uo_mass* const* aa_m2, uo_springforce* ao_f, double ad_k, double* aa_ix,
+                 double* aa_iy, std::uint8_t* aa_pushes) {
+#if defined(__x86_64__)
+    if (gi_impulsewidth == 4) {
+        uf_impulsesavx2(ai_n, aa_at, aa_m1, aa_m2, ao_f, ad_k, aa_ix, aa_iy, aa_pushes);
+        return;
+    }
+#endif
+    std::uint32_t lj = 0;
+#if defined(__SSE2__)
+    // Two at a time where the machine has packed doubles.
+    for (; gi_impulsewidth == 2 && lj + 2 <= ai_n; lj += 2) {
+        const uo_mass& lo_a0 = *aa_m1[lj];
+        const uo_mass& lo_b0 = *aa_m2[lj];
+        const uo_mass& lo_a1 = *aa_m1[lj + 1];
+        const uo_mass& lo_b1 = *aa_m2[lj + 1];
+        const __m128d ld_x1 = _mm_set_pd(lo_a1.id_x, lo_a0.id_x);
+        const __m128d ld_y1 = _mm_set_pd(lo_a1.id_y, lo_a0.id_y);
+        const __m128d ld_x2 = _mm_set_pd(lo_b1.id_x, lo_b0.id_x);
+        const __m128d ld_y2 = _mm_set_pd(lo_b1.id_y, lo_b0.id_y);
+        const __m128d ld_dx = _mm_sub_pd(ld_x2, ld_x1);
+        const __m128d ld_dy = _mm_sub_pd(ld_y2, ld_y1);
+        const __m128d ld_length =
+            _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(ld_dx, ld_dx), _mm_mul_pd(ld_dy, ld_dy)));
+        const int li_pushes = _mm_movemask_pd(_mm_cmpgt_pd(ld_length, _mm_setzero_pd()));
+        uo_springforce& lo_s0 = ao_f[aa_at[lj]];
+        uo_springforce& lo_s1 = ao_f[aa_at[lj + 1]];
+        if (li_pushes & 1) {
+            uf_takek(lo_s0, ad_k);
+        }
+        if (li_pushes & 2) {
+            uf_takek(lo_s1, ad_k);
+        }
+        const __m128d ld_rest = _mm_set_pd(lo_s1.id_freelength, lo_s0.id_freelength);
+        const __m128d ld_kk = _mm_set_pd(lo_s1.id_K, lo_s0.id_K);
+        const __m128d ld_f =
+            _mm_div_pd(_mm_mul_pd(_mm_sub_pd(ld_length, ld_rest), ld_kk), ld_length);
+        _mm_storeu_pd(&aa_ix[lj], _mm_mul_pd(_mm_sub_pd(ld_x1, ld_x2), ld_f));
+        _mm_storeu_pd(&aa_iy[lj], _mm_mul_pd(_mm_sub_pd(ld_y1, ld_y2), ld_f));
+        aa_pushes[lj] = static_cast<std::uint8_t>(li_pushes & 1);
+        aa_pushes[lj + 1] = static_cast<std::uint8_t>((li_pushes >> 1) & 1);
+    }
+#endif
+    uf_impulses1(lj, ai_n, aa_at, aa_m1, aa_m2, ao_f, ad_k, aa_ix, aa_iy, aa_pushes);
+}
+
 } // namespace
 
 // The step's loops over the records (a friend of the records).
@@ -94,12 +250,12 @@ struct uo_steploops {
 // impulse from the centres at the start of the step (which no spring
 // changes), added to both ends' velocities in spring order. One chunk at a
 // time: first the rest lengths and the list of springs that push (in the
-// walk, with ends); then their impulses, two at a time where the machine has
-// packed doubles (packed square roots and divisions round exactly as scalar
-// ones do, and no multiply-add is formed); then the velocities, in order.
+// walk, with ends); then their impulses, four or two at a time where the
+// machine has packed doubles (packed square roots and divisions round
+// exactly as scalar ones do, and no multiply-add is formed); then the
+// velocities, in order.
 void uo_steploops::springpass(uo_springstore& ao_store, uo_mchunks ao_masses, double ad_angle,
                    double ad_magnitude, double ad_k) {
-    const auto li_kbits = std::bit_cast<std::uint64_t>(ad_k);
     // Per chunk, the springs that push: their place in the chunk and their
     // ends' records, found once for the impulse and the velocity loops.
     std::uint32_t la_at[gi_chunk];
@@ -131,14 +287,6 @@ void uo_steploops::springpass(uo_springstore& ao_store, uo_mchunks ao_masses, do
         return lo_slot.id_sine;
     };
 
-    // A spring without its own K takes the common one when it pushes;
-    // written only when it changes, so a step leaves the records of plain
-    // springs clean in the cache.
-    const auto takek = [&](uo_springforce& ao_f) {
-        if (!ao_f.ib_fixedK && std::bit_cast<std::uint64_t>(ao_f.id_K) != li_kbits) {
-            ao_f.id_K = ad_k;
-        }
-    };
     const std::uint32_t li_size = ao_store.uf_size();
     uo_spring* const* lo_hot = ao_store.uf_hotchunks();
     const uo_springwarm* const* lo_warm = ao_store.uf_warmchunks();
@@ -167,60 +315,7 @@ void uo_steploops::springpass(uo_springstore& ao_store, uo_mchunks ao_masses, do
             }
         }
 
-        std::uint32_t lj = 0;
-#if defined(__SSE2__)
-        for (; lj + 2 <= li_n; lj += 2) {
-            const std::uint32_t li0 = la_at[lj], li1 = la_at[lj + 1];
-            const uo_mass& lo_a0 = *la_m1[lj];
-            const uo_mass& lo_b0 = *la_m2[lj];
-            const uo_mass& lo_a1 = *la_m1[lj + 1];
-            const uo_mass& lo_b1 = *la_m2[lj + 1];
-            const __m128d ld_x1 = _mm_set_pd(lo_a1.id_x, lo_a0.id_x);
-            const __m128d ld_y1 = _mm_set_pd(lo_a1.id_y, lo_a0.id_y);
-            const __m128d ld_x2 = _mm_set_pd(lo_b1.id_x, lo_b0.id_x);
-            const __m128d ld_y2 = _mm_set_pd(lo_b1.id_y, lo_b0.id_y);
-            const __m128d ld_dx = _mm_sub_pd(ld_x2, ld_x1);
-            const __m128d ld_dy = _mm_sub_pd(ld_y2, ld_y1);
-            const __m128d ld_length =
-                _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(ld_dx, ld_dx), _mm_mul_pd(ld_dy, ld_dy)));
-            const int li_pushes = _mm_movemask_pd(_mm_cmpgt_pd(ld_length, _mm_setzero_pd()));
-            uo_springforce& lo_s0 = lo_f[li0];
-            uo_springforce& lo_s1 = lo_f[li1];
-            if (li_pushes & 1) {
-                takek(lo_s0);
-            }
-            if (li_pushes & 2) {
-                takek(lo_s1);
-            }
-            const __m128d ld_rest = _mm_set_pd(lo_s1.id_freelength, lo_s0.id_freelength);
-            const __m128d ld_kk = _mm_set_pd(lo_s1.id_K, lo_s0.id_K);
-            const __m128d ld_f =
-                _mm_div_pd(_mm_mul_pd(_mm_sub_pd(ld_length, ld_rest), ld_kk), ld_length);
-            _mm_storeu_pd(&la_ix[lj], _mm_mul_pd(_mm_sub_pd(ld_x1, ld_x2), ld_f));
-            _mm_storeu_pd(&la_iy[lj], _mm_mul_pd(_mm_sub_pd(ld_y1, ld_y2), ld_f));
-            la_pushes[lj] = static_cast<std::uint8_t>(li_pushes & 1);
-            la_pushes[lj + 1] = static_cast<std::uint8_t>((li_pushes >> 1) & 1);
-        }
-#endif
-        for (; lj < li_n; ++lj) {
-            const std::uint32_t li = la_at[lj];
-            const uo_mass& lo_m1 = *la_m1[lj];
-            const uo_mass& lo_m2 = *la_m2[lj];
-            const double ld_dx = lo_m2.id_x - lo_m1.id_x;
-            const double ld_dy = lo_m2.id_y - lo_m1.id_y;
-            const double ld_length = std::sqrt(ld_dx * ld_dx + ld_dy * ld_dy);
-            la_pushes[lj] = ld_length > 0;
-            if (!(ld_length > 0)) {
-                continue;
-            }
-            uo_springforce& lo_spring = lo_f[li];
-            takek(lo_spring);
-            // Unit masses and unit time: K (L - rest) along the spring is
-            // the change of velocity; f scales the centre difference to it.
-            const double ld_f = ((ld_length - lo_spring.id_freelength) * lo_spring.id_K) / ld_length;
-            la_ix[lj] = (lo_m1.id_x - lo_m2.id_x) * ld_f;
-            la_iy[lj] = (lo_m1.id_y - lo_m2.id_y) * ld_f;
-        }
+        uf_impulses(li_n, la_at, la_m1, la_m2, lo_f, ad_k, la_ix, la_iy, la_pushes);
 
         // The velocity of the first end of the latest springs stays in
         // registers while the next springs start at the same mass (a mass's
@@ -228,7 +323,7 @@ void uo_steploops::springpass(uo_springstore& ao_store, uo_mchunks ao_masses, do
         // impulses in spring order, so the sums are the same.
         uo_mass* lo_kept = nullptr;
         double ld_vx = 0, ld_vy = 0;
-        for (lj = 0; lj < li_n; ++lj) {
+        for (std::uint32_t lj = 0; lj < li_n; ++lj) {
             if (!la_pushes[lj]) {
                 continue;
             }
@@ -260,6 +355,12 @@ void uo_steploops::springpass(uo_springstore& ao_store, uo_mchunks ao_masses, do
     }
 }
 
+
+int uf_impulsewidth() { return gi_impulsewidth; }
+
+void setimpulsewidth(int ai_width) {
+    gi_impulsewidth = std::clamp(ai_width <= 1 ? 1 : ai_width <= 2 ? 2 : 4, 1, uf_widestimpulses());
+}
 
 void uf_step(masses& ao_masses, springs& ao_springs, const uo_stepsettings& ao_set,
              uo_stepstate& ao_state, const uo_mass* ao_held, double ad_heldx, double ad_heldy) {

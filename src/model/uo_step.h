@@ -43,6 +43,13 @@ inline constexpr double gd_phaseperiod = 6.2831854;
 void uf_step(masses& ao_masses, springs& ao_springs, const uo_stepsettings& ao_set,
              uo_stepstate& ao_state, const uo_mass* ao_held, double ad_heldx, double ad_heldy);
 
+// Springs the spring pass works out at once: 4 where the machine has AVX2
+// (found out at start-up), else 2 with SSE2, else 1. Every width gives the
+// same numbers; setimpulsewidth picks a narrower one (clamped to what the
+// machine has) so that tests and benchmarks can compare them.
+int uf_impulsewidth();
+void setimpulsewidth(int ai_width);
+
 // The canvas bookkeeping after a step: every line whose end entered another
 // pixel moves, then every circle whose centre did.
 void uf_redraw(masses& ao_masses, springs& ao_springs);

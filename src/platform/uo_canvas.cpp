@@ -1,69 +1,155 @@
 #include "platform/uo_canvas.h"
 
+#include "platform/namehash.h"
+
 namespace flumo {
 namespace {
 
 template <class T>
-std::int32_t takeslot(std::vector<T>& ao_slots, std::vector<std::int32_t>& ao_free) {
+std::int32_t takeslot(std::vector<T>& ao_slots, std::vector<std::string>& ao_names,
+                      std::vector<std::int32_t>& ao_free, const std::string& as_name) {
     if (!ao_free.empty()) {
         const std::int32_t li_slot = ao_free.back();
         ao_free.pop_back();
         ao_slots[li_slot] = T{};
         ao_slots[li_slot].ib_live = true;
+        ao_names[li_slot] = as_name;
         return li_slot;
     }
     ao_slots.emplace_back();
     ao_slots.back().ib_live = true;
+    ao_names.push_back(as_name);
     return static_cast<std::int32_t>(ao_slots.size() - 1);
+}
+
+// The table length that holds ai_count names at most half full.
+std::size_t uf_capacity(std::size_t ai_count) {
+    std::size_t li_capacity = 16;
+    while (ai_count * 10 > li_capacity * 5) {
+        li_capacity *= 2;
+    }
+    return li_capacity;
 }
 
 } // namespace
 
+std::size_t uo_canvas::uf_slot(const std::string& as_name, std::uint32_t ai_hash) const {
+    if (ia_slots.empty()) {
+        return 0;
+    }
+    const std::size_t li_mask = ia_slots.size() - 1;
+    for (std::size_t li = ai_hash & li_mask;; li = (li + 1) & li_mask) {
+        const uo_slot& lo_slot = ia_slots[li];
+        if (lo_slot.ii_object == gi_empty) {
+            return ia_slots.size();
+        }
+        if (lo_slot.ii_object != gi_deleted && lo_slot.ii_hash == ai_hash &&
+            uf_name(lo_slot.ii_object) == as_name) {
+            return li;
+        }
+    }
+}
+
+void uo_canvas::rehash(std::size_t ai_capacity) {
+    std::vector<uo_slot> la_old(ai_capacity);
+    la_old.swap(ia_slots);
+    const std::size_t li_mask = ia_slots.size() - 1;
+    for (const uo_slot& lo_slot : la_old) {
+        if (lo_slot.ii_object < 0) {
+            continue;
+        }
+        std::size_t li = lo_slot.ii_hash & li_mask;
+        while (ia_slots[li].ii_object != gi_empty) {
+            li = (li + 1) & li_mask;
+        }
+        ia_slots[li] = lo_slot;
+    }
+    ii_deleted = 0;
+}
+
+void uo_canvas::reserve(std::size_t ai_circles, std::size_t ai_lines) {
+    io_circles.reserve(ai_circles);
+    is_circlenames.reserve(ai_circles);
+    io_lines.reserve(ai_lines);
+    is_linenames.reserve(ai_lines);
+    const std::size_t li_capacity = uf_capacity(ai_circles + ai_lines + 1);
+    if (li_capacity > ia_slots.size()) {
+        rehash(li_capacity);
+    }
+}
+
 std::int32_t uo_canvas::uf_add(const std::string& as_name, bool ab_circle) {
-    if (io_names.contains(as_name)) {
+    const std::uint32_t li_hash = uf_namehash(as_name);
+    if (uf_slot(as_name, li_hash) < ia_slots.size()) {
         return gi_none;
     }
+    if ((ii_count + ii_deleted + 1) * 10 > ia_slots.size() * 7) {
+        rehash(uf_capacity(ii_count + 1));
+    }
     const std::int32_t li_slot =
-        ab_circle ? takeslot(io_circles, io_freecircles) : takeslot(io_lines, io_freelines);
-    io_names.emplace(as_name, uo_entry{ab_circle, li_slot});
+        ab_circle ? takeslot(io_circles, is_circlenames, io_freecircles, as_name)
+                  : takeslot(io_lines, is_linenames, io_freelines, as_name);
+    const std::size_t li_mask = ia_slots.size() - 1;
+    std::size_t li = li_hash & li_mask;
+    while (ia_slots[li].ii_object >= 0) {
+        li = (li + 1) & li_mask;
+    }
+    if (ia_slots[li].ii_object == gi_deleted) {
+        --ii_deleted;
+    }
+    ia_slots[li] = {li_slot * 2 + (ab_circle ? 1 : 0), li_hash};
+    ++ii_count;
     touch();
     return li_slot;
 }
 
 bool uo_canvas::uf_remove(const std::string& as_name) {
-    const auto lo_it = io_names.find(as_name);
-    if (lo_it == io_names.end()) {
+    const std::size_t li_at = uf_slot(as_name, uf_namehash(as_name));
+    if (li_at >= ia_slots.size()) {
         return false;
     }
-    const uo_entry lo_entry = lo_it->second;
-    io_names.erase(lo_it);
-    if (lo_entry.ib_circle) {
-        io_circles[lo_entry.ii_handle] = uo_circle{};
-        io_freecircles.push_back(lo_entry.ii_handle);
+    const std::int32_t li_object = ia_slots[li_at].ii_object;
+    ia_slots[li_at].ii_object = gi_deleted;
+    ++ii_deleted;
+    --ii_count;
+    const std::int32_t li_handle = li_object >> 1;
+    if (li_object & 1) {
+        io_circles[li_handle] = uo_circle{};
+        is_circlenames[li_handle].clear();
+        io_freecircles.push_back(li_handle);
     } else {
-        io_lines[lo_entry.ii_handle] = uo_line{};
-        io_freelines.push_back(lo_entry.ii_handle);
+        io_lines[li_handle] = uo_line{};
+        is_linenames[li_handle].clear();
+        io_freelines.push_back(li_handle);
     }
-    if (io_names.empty()) {
+    if (ii_count == 0) {
         // An empty canvas starts afresh, so a cleared World paints nothing
         // from old slots.
         io_circles.clear();
         io_lines.clear();
+        is_circlenames.clear();
+        is_linenames.clear();
         io_freecircles.clear();
         io_freelines.clear();
+        ia_slots.clear();
+        ii_deleted = 0;
     }
     touch();
     return true;
 }
 
 std::int32_t uo_canvas::uf_findcircle(const std::string& as_name) const {
-    const auto lo_it = io_names.find(as_name);
-    return lo_it != io_names.end() && lo_it->second.ib_circle ? lo_it->second.ii_handle : gi_none;
+    const std::size_t li_at = uf_slot(as_name, uf_namehash(as_name));
+    return li_at < ia_slots.size() && (ia_slots[li_at].ii_object & 1)
+               ? ia_slots[li_at].ii_object >> 1
+               : gi_none;
 }
 
 std::int32_t uo_canvas::uf_findline(const std::string& as_name) const {
-    const auto lo_it = io_names.find(as_name);
-    return lo_it != io_names.end() && !lo_it->second.ib_circle ? lo_it->second.ii_handle : gi_none;
+    const std::size_t li_at = uf_slot(as_name, uf_namehash(as_name));
+    return li_at < ia_slots.size() && !(ia_slots[li_at].ii_object & 1)
+               ? ia_slots[li_at].ii_object >> 1
+               : gi_none;
 }
 
 void uo_canvas::setcirclebox(std::int32_t ai_handle, float ad_left, float ad_top, float ad_width,
@@ -73,13 +159,6 @@ void uo_canvas::setcirclebox(std::int32_t ai_handle, float ad_left, float ad_top
     lo_c.id_top = ad_top;
     lo_c.id_width = ad_width;
     lo_c.id_height = ad_height;
-    touch();
-}
-
-void uo_canvas::setcirclepos(std::int32_t ai_handle, float ad_left, float ad_top) {
-    uo_circle& lo_c = io_circles[ai_handle];
-    lo_c.id_left = ad_left;
-    lo_c.id_top = ad_top;
     touch();
 }
 
@@ -99,16 +178,6 @@ void uo_canvas::setcirclevisible(std::int32_t ai_handle, bool ab_visible) {
     touch();
 }
 
-void uo_canvas::setlineends(std::int32_t ai_handle, float ad_x1, float ad_y1, float ad_x2,
-                            float ad_y2) {
-    uo_line& lo_l = io_lines[ai_handle];
-    lo_l.id_x1 = ad_x1;
-    lo_l.id_y1 = ad_y1;
-    lo_l.id_x2 = ad_x2;
-    lo_l.id_y2 = ad_y2;
-    touch();
-}
-
 void uo_canvas::setlinecolour(std::int32_t ai_handle, uo_rgb ao_colour) {
     io_lines[ai_handle].io_colour = ao_colour;
     touch();
@@ -124,6 +193,13 @@ void uo_canvas::setsize(float ad_width, float ad_height) {
     id_width = ad_width;
     id_height = ad_height;
     touch();
+}
+
+void uo_canvas::changed() {
+    ib_changed = true;
+    if (io_onchange) {
+        io_onchange();
+    }
 }
 
 bool uo_canvas::uf_takechanged() {

@@ -6,12 +6,12 @@
 // Geometry is in twips, single precision, origin at the top left, y down.
 // Objects live in two slot arrays (circles, lines); a handle is the slot
 // index, stable for the object's life. Freed slots are reused. Names are
-// unique over both kinds on one canvas.
+// unique over both kinds on one canvas; each object's name is kept beside
+// its slot, and an open-addressing table of handles finds it by name.
 
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace flumo {
@@ -64,7 +64,11 @@ public:
     std::int32_t uf_findcircle(const std::string& as_name) const;
     std::int32_t uf_findline(const std::string& as_name) const;
 
-    std::size_t uf_count() const { return io_names.size(); }
+    std::size_t uf_count() const { return ii_count; }
+
+    // Room for that many circles and lines, so that building a World of
+    // that size does not grow the canvas's tables step by step.
+    void reserve(std::size_t ai_circles, std::size_t ai_lines);
 
     // Read access for painting and for tests.
     const uo_circle& uf_circle(std::int32_t ai_handle) const { return io_circles[ai_handle]; }
@@ -75,11 +79,24 @@ public:
     // Changes. Each marks the canvas changed.
     void setcirclebox(std::int32_t ai_handle, float ad_left, float ad_top, float ad_width,
                       float ad_height);
-    void setcirclepos(std::int32_t ai_handle, float ad_left, float ad_top);
+    void setcirclepos(std::int32_t ai_handle, float ad_left, float ad_top) {
+        uo_circle& lo_c = io_circles[ai_handle];
+        lo_c.id_left = ad_left;
+        lo_c.id_top = ad_top;
+        touch();
+    }
     void setcirclecolours(std::int32_t ai_handle, uo_rgb ao_fill, uo_rgb ao_border);
     void setcirclefill(std::int32_t ai_handle, uo_rgb ao_fill);
     void setcirclevisible(std::int32_t ai_handle, bool ab_visible);
-    void setlineends(std::int32_t ai_handle, float ad_x1, float ad_y1, float ad_x2, float ad_y2);
+    // (The two the redraw calls for every moving object are inline.)
+    void setlineends(std::int32_t ai_handle, float ad_x1, float ad_y1, float ad_x2, float ad_y2) {
+        uo_line& lo_l = io_lines[ai_handle];
+        lo_l.id_x1 = ad_x1;
+        lo_l.id_y1 = ad_y1;
+        lo_l.id_x2 = ad_x2;
+        lo_l.id_y2 = ad_y2;
+        touch();
+    }
     void setlinecolour(std::int32_t ai_handle, uo_rgb ao_colour);
     void setlinestyle(std::int32_t ai_handle, std::int16_t ai_width, bool ab_visible);
 
@@ -102,23 +119,37 @@ private:
     std::int32_t uf_add(const std::string& as_name, bool ab_circle);
     void touch() {
         if (!ib_changed) {
-            ib_changed = true;
-            if (io_onchange) {
-                io_onchange();
-            }
+            changed();
         }
     }
+    void changed(); // the first change since uf_takechanged
 
-    struct uo_entry {
-        bool ib_circle;
-        std::int32_t ii_handle;
+    // A name table slot: the object (handle * 2, plus 1 for a circle; or
+    // gi_empty, gi_deleted) and its name's hash, which also gives its home
+    // slot, so a probe compares names only when the hashes agree and the
+    // table grows without reading a name.
+    static constexpr std::int32_t gi_empty = -1;
+    static constexpr std::int32_t gi_deleted = -2;
+    struct uo_slot {
+        std::int32_t ii_object = gi_empty;
+        std::uint32_t ii_hash = 0;
     };
+    // The slot holding as_name, or ia_slots.size() when there is none.
+    std::size_t uf_slot(const std::string& as_name, std::uint32_t ai_hash) const;
+    const std::string& uf_name(std::int32_t ai_object) const {
+        return ai_object & 1 ? is_circlenames[ai_object >> 1] : is_linenames[ai_object >> 1];
+    }
+    void rehash(std::size_t ai_capacity);
 
     std::vector<uo_circle> io_circles;
     std::vector<uo_line> io_lines;
+    std::vector<std::string> is_circlenames; // per slot, empty when free
+    std::vector<std::string> is_linenames;
     std::vector<std::int32_t> io_freecircles;
     std::vector<std::int32_t> io_freelines;
-    std::unordered_map<std::string, uo_entry> io_names;
+    std::vector<uo_slot> ia_slots; // a power of two long, at most 70 % used
+    std::size_t ii_count = 0;      // objects
+    std::size_t ii_deleted = 0;    // deleted marks in ia_slots
     float id_width = 0;
     float id_height = 0;
     bool ib_changed = false;

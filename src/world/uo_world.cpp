@@ -143,6 +143,17 @@ void uo_world::setsettings(const uo_worldsettings& ao_set) {
 
 uo_worldbuilt uo_world::uf_build(const uo_worldread& ao_read) {
     setsettings(ao_read.io_settings);
+    // Room for every record first: the key indexes and the canvas's name
+    // table then never grow while the World is built.
+    std::size_t li_masses = 0;
+    for (const uo_worldrecord& lo_record : ao_read.io_records) {
+        li_masses += std::holds_alternative<uo_massrecord>(lo_record) ? 1 : 0;
+    }
+    const std::size_t li_springs = ao_read.io_records.size() - li_masses;
+    io_masses->reserve(static_cast<std::size_t>(io_masses->Count()) + li_masses);
+    io_springs->reserve(static_cast<std::size_t>(io_springs->Count()) + li_springs);
+    io_canvas.reserve(io_canvas.uf_circles().size() + li_masses,
+                      io_canvas.uf_lines().size() + li_springs);
     const uo_built lo_made =
         uf_buildworld(ao_read.io_records, *io_masses, *io_springs, &io_canvas, id_k);
     uo_worldbuilt lo_built;

@@ -82,6 +82,51 @@ private slots:
         QCOMPARE(QString::fromStdString(lo_w.addkey()), after);
     }
 
+    // The key index's work per key stays flat as the collection grows:
+    // few slots per find or insert, and a key string read only where the
+    // key is found (other keys are told apart by their hash), for the keys
+    // the collection makes and for keys that follow patterns a poor hash
+    // would pile up in a few slots.
+    void keyIndexWorkPerKey_data() {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<int>("stride");
+        QTest::newRow("made keys") << QString() << 0;
+        QTest::newRow("every 4096th number") << QString(" ") << 4096;
+        QTest::newRow("every 8th, a letter first") << QString("k") << 8;
+        QTest::newRow("numbers past 2^32") << QString(" 4294967296") << 1;
+        QTest::newRow("words") << QString("mass-x") << 1;
+    }
+
+    void keyIndexWorkPerKey() {
+        QFETCH(QString, prefix);
+        QFETCH(int, stride);
+        world lo_w;
+        constexpr int gi_count = 20000;
+        std::vector<std::string> la_keys;
+        for (int li = 0; li < gi_count; ++li) {
+            const std::string ls_key =
+                stride == 0 ? std::string()
+                            : prefix.toStdString() + std::to_string(std::int64_t{li} * stride);
+            la_keys.push_back(lo_w.addkey(ls_key));
+            QVERIFY(la_keys.back() != "<failed>");
+        }
+        for (const std::string& ls_key : la_keys) {
+            const auto lo_m = lo_w.io_masses.Item(ls_key);
+            QVERIFY(lo_m);
+            QCOMPARE(lo_m->Name(), ls_key);
+        }
+        QVERIFY(!lo_w.io_masses.Item(" -1"));
+        // Each Add finds (and misses) its key and inserts it; each Item
+        // finds it: three operations per key. Keys made one after another
+        // sit in groups of four neighbouring slots, which lengthens probes
+        // a little (about 6 slots, most in one cache line); keys piled up
+        // by a poor hash cost hundreds.
+        const double ld_probes = double(lo_w.io_masses.uf_probes()) / (3.0 * gi_count);
+        QVERIFY2(ld_probes < 10.0, qPrintable(QString::number(ld_probes) + " slots per operation"));
+        QVERIFY2(lo_w.io_masses.uf_keyreads() <= gi_count + gi_count / 100,
+                 qPrintable(QString::number(lo_w.io_masses.uf_keyreads()) + " key reads"));
+    }
+
     void givenKeyInUseFails() {
         world lo_w;
         lo_w.addkey();

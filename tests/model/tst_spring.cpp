@@ -67,6 +67,29 @@ private slots:
         QCOMPARE(lo_s->uf_getphase(), 0.5);
     }
 
+    // The rest length alone changes: the base length, the flags and K stay,
+    // the force law pushes toward the new rest length, and a muscle's next
+    // tense sets it again from its base length.
+    void setFreeLength() {
+        world lo_w;
+        const auto lo_s = lo_w.join(0, 0, 1000, 0);
+        lo_s->uf_setphase(0.25, true);
+        lo_s->uf_setfixedK(true);
+        lo_s->uf_setfreelength(800);
+        QCOMPARE(lo_s->uf_getfreelength(), 800.0);
+        QCOMPARE(lo_s->id_startlength, 1000.0);
+        QVERIFY(lo_s->uf_ismuscle());
+        QVERIFY(lo_s->uf_getfixedK());
+        QCOMPARE(lo_s->uf_getphase(), 0.25);
+        QCOMPARE(lo_s->uf_getK(), 0.2);
+        lo_s->doforces(uo_stepinputs{});
+        // Stretched by 200 at K 0.2: 40 twips per step toward each other.
+        QCOMPARE(lo_s->uf_mass1()->id_velX, 40.0);
+        QCOMPARE(lo_s->uf_mass2()->id_velX, -40.0);
+        lo_s->uf_tense(-0.25, 0.125);
+        QCOMPARE(lo_s->uf_getfreelength(), 1000.0);
+    }
+
     void hitTest_data() {
         QTest::addColumn<double>("x1");
         QTest::addColumn<double>("y1");

@@ -161,23 +161,34 @@ struct cloth : uo_testworld {
 class tst_step : public QObject {
     Q_OBJECT
 private slots:
-    void cleanup() { settwipsperpixel(15, 15); }
+    void cleanup() {
+        settwipsperpixel(15, 15);
+        setimpulsewidth(4);
+    }
 
     void matchesPlainLoop_data() {
         QTest::addColumn<float>("maketx"); // twips per pixel while the springs are made
         QTest::addColumn<float>("makety");
         QTest::addColumn<float>("runtx"); // and while the World runs
         QTest::addColumn<float>("runty");
-        QTest::newRow("whole twips per pixel") << 15.f << 15.f << 15.f << 15.f;
-        QTest::newRow("not whole") << 13.5f << 14.25f << 13.5f << 14.25f;
-        QTest::newRow("springs made under others") << 12.f << 20.f << 15.f << 15.f;
-        QTest::newRow("run under not whole") << 15.f << 15.f << 16.6f << 11.3f;
+        // Springs the spring pass takes at once (the widest the machine has
+        // where 4 is asked for).
+        QTest::addColumn<int>("width");
+        QTest::newRow("whole twips per pixel") << 15.f << 15.f << 15.f << 15.f << 4;
+        QTest::newRow("not whole") << 13.5f << 14.25f << 13.5f << 14.25f << 4;
+        QTest::newRow("springs made under others") << 12.f << 20.f << 15.f << 15.f << 4;
+        QTest::newRow("run under not whole") << 15.f << 15.f << 16.6f << 11.3f << 4;
+        QTest::newRow("two springs at a time") << 15.f << 15.f << 15.f << 15.f << 2;
+        QTest::newRow("one spring at a time") << 13.5f << 14.25f << 13.5f << 14.25f << 1;
     }
     void matchesPlainLoop() {
         QFETCH(float, maketx);
         QFETCH(float, makety);
         QFETCH(float, runtx);
         QFETCH(float, runty);
+        QFETCH(int, width);
+        setimpulsewidth(width);
+        QVERIFY(uf_impulsewidth() <= width);
         constexpr int li_cols = 6, li_rows = 5;
         cloth lo_w;
         settwipsperpixel(maketx, makety);

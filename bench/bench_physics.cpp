@@ -3,7 +3,9 @@
 // arrays: the best this step can do in this form.
 //
 // The cloth hangs from its top row of fixed masses and has structural and
-// diagonal springs, about four per mass; every fourth spring is a muscle.
+// diagonal springs, about four per mass; every fourth spring is a muscle,
+// each with a phase of its own (the physics alone is also timed with the
+// muscles sharing eight phases, where the sines no longer dominate).
 // For each size the model and the plain arrays step the same cloth in
 // interleaved rounds (the order alternating from round to round, so neither
 // profits from a warm cache or a clock ramp the other paid for); a round
@@ -67,7 +69,9 @@ struct cloth {
     uo_stepsettings io_set;
     uo_stepstate io_state;
 
-    explicit cloth(int ai_side) {
+    // ai_phases 0: every muscle swings with a phase of its own; otherwise the
+    // muscles share ai_phases phases, so a step needs that many sines.
+    explicit cloth(int ai_side, int ai_phases = 0) {
         io_canvas.setsize(float(ai_side * gd_pitch + 2000), float(ai_side * gd_pitch + 4000));
         std::vector<std::shared_ptr<uo_mass>> lo_grid;
         for (int li_row = 0; li_row < ai_side; ++li_row) {
@@ -90,7 +94,8 @@ struct cloth {
         }
         int li = 0;
         for (const auto& lo_s : io_springs.NewEnum()) {
-            lo_s->uf_setphase(li * 0.1, li % 4 == 0);
+            const int li_phase = ai_phases > 0 ? (li / 4) % ai_phases : li;
+            lo_s->uf_setphase(li_phase * 0.1, li % 4 == 0);
             ++li;
         }
         io_set.io_in = uo_stepinputs{1.0, 1, 0.1, 0.2};
@@ -443,12 +448,15 @@ struct plainphysics {
     void step() { io_plain.physics(); }
 };
 std::map<int, uo_result> go_physics;
+std::map<int, uo_result> go_fewphases; // muscles sharing gi_fewphases phases
+constexpr int gi_fewphases = 8;
 
 void physics(benchmark::State& ao_state) {
     settwipsperpixel(15, 15);
     const int li_side = int(ao_state.range(0));
+    const int li_phases = int(ao_state.range(1));
     const double ld_elements = double(li_side) * li_side + uf_springcount(li_side);
-    cloth lo_model(li_side);
+    cloth lo_model(li_side, li_phases);
     plaincloth lo_plain(lo_model);
     modelphysics lo_m{lo_model};
     plainphysics lo_p{lo_plain};
@@ -480,7 +488,7 @@ void physics(benchmark::State& ao_state) {
     if (!lo_result.is_difference.empty()) {
         ao_state.SkipWithError(("model and plain arrays differ at " + lo_result.is_difference).c_str());
     }
-    go_physics[li_side] = lo_result;
+    (li_phases > 0 ? go_fewphases : go_physics)[li_side] = lo_result;
 }
 
 std::int64_t uf_rss() {
@@ -512,8 +520,8 @@ void memory(benchmark::State& ao_state) {
 BENCHMARK(memory)->Arg(316)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(step)->Arg(10)->Arg(32)->Arg(100)->Arg(316)->Iterations(1)->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(physics)->Arg(100)->Arg(316)->Iterations(1)->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(physics)->Args({100, 0})->Args({316, 0})->Args({100, gi_fewphases})
+    ->Args({316, gi_fewphases})->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -546,6 +554,7 @@ int main(int argc, char** argv) {
     };
     table("One step with its redraw", go_results);
     table("The physics alone (uf_step)", go_physics);
+    table("The physics alone, muscles sharing 8 phases", go_fewphases);
     for (const auto& [li_side, ld_bytes] : go_bytes) {
         std::printf("Resident bytes per mass or spring, %d masses with canvas objects: %.0f\n",
                     li_side * li_side, ld_bytes);

@@ -27,8 +27,10 @@
 #include "platform/qt/uo_settings.h"
 #include "platform/twips.h"
 #include "scriptask.h"
+#include "worldfiles.h"
 
 using namespace flumo;
+using namespace flumo::testfiles;
 
 namespace {
 
@@ -43,12 +45,6 @@ const QByteArray gs_example = "\"Flumo! 1.2.1\"\r\n"
                               "\" 0\",\" 0\",\" 1\",1000,#TRUE#,.5\r\n"
                               "\"...\"\r\n";
 const QByteArray gs_head = "\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n";
-
-void write(const QString& as_path, const QByteArray& as_bytes) {
-    QFile lo_file(as_path);
-    QVERIFY(lo_file.open(QIODevice::WriteOnly));
-    QCOMPARE(lo_file.write(as_bytes), qint64(as_bytes.size()));
-}
 
 // Everything a load can set: settings, check marks, masses and springs with
 // their numbers, the file name.

@@ -23,15 +23,12 @@
 #include "platform/qt/uo_testclock.h"
 #include "platform/twips.h"
 #include "scriptask.h"
+#include "worldfiles.h"
 
 using namespace flumo;
+using namespace flumo::testfiles;
 
 namespace {
-
-QByteArray uf_read(const QString& as_path) {
-    QFile lo_file(as_path);
-    return lo_file.open(QIODevice::ReadOnly) ? lo_file.readAll() : QByteArray("<missing>");
-}
 
 // The picture a file holds, PNG or (rendered at its own size) SVG.
 QImage uf_picture(const QString& as_path) {

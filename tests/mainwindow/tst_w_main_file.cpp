@@ -25,9 +25,11 @@
 #include "worldfile/uo_worlddata.h"
 #include "platform/qt/uo_testask.h"
 #include "scriptask.h"
+#include "worldfiles.h"
 #include "platform/twips.h"
 
 using namespace flumo;
+using namespace flumo::testfiles;
 
 namespace {
 
@@ -45,17 +47,6 @@ const QByteArray gs_example = "\"Flumo! 1.2.1\"\r\n"
                               "\" 0\",\" 0\",\" 1\",1200,#FALSE#,0\r\n"
                               "\"...\"\r\n";
 const QByteArray gs_head = "\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n";
-
-QByteArray uf_read(const QString& as_path) {
-    QFile lo_file(as_path);
-    return lo_file.open(QIODevice::ReadOnly) ? lo_file.readAll() : QByteArray("<missing>");
-}
-
-void write(const QString& as_path, const QByteArray& as_bytes) {
-    QFile lo_file(as_path);
-    QVERIFY(lo_file.open(QIODevice::WriteOnly));
-    QCOMPARE(lo_file.write(as_bytes), qint64(as_bytes.size()));
-}
 
 // A device that takes no byte.
 class uo_refusingdevice : public QIODevice {

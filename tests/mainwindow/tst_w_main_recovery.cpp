@@ -19,8 +19,10 @@
 #include "platform/qt/uo_testclock.h"
 #include "platform/twips.h"
 #include "scriptask.h"
+#include "worldfiles.h"
 
 using namespace flumo;
+using namespace flumo::testfiles;
 
 namespace {
 
@@ -28,18 +30,6 @@ constexpr std::int64_t gi_second = 1'000'000'000;
 const QString gs_restore = "message|Flumo! did not close normally. Restore the World you were "
                            "working on?|Flumo!|yesno|!";
 const QString gs_invalid = "message|Invalid file format!|Flumo! Error|ok|";
-
-QByteArray uf_bytes(const w_main& ao_w) {
-    QBuffer lo_buffer;
-    lo_buffer.open(QIODevice::WriteOnly);
-    QString ls_error;
-    return ao_w.uf_writeworldto(lo_buffer, ls_error) ? lo_buffer.data() : QByteArray("<unwritable>");
-}
-
-QByteArray uf_read(const QString& as_path) {
-    QFile lo_file(as_path);
-    return lo_file.open(QIODevice::ReadOnly) ? lo_file.readAll() : QByteArray("<missing>");
-}
 
 } // namespace
 

@@ -17,6 +17,9 @@ Q_DECLARE_METATYPE(flumo::ge_number)
 
 namespace {
 
+// The three head lines of a World file with the default settings.
+const QByteArray gs_head = "\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n";
+
 std::string uf_file(const char* as_name) {
     const QString ls_path = QFINDTESTDATA(QString("files/") + as_name);
     QFile lo_file(ls_path);
@@ -418,18 +421,16 @@ class tst_worldfile : public QObject {
     void stoppedSaysWhy_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("why");
-        const QByteArray ls_head =
-            "\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n";
         QTest::newRow("spring to a missing mass")
             << QByteArray::fromStdString(uf_file("missingmass.flm"))
             << "a spring is joined to the mass \" 7\", which is not in the World";
         QTest::newRow("repeated mass name")
             << QByteArray::fromStdString(uf_file("repeatedmass.flm"))
             << "the name \" 0\" is given to two masses";
-        QTest::newRow("cut inside a mass") << ls_head + "\"mass\"\r\n\" 0\",1200,960"
+        QTest::newRow("cut inside a mass") << gs_head + "\"mass\"\r\n\" 0\",1200,960"
                                            << "the file ends inside a mass";
         QTest::newRow("cut inside a spring")
-            << ls_head + "\"mass\"\r\n\" 0\",1,2,0,0,#FALSE#\r\n\"spring\"\r\n\" 0\",\" 0\""
+            << gs_head + "\"mass\"\r\n\" 0\",1,2,0,0,#FALSE#\r\n\"spring\"\r\n\" 0\",\" 0\""
             << "the file ends inside a spring";
     }
     void stoppedSaysWhy() {
@@ -465,10 +466,9 @@ class tst_worldfile : public QObject {
     void refusedSizes() {
         QFETCH(QByteArray, record);
         QFETCH(bool, refused);
-        const std::string ls_bytes =
-            "\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n"
-            "\"mass\"\r\n\" 0\",1200,960,0,0,#FALSE#\r\n" +
-            record.toStdString() + "\"...\"\r\n";
+        const std::string ls_bytes = (gs_head + "\"mass\"\r\n\" 0\",1200,960,0,0,#FALSE#\r\n" +
+                                      record + "\"...\"\r\n")
+                                         .toStdString();
         const uo_worldread lo_read = uf_readworld(ls_bytes, uo_worldsettings{});
         QCOMPARE(lo_read.ie_end, refused ? ge_readend::invalid : ge_readend::complete);
         if (refused) {
@@ -538,13 +538,11 @@ class tst_worldfile : public QObject {
     void overlongField_data() {
         QTest::addColumn<QByteArray>("bytes");
         const QByteArray ls_long(uo_fieldreader::gi_maxfield + 10, 'x');
-        const QByteArray ls_head =
-            "\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n";
         QTest::newRow("title") << "\"" + ls_long + "\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n";
         QTest::newRow("no line end at all") << ls_long;
         QTest::newRow("mass name")
-            << ls_head + "\"mass\"\r\n\"" + ls_long + "\",1,2,0,0,#FALSE#\r\n";
-        QTest::newRow("keyword") << ls_head + "mass" + ls_long + "\r\n";
+            << gs_head + "\"mass\"\r\n\"" + ls_long + "\",1,2,0,0,#FALSE#\r\n";
+        QTest::newRow("keyword") << gs_head + "mass" + ls_long + "\r\n";
     }
     void overlongField() {
         QFETCH(QByteArray, bytes);

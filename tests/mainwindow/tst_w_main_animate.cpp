@@ -19,6 +19,7 @@
 
 #include "controls/uc_scroll.h"
 #include "editinput.h"
+#include "playrun.h"
 #include "mainwindow/w_main.h"
 #include "platform/qt/uo_clock.h"
 #include "platform/qt/uo_testask.h"
@@ -27,11 +28,11 @@
 
 using namespace flumo;
 using namespace flumo::testinput;
+using namespace flumo::testplay;
 
 namespace {
 
 constexpr std::int64_t gi_second = 1'000'000'000;
-constexpr int gi_runaway = 100'000; // steps; no test runs this many
 
 // The state a pause must keep: every mass's motion and the phase.
 struct uo_snapshot {
@@ -98,9 +99,6 @@ private slots:
 
 private:
     std::unique_ptr<w_main> makewindow();
-    // Plays; the hook runs after every step with the number of steps done
-    // and gives false to pause there.
-    void play(w_main& ao_window, std::function<bool(int)> ao_afterstep);
 
     std::unique_ptr<uo_testask> io_ask;
     std::unique_ptr<uo_testclock> io_clock;
@@ -133,21 +131,6 @@ void tst_w_main_animate::cleanup() {
     io_ask.reset();
 }
 
-void tst_w_main_animate::play(w_main& ao_window, std::function<bool(int)> ao_afterstep) {
-    int li_steps = 0;
-    io_clock->io_ondispatch = [&] {
-        ++li_steps;
-        // A run the test fails to pause ends here rather than hanging.
-        if (!ao_afterstep(li_steps) || li_steps > gi_runaway) {
-            QTest::mouseClick(ao_window.cb_cancel, Qt::LeftButton);
-        }
-    };
-    QVERIFY(ao_window.cb_animate->isEnabled());
-    QTest::mouseClick(ao_window.cb_animate, Qt::LeftButton);
-    io_clock->io_ondispatch = nullptr;
-    QVERIFY(li_steps <= gi_runaway);
-}
-
 void tst_w_main_animate::file_commands_unavailable_while_running() {
     // New, Load, Save, Play and Exit are not reachable during a run, neither
     // through the menu nor through their shortcuts.
@@ -157,7 +140,7 @@ void tst_w_main_animate::file_commands_unavailable_while_running() {
     QSignalSpy lo_new(io_window->m_new, &QAction::triggered);
     QSignalSpy lo_load(io_window->m_load, &QAction::triggered);
     QSignalSpy lo_save(io_window->m_save, &QAction::triggered);
-    play(*io_window, [&](int) {
+    play(*io_window, *io_clock, [&](int) {
         QTest::keyClick(io_window.get(), Qt::Key_N, Qt::ControlModifier);
         QTest::keyClick(io_window.get(), Qt::Key_O, Qt::ControlModifier);
         QTest::keyClick(io_window.get(), Qt::Key_S, Qt::ControlModifier);
@@ -186,7 +169,7 @@ void tst_w_main_animate::pause_keeps_state() {
     QVERIFY(lo_straight);
     buildpendulum(*lo_straight);
     buildpendulum(*io_window);
-    play(*lo_straight, [](int ai_steps) { return ai_steps < 10; });
+    play(*lo_straight, *io_clock, [](int ai_steps) { return ai_steps < 10; });
 
     bool lb_controls = true;
     int li_steps = 0;
@@ -220,7 +203,7 @@ void tst_w_main_animate::pause_keeps_state() {
     QVERIFY(io_window->cb_close->isEnabled());
     QVERIFY(!io_window->cb_cancel->isEnabled());
 
-    play(*io_window, [](int ai_steps) { return ai_steps < 6; });
+    play(*io_window, *io_clock, [](int ai_steps) { return ai_steps < 6; });
     QVERIFY(uf_snapshot(*io_window) == uf_snapshot(*lo_straight));
     QVERIFY(uf_snapshot(*io_window).id_phase > 0.49);
 }
@@ -241,7 +224,7 @@ void tst_w_main_animate::phase() {
     QFETCH(double, phase);
     io_window->AddMass(3000, 1500, true, {});
     io_window->ii_direction = static_cast<std::int16_t>(direction);
-    play(*io_window, [&](int ai_steps) { return ai_steps < steps; });
+    play(*io_window, *io_clock, [&](int ai_steps) { return ai_steps < steps; });
     QVERIFY2(std::abs(io_window->id_phase - phase) < 1e-9,
              qPrintable(QString::number(io_window->id_phase, 'g', 12)));
 }
@@ -297,7 +280,7 @@ void tst_w_main_animate::autoreverse() {
     };
     QString ls_seen;
     lf_aim(walls[0]);
-    play(*io_window, [&](int ai_steps) {
+    play(*io_window, *io_clock, [&](int ai_steps) {
         ls_seen += io_window->ii_direction == 1 ? QLatin1Char('+') : QLatin1Char('-');
         if (ai_steps >= walls.size()) {
             return false;
@@ -355,7 +338,7 @@ void tst_w_main_animate::lastwall_survives_a_new_world() {
     auto lo_a = io_window->AddMass(3000, 1500, false, {});
     lo_a->uf_setpos(io_window->io_canvas.Width() - lo_a->Size() - 10, 1500);
     lo_a->uf_setvel(100, 0);
-    play(*io_window, [](int) { return false; });
+    play(*io_window, *io_clock, [](int) { return false; });
     QCOMPARE(io_window->ii_direction, std::int16_t{-1});
     QCOMPARE(io_window->ii_lastwall, std::int16_t{1});
 
@@ -366,7 +349,7 @@ void tst_w_main_animate::lastwall_survives_a_new_world() {
     lo_a = io_window->AddMass(3000, 1500, false, {});
     lo_a->uf_setpos(io_window->io_canvas.Width() - lo_a->Size() - 10, 1500);
     lo_a->uf_setvel(100, 0);
-    play(*io_window, [](int) { return false; });
+    play(*io_window, *io_clock, [](int) { return false; });
     // The same wall as the last reversal: no reversal.
     QCOMPARE(io_window->ii_direction, std::int16_t{1});
 }
@@ -375,7 +358,7 @@ void tst_w_main_animate::sliders_read_every_step() {
     io_window->scroll_drag->Value(0);
     const auto lo_mass = io_window->AddMass(3000, 600, false, {});
     std::vector<double> la_vely;
-    play(*io_window, [&](int ai_steps) {
+    play(*io_window, *io_clock, [&](int ai_steps) {
         la_vely.push_back(lo_mass->id_velY);
         // Moved between two steps: the next step takes it.
         io_window->scroll_gravity->Value(3000);
@@ -394,7 +377,7 @@ void tst_w_main_animate::drag_while_running() {
     const auto lo_spring = io_window->AddSpring(lo_a, lo_b);
 
     bool lb_held = true;
-    play(*io_window, [&](int ai_steps) {
+    play(*io_window, *io_clock, [&](int ai_steps) {
         switch (ai_steps) {
         case 1:
             press(*io_window, Qt::LeftButton, 2700, 1500);
@@ -436,7 +419,7 @@ void tst_w_main_animate::window_commands_while_running() {
     const float ld_normalwidth = io_window->io_canvas.Width();
     float ld_fullwidth = 0;
     bool lb_entered = false;
-    play(*io_window, [&](int ai_steps) {
+    play(*io_window, *io_clock, [&](int ai_steps) {
         switch (ai_steps) {
         case 2:
             io_window->m_fullscreen->trigger();
@@ -472,7 +455,7 @@ void tst_w_main_animate::addmass_while_running_leaves_play() {
     // start inside the first.
     io_window->AddMass(3000, 1500, true, {});
     bool lb_playoff = true;
-    play(*io_window, [&](int ai_steps) {
+    play(*io_window, *io_clock, [&](int ai_steps) {
         if (ai_steps == 2) {
             io_ask->io_onpopup.push_back([&](QMenu*) { io_window->m_addmass->trigger(); });
             click(*io_window, Qt::RightButton, 4500, 3000);
@@ -503,7 +486,7 @@ void tst_w_main_animate::remove_every_mass_while_running() {
     io_window->AddSpring(io_window->io_masses->Item(" 1"), io_window->io_masses->Item(" 2"));
     io_window->AddSpring(io_window->io_masses->Item(" 2"), io_window->io_masses->Item(" 0"));
 
-    play(*io_window, [&](int ai_steps) {
+    play(*io_window, *io_clock, [&](int ai_steps) {
         if (ai_steps == 3) {
             if (clearworld) {
                 io_window->ClearWorld(false);
@@ -590,7 +573,7 @@ void tst_w_main_animate::speed_step_counts() {
     constexpr std::int64_t li_seconds = 3;
     const std::int64_t li_start = io_clock->uf_now();
     std::vector<std::int64_t> la_times; // test time at which each step ended
-    play(*io_window, [&](int) {
+    play(*io_window, *io_clock, [&](int) {
         la_times.push_back(io_clock->uf_now() - li_start);
         return la_times.back() < li_seconds * gi_second;
     });
@@ -637,7 +620,7 @@ void tst_w_main_animate::no_catchup_after_a_late_step() {
     const std::int64_t li_start = io_clock->uf_now();
     std::int64_t li_resumed = 0;
     std::vector<std::int64_t> la_times;
-    play(*io_window, [&](int ai_steps) {
+    play(*io_window, *io_clock, [&](int ai_steps) {
         const std::int64_t li_now = io_clock->uf_now() - li_start;
         if (ai_steps == 10) {
             io_clock->ii_now += gi_second;
@@ -666,7 +649,7 @@ void tst_w_main_animate::short_delays_are_made_up() {
     buildpendulum(*io_window);
     const std::int64_t li_start = io_clock->uf_now();
     std::int64_t li_before = 0;
-    play(*io_window, [&](int ai_steps) {
+    play(*io_window, *io_clock, [&](int ai_steps) {
         const std::int64_t li_now = io_clock->uf_now() - li_start;
         if (ai_steps % 50 == 10) {
             io_clock->ii_now += 10'000'000; // 10 ms: three periods

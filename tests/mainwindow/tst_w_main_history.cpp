@@ -21,6 +21,7 @@
 #include "controls/uc_scroll.h"
 #include "dialogs/frmSpring.h"
 #include "editinput.h"
+#include "playrun.h"
 #include "mainwindow/w_main.h"
 #include "platform/qt/uo_canvaswidget.h"
 #include "platform/qt/uo_testask.h"
@@ -29,10 +30,9 @@
 
 using namespace flumo;
 using namespace flumo::testinput;
+using namespace flumo::testplay;
 
 namespace {
-
-constexpr int gi_runaway = 100'000; // steps; no test runs this many
 
 QString uf_bits(double ad_value) { return QString::asprintf("%a", ad_value); }
 
@@ -153,9 +153,6 @@ private:
     // runs as the menu shows, before the item is chosen.
     void rightclick(double ad_x, double ad_y, const QString& as_choice,
                     const std::function<void()>& ao_before = {});
-    // Plays until ao_afterstep, called after every step with the steps
-    // done, gives false.
-    void play(std::function<bool(int)> ao_afterstep);
 
     std::unique_ptr<uo_testask> io_ask;
     std::unique_ptr<uo_testclock> io_clock;
@@ -197,20 +194,6 @@ void tst_w_main_history::rightclick(double ad_x, double ad_y, const QString& as_
         }
     });
     click(*io_window, Qt::RightButton, ad_x, ad_y);
-}
-
-void tst_w_main_history::play(std::function<bool(int)> ao_afterstep) {
-    int li_steps = 0;
-    io_clock->io_ondispatch = [&] {
-        ++li_steps;
-        if (!ao_afterstep(li_steps) || li_steps > gi_runaway) {
-            QTest::mouseClick(io_window->cb_cancel, Qt::LeftButton);
-        }
-    };
-    QVERIFY(io_window->cb_animate->isEnabled());
-    QTest::mouseClick(io_window->cb_animate, Qt::LeftButton);
-    io_clock->io_ondispatch = nullptr;
-    QVERIFY(li_steps <= gi_runaway);
 }
 
 void tst_w_main_history::menus() {
@@ -319,7 +302,7 @@ void tst_w_main_history::undo_redo() {
         move(lo_w, 2700, 2100);
         release(lo_w, Qt::LeftButton, 2700, 2100);
     } else if (command == "reset") {
-        play([](int ai_steps) { return ai_steps < 40; });
+        play(*io_window, *io_clock, [](int ai_steps) { return ai_steps < 40; });
         lf_before();
         lo_w.m_reset->trigger();
     }
@@ -441,7 +424,7 @@ void tst_w_main_history::drag_makes_one_command() {
     w_main& lo_w = *io_window;
     buildworld(lo_w);
     if (drag == "running") {
-        play([&](int ai_steps) {
+        play(*io_window, *io_clock, [&](int ai_steps) {
             const auto lo_c = lo_w.io_masses->Item(" 3");
             if (ai_steps == 1) {
                 press(lo_w, Qt::LeftButton, lo_c->id_x, lo_c->id_y);
@@ -512,7 +495,7 @@ void tst_w_main_history::disabled_while_running() {
     QStringList lo_enabled; // items found enabled during the run
     int li_massesinrun = -1;
     double ld_phase = 0;
-    play([&](int ai_steps) {
+    play(*io_window, *io_clock, [&](int ai_steps) {
         if (ai_steps == 2) {
             for (const QAction* lo_item : {lo_w.m_undo, lo_w.m_redo, lo_w.m_reset, lo_w.m_step}) {
                 if (lo_item->isEnabled()) {
@@ -551,7 +534,7 @@ void tst_w_main_history::reset_offered_after_a_run_until_an_edit() {
     buildworld(lo_w);
     QVERIFY(!lo_w.m_reset->isEnabled());
     const QStringList lo_start = uf_image(lo_w);
-    play([](int ai_steps) { return ai_steps < 30; });
+    play(*io_window, *io_clock, [](int ai_steps) { return ai_steps < 30; });
     QVERIFY(lo_w.m_reset->isEnabled());
     // An edit takes Reset away; undoing the edit brings it back.
     rightclick(4500, 2700, "Add &Mass");
@@ -576,7 +559,7 @@ void tst_w_main_history::reset_offered_after_a_run_until_an_edit() {
     // A run that began with a mass an undo then took away: once another
     // edit takes the undone one's place, that start is gone for good.
     rightclick(4500, 2700, "Add &Mass");
-    play([](int ai_steps) { return ai_steps < 3; });
+    play(*io_window, *io_clock, [](int ai_steps) { return ai_steps < 3; });
     QVERIFY(lo_w.m_reset->isEnabled());
     lo_w.m_undo->trigger();
     QVERIFY(!lo_w.m_reset->isEnabled());
@@ -591,7 +574,7 @@ void tst_w_main_history::step_is_one_step_of_play() {
     buildworld(lo_w);
     lo_w.ii_direction = -1;
     lo_w.id_phase = 0.01;
-    play([](int) { return false; });
+    play(*io_window, *io_clock, [](int) { return false; });
     const QStringList lo_played = uf_image(lo_w);
 
     auto lo_other = std::make_unique<w_main>();
@@ -634,7 +617,7 @@ void tst_w_main_history::new_world_forgets_history() {
     buildworld(lo_w);
     rightclick(4500, 2700, "Add &Mass");
     lo_w.m_undo->trigger();
-    play([](int ai_steps) { return ai_steps < 3; });
+    play(*io_window, *io_clock, [](int ai_steps) { return ai_steps < 3; });
     QVERIFY(lo_w.m_redo->isEnabled());
     QVERIFY(lo_w.m_reset->isEnabled());
     lo_w.ib_saved = true; // New asks nothing

@@ -252,9 +252,7 @@ class tst_w_main_export : public QObject {
         buildworld();
         const QString ls_path = io_dir->filePath("run.gif");
         if (older) {
-            QFile lo_file(ls_path);
-            QVERIFY(lo_file.open(QIODevice::WriteOnly));
-            lo_file.write("older");
+            write(ls_path, "older");
         }
         int li_dispatches = 0;
         io_clock.io_ondispatch = [&] {

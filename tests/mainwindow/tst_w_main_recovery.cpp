@@ -30,6 +30,10 @@ constexpr std::int64_t gi_second = 1'000'000'000;
 const QString gs_restore = "message|Flumo! did not close normally. Restore the World you were "
                            "working on?|Flumo!|yesno|!";
 const QString gs_invalid = "message|Invalid file format!|Flumo! Error|ok|";
+// A World file with one free mass.
+const QByteArray gs_onemass =
+    "\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n"
+    "\"mass\"\r\n\" 0\",1200,960,0,0,#FALSE#\r\n\"...\"\r\n";
 
 } // namespace
 
@@ -203,12 +207,7 @@ class tst_w_main_recovery : public QObject {
         QFETCH(QString, how);
         QFETCH(ge_answer, answer);
         const QString ls_file = io_dir->filePath("other.flm");
-        {
-            QFile lo_file(ls_file);
-            QVERIFY(lo_file.open(QIODevice::WriteOnly));
-            lo_file.write("\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n"
-                          "\"mass\"\r\n\" 0\",1200,960,0,0,#FALSE#\r\n\"...\"\r\n");
-        }
+        write(ls_file, gs_onemass);
         start();
         buildworld(*io_w);
         io_w->autosavenow();
@@ -307,12 +306,7 @@ class tst_w_main_recovery : public QObject {
         const QByteArray ls_world = uf_bytes(*io_w);
         io_w.reset();
         const QString ls_file = io_dir->filePath("other.flm");
-        {
-            QFile lo_file(ls_file);
-            QVERIFY(lo_file.open(QIODevice::WriteOnly));
-            lo_file.write("\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n"
-                          "\"mass\"\r\n\" 0\",1200,960,0,0,#FALSE#\r\n\"...\"\r\n");
-        }
+        write(ls_file, gs_onemass);
 
         io_ask.io_answers = {ge_answer::yes, answer};
         start();
@@ -330,9 +324,7 @@ class tst_w_main_recovery : public QObject {
     }
 
     void declined_restore_removes_it() {
-        leave("\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n"
-              "\"mass\"\r\n\" 0\",1200,960,0,0,#FALSE#\r\n\"...\"\r\n",
-              QString());
+        leave(gs_onemass, QString());
         io_ask.io_answers = {ge_answer::no};
         start();
         QCOMPARE(io_ask.io_calls, QStringList{gs_restore});

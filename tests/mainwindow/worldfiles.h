@@ -30,7 +30,8 @@ inline QByteArray uf_bytes(const w_main& ao_w) {
     QBuffer lo_buffer;
     lo_buffer.open(QIODevice::WriteOnly);
     QString ls_error;
-    return ao_w.uf_writeworldto(lo_buffer, ls_error) ? lo_buffer.data() : QByteArray("<unwritable>");
+    return ao_w.uf_writeworldto(lo_buffer, ls_error) ? lo_buffer.data()
+                                                     : QByteArray("<unwritable>");
 }
 
 } // namespace flumo::testfiles

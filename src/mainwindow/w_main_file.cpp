@@ -273,20 +273,16 @@ void w_main::LoadWorld(const std::string& as_path) {
         io_world.uf_settings());
 
     const uo_worldsettings& lo_set = lo_read.io_settings;
-    id_k = lo_set.id_k;
-    id_gravity = lo_set.id_gravity;
     id_phase = lo_set.id_phase;
-    id_amp = lo_set.id_amp;
-    id_drag = lo_set.id_drag;
     ii_direction = lo_set.ii_direction;
     ii_gravity = lo_set.ii_gravity;
     // Each slider limits the value to its range and whole steps, and its
-    // change handler takes the setting back from it (marking the World
-    // changed). Phase, direction and gravity sign stand as read.
-    scroll_k->Value(id_k * 1000.0);
-    scroll_gravity->Value(id_gravity * 1000.0);
-    scroll_amp->Value(id_amp * 1000.0);
-    scroll_drag->Value(id_drag * 1000.0);
+    // change handler sets K, gravity, drive and drag from it (marking the
+    // World changed). Phase, direction and gravity sign stand as read.
+    scroll_k->Value(lo_set.id_k * 1000.0);
+    scroll_gravity->Value(lo_set.id_gravity * 1000.0);
+    scroll_amp->Value(lo_set.id_amp * 1000.0);
+    scroll_drag->Value(lo_set.id_drag * 1000.0);
     ib_autoreverse = lo_set.ib_autoreverse;
     m_autoreverse->setChecked(ib_autoreverse);
     m_gravityactsdown->setChecked(lo_set.ib_gravityactsdown);

@@ -360,6 +360,9 @@ public:
     void LoadWorld(const std::string& as_path);
     // The message for a path that is a folder, a device or a pipe.
     void refusenotfile(const QString& as_path);
+    // "The World could not be saved to "path": why." and the like, as_what
+    // naming what was to be saved ("World", "picture").
+    void tellnotsaved(const QString& as_what, const QString& as_path, const QString& as_error);
     // The title of the program's error messages.
     static QString uf_errortitle();
     // The selection step of the last mass a load added, taken once after the

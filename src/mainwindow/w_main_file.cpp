@@ -92,10 +92,7 @@ bool w_main::uf_saveworld(const std::string& as_path) {
                                       ls_error);
     }
     if (!lb_written) {
-        uf_ask().uf_message(this,
-                            QStringLiteral("The World could not be saved to \"%1\": %2.")
-                                .arg(uf_shown(ls_path), ls_error),
-                            uf_errortitle(), ge_buttons::ok, true);
+        tellnotsaved(QStringLiteral("World"), ls_path, ls_error);
         return false;
     }
     ib_saved = true;
@@ -246,6 +243,14 @@ void w_main::refusenotfile(const QString& as_path) {
                         QStringLiteral("\"%1\" cannot be opened: it is not a file but a folder, a "
                                        "device or a pipe.")
                             .arg(uf_shown(as_path)),
+                        uf_errortitle(), ge_buttons::ok, true);
+}
+
+void w_main::tellnotsaved(const QString& as_what, const QString& as_path,
+                          const QString& as_error) {
+    uf_ask().uf_message(this,
+                        QStringLiteral("The %1 could not be saved to \"%2\": %3.")
+                            .arg(as_what, uf_shown(as_path), as_error),
                         uf_errortitle(), ge_buttons::ok, true);
 }
 

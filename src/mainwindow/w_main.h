@@ -492,7 +492,7 @@ public:
     // Called once by the constructor after the menus exist.
     void createhistory();
     // Forgets every command and the start of the last run (a World is replaced).
-    void uf_clearhistory();
+    void clearhistory();
     // Runs ao_command (QUndoStack::push) and keeps it for undo.
     void docommand(QUndoCommand* ao_command);
     // Enabled states and texts of Undo, Redo, Reset and Step.

@@ -87,7 +87,7 @@ void w_main::createhistory() {
     updatehistory();
 }
 
-void w_main::uf_clearhistory() {
+void w_main::clearhistory() {
     io_history->clear();
     io_runstart.reset();
     ib_dragrecord = false;

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <optional>
 #include <vector>
 
 #include "model/masses.h"
@@ -486,8 +487,7 @@ public:
     QAction* m_delete = nullptr;       // Delete on the canvas: removes the selection
     // The World's motion as the last run began; null when there is none.
     std::shared_ptr<const uo_worldmotion> io_runstart;
-    bool ib_dragrecord = false;        // io_dragrecord holds a paused drag's start
-    uo_dragstart io_dragrecord;
+    std::optional<uo_dragstart> io_dragrecord; // a paused drag's start, while it is kept
 
     // Called once by the constructor after the menus exist.
     void createhistory();

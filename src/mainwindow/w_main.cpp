@@ -372,7 +372,7 @@ void w_main::ClearWorld(bool ab_unload) {
     id_phase = 0;
 
     // The commands kept for undo refer to the World that is gone.
-    uf_clearhistory();
+    clearhistory();
 
     if (ab_unload) {
         // Called from the window's own close handling: the window is closing

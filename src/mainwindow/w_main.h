@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <optional>
 #include <vector>
 
 #include "model/masses.h"
@@ -360,6 +361,9 @@ public:
     void LoadWorld(const std::string& as_path);
     // The message for a path that is a folder, a device or a pipe.
     void refusenotfile(const QString& as_path);
+    // "The World could not be saved to "path": why." and the like, as_what
+    // naming what was to be saved ("World", "picture").
+    void tellnotsaved(const QString& as_what, const QString& as_path, const QString& as_error);
     // The title of the program's error messages.
     static QString uf_errortitle();
     // The selection step of the last mass a load added, taken once after the
@@ -483,13 +487,12 @@ public:
     QAction* m_delete = nullptr;       // Delete on the canvas: removes the selection
     // The World's motion as the last run began; null when there is none.
     std::shared_ptr<const uo_worldmotion> io_runstart;
-    bool ib_dragrecord = false;        // io_dragrecord holds a paused drag's start
-    uo_dragstart io_dragrecord;
+    std::optional<uo_dragstart> io_dragrecord; // a paused drag's start, while it is kept
 
     // Called once by the constructor after the menus exist.
     void createhistory();
     // Forgets every command and the start of the last run (a World is replaced).
-    void uf_clearhistory();
+    void clearhistory();
     // Runs ao_command (QUndoStack::push) and keeps it for undo.
     void docommand(QUndoCommand* ao_command);
     // Enabled states and texts of Undo, Redo, Reset and Step.

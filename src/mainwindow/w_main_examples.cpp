@@ -75,16 +75,8 @@ void w_main::addexamples() {
 }
 
 void w_main::openexample(const QString& as_file) {
-    switch (uf_savequestion(true)) {
-    case ge_asked::stop:
+    if (uf_savequestion(true) == ge_asked::stop) {
         return;
-    case ge_asked::no:
-        // The user let this World go: its autosaved copy goes with it.
-        droprecovery();
-        break;
-    case ge_asked::yes:
-    case ge_asked::notasked:
-        break;
     }
     ClearWorld(false);
     // Saved or given up: the recovery copy of the old World goes.

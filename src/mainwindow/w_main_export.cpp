@@ -61,16 +61,6 @@ QString uf_askpicturepath(QWidget* ao_parent, const QString& as_title, const QSt
     return ls_path.isEmpty() ? ls_path : uf_withextension(ls_path, ls_extension);
 }
 
-// "The picture could not be saved to "path": why." and the like, as_what
-// naming the thing.
-void tellnotsaved(QWidget* ao_parent, const QString& as_what, const QString& as_path,
-                  const QString& as_error) {
-    uf_ask().uf_message(ao_parent,
-                        QStringLiteral("The %1 could not be saved to \"%2\": %3.")
-                            .arg(as_what, QDir::toNativeSeparators(as_path), as_error),
-                        w_main::uf_errortitle(), ge_buttons::ok, true);
-}
-
 QColor uf_qcolor(uo_rgb ao_rgb) {
     return QColor(ao_rgb.ii_red, ao_rgb.ii_green, ao_rgb.ii_blue);
 }
@@ -172,7 +162,7 @@ void w_main::m_exportpicture_Click() {
     }
     QString ls_error;
     if (!uf_exportpicture(ls_path, ls_error)) {
-        tellnotsaved(this, QStringLiteral("picture"), ls_path, ls_error);
+        tellnotsaved(QStringLiteral("picture"), ls_path, ls_error);
     }
 }
 
@@ -253,7 +243,7 @@ void w_main::m_recordanimation_Click() {
 
     QString ls_error;
     if (uf_recordanimation(ls_path, lo_length.doubleValue(), ls_error) == ge_record::failed) {
-        tellnotsaved(this, QStringLiteral("animation"), ls_path, ls_error);
+        tellnotsaved(QStringLiteral("animation"), ls_path, ls_error);
     }
 }
 

@@ -92,10 +92,7 @@ bool w_main::uf_saveworld(const std::string& as_path) {
                                       ls_error);
     }
     if (!lb_written) {
-        uf_ask().uf_message(this,
-                            QStringLiteral("The World could not be saved to \"%1\": %2.")
-                                .arg(uf_shown(ls_path), ls_error),
-                            uf_errortitle(), ge_buttons::ok, true);
+        tellnotsaved(QStringLiteral("World"), ls_path, ls_error);
         return false;
     }
     ib_saved = true;
@@ -249,6 +246,14 @@ void w_main::refusenotfile(const QString& as_path) {
                         uf_errortitle(), ge_buttons::ok, true);
 }
 
+void w_main::tellnotsaved(const QString& as_what, const QString& as_path,
+                          const QString& as_error) {
+    uf_ask().uf_message(this,
+                        QStringLiteral("The %1 could not be saved to \"%2\": %3.")
+                            .arg(as_what, uf_shown(as_path), as_error),
+                        uf_errortitle(), ge_buttons::ok, true);
+}
+
 void w_main::selectloaded(float ad_x, float ad_y, std::int32_t ai_springs) {
     // What adding each mass with its own selection step would leave: every
     // step takes the highlight off the one before, so only the last one
@@ -273,20 +278,16 @@ void w_main::LoadWorld(const std::string& as_path) {
         io_world.uf_settings());
 
     const uo_worldsettings& lo_set = lo_read.io_settings;
-    id_k = lo_set.id_k;
-    id_gravity = lo_set.id_gravity;
     id_phase = lo_set.id_phase;
-    id_amp = lo_set.id_amp;
-    id_drag = lo_set.id_drag;
     ii_direction = lo_set.ii_direction;
     ii_gravity = lo_set.ii_gravity;
     // Each slider limits the value to its range and whole steps, and its
-    // change handler takes the setting back from it (marking the World
-    // changed). Phase, direction and gravity sign stand as read.
-    scroll_k->Value(id_k * 1000.0);
-    scroll_gravity->Value(id_gravity * 1000.0);
-    scroll_amp->Value(id_amp * 1000.0);
-    scroll_drag->Value(id_drag * 1000.0);
+    // change handler sets K, gravity, drive and drag from it (marking the
+    // World changed). Phase, direction and gravity sign stand as read.
+    scroll_k->Value(lo_set.id_k * 1000.0);
+    scroll_gravity->Value(lo_set.id_gravity * 1000.0);
+    scroll_amp->Value(lo_set.id_amp * 1000.0);
+    scroll_drag->Value(lo_set.id_drag * 1000.0);
     ib_autoreverse = lo_set.ib_autoreverse;
     m_autoreverse->setChecked(ib_autoreverse);
     m_gravityactsdown->setChecked(lo_set.ib_gravityactsdown);

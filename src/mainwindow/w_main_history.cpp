@@ -22,6 +22,7 @@
 #include <QUndoStack>
 
 #include <cstdint>
+#include <utility>
 
 #include "mainwindow/uo_commands.h"
 #include "platform/qt/uo_canvaswidget.h"
@@ -87,11 +88,10 @@ void w_main::createhistory() {
     updatehistory();
 }
 
-void w_main::uf_clearhistory() {
+void w_main::clearhistory() {
     io_history->clear();
     io_runstart.reset();
-    ib_dragrecord = false;
-    io_dragrecord = {};
+    io_dragrecord.reset();
     updatehistory();
 }
 
@@ -115,7 +115,7 @@ void w_main::updatehistory() {
 
 void w_main::historyplay() {
     // A drag that outlives the start of a run is part of the run.
-    ib_dragrecord = false;
+    io_dragrecord.reset();
     io_runstart = std::make_shared<const uo_worldmotion>(uf_worldmotion(*this));
     io_history->setClean();
 }
@@ -171,7 +171,7 @@ void w_main::m_step_Click() {
     }
     // A mass held at the pointer stays held, as in a run; its drag is now
     // part of the stepping, not an edit.
-    ib_dragrecord = false;
+    io_dragrecord.reset();
     // One pass of the loop's body, as the first step of a run takes it.
     std::int16_t li_code = 0;
     StepWorld(li_code);
@@ -197,22 +197,22 @@ void w_main::deleteselection() {
 }
 
 void w_main::dragstarts() {
-    ib_dragrecord = false;
+    io_dragrecord.reset();
     if (!ib_dragging || ib_running || is_seltype != "mass") {
         return;
     }
     if (const auto lo_mass = io_masses->Item(is_selname)) {
         io_dragrecord = uf_dragstate(*this, *lo_mass);
-        ib_dragrecord = true;
     }
 }
 
 void w_main::dragends() {
-    if (!ib_dragrecord) {
+    if (!io_dragrecord) {
         return;
     }
-    ib_dragrecord = false;
-    const auto lo_mass = io_masses->uf_at(io_dragrecord.io_mass.ii_place);
+    uo_dragstart lo_start = std::move(*io_dragrecord);
+    io_dragrecord.reset();
+    const auto lo_mass = io_masses->uf_at(lo_start.io_mass.ii_place);
     if (ib_running || !lo_mass) {
         return;
     }
@@ -220,21 +220,20 @@ void w_main::dragends() {
     // A click on a mass, or a drag back to the very point it began at with
     // no spring's length changed, changes nothing worth a command (letting
     // go at rest zeroes the velocity, as any release of a held mass does).
-    const uo_motion& lo_before = io_dragrecord.io_mass;
+    const uo_motion& lo_before = lo_start.io_mass;
     bool lb_changed = lo_after.io_mass.id_x != lo_before.id_x ||
                       lo_after.io_mass.id_y != lo_before.id_y ||
-                      lo_after.io_springs.size() != io_dragrecord.io_springs.size();
+                      lo_after.io_springs.size() != lo_start.io_springs.size();
     for (std::size_t li = 0; !lb_changed && li < lo_after.io_springs.size(); ++li) {
         const uo_lengths& lo_now = lo_after.io_springs[li];
-        const uo_lengths& lo_then = io_dragrecord.io_springs[li];
+        const uo_lengths& lo_then = lo_start.io_springs[li];
         lb_changed = lo_now.id_freelength != lo_then.id_freelength ||
                      lo_now.id_startlength != lo_then.id_startlength;
     }
     if (!lb_changed) {
         return;
     }
-    docommand(new uo_dragcommand(*this, std::move(io_dragrecord), std::move(lo_after)));
-    io_dragrecord = {};
+    docommand(new uo_dragcommand(*this, std::move(lo_start), std::move(lo_after)));
 }
 
 } // namespace flumo

@@ -48,6 +48,23 @@ class uo_messagebox : public QMessageBox {
     }
 };
 
+// Where a file chooser opens: as_start, or without one where the last
+// chooser was left.
+QString uf_chooserstart(const QString& as_start) {
+    return as_start.isEmpty() ? uo_settings().uf_lastfolder() : as_start;
+}
+
+// Runs the chooser: the name given, whose folder is where the next chooser
+// opens; empty when it was cancelled.
+QString uf_choose(QFileDialog& ao_dialog) {
+    if (ao_dialog.exec() != QDialog::Accepted || ao_dialog.selectedFiles().isEmpty()) {
+        return {};
+    }
+    const QString ls_path = ao_dialog.selectedFiles().first();
+    uo_settings().setlastfolder(ls_path);
+    return ls_path;
+}
+
 } // namespace
 
 ge_answer uo_ask::uf_message(QWidget* apb_parent, const QString& as_text, const QString& as_title,
@@ -95,20 +112,14 @@ QString uo_ask::uf_openfile(QWidget* apb_parent, const QString& as_title, const 
                             const QString& as_start) {
     // Any name is accepted: whether the file can be read is the reader's
     // business, and it reports that itself.
-    // Without a start, the chooser opens where the last one was left.
-    QFileDialog lo_dialog(apb_parent, as_title,
-                          as_start.isEmpty() ? uo_settings().uf_lastfolder() : as_start, as_filters);
+    QFileDialog lo_dialog(apb_parent, as_title, uf_chooserstart(as_start), as_filters);
     lo_dialog.setAcceptMode(QFileDialog::AcceptOpen);
     lo_dialog.setFileMode(QFileDialog::AnyFile);
     const QStringList lo_filters = as_filters.split(QStringLiteral(";;"));
     if (!lo_filters.isEmpty()) {
         lo_dialog.selectNameFilter(lo_filters.first());
     }
-    if (lo_dialog.exec() != QDialog::Accepted || lo_dialog.selectedFiles().isEmpty()) {
-        return {};
-    }
-    uo_settings().setlastfolder(lo_dialog.selectedFiles().first());
-    return lo_dialog.selectedFiles().first();
+    return uf_choose(lo_dialog);
 }
 
 QString uo_ask::uf_savefile(QWidget* apb_parent, const QString& as_title, const QString& as_filters,
@@ -116,9 +127,7 @@ QString uo_ask::uf_savefile(QWidget* apb_parent, const QString& as_title, const 
     // The chooser adds the default suffix to a name without one before it
     // checks for an existing file, so its own replace question names the file
     // that will be written, and No there returns to the chooser.
-    QFileDialog lo_dialog(apb_parent, as_title,
-                          as_start.isEmpty() ? uo_settings().uf_lastfolder() : as_start,
-                          as_filters);
+    QFileDialog lo_dialog(apb_parent, as_title, uf_chooserstart(as_start), as_filters);
     lo_dialog.setAcceptMode(QFileDialog::AcceptSave);
     lo_dialog.setFileMode(QFileDialog::AnyFile);
     // The suffix follows the filter chosen (an SVG filter makes a bare name
@@ -138,12 +147,7 @@ QString uo_ask::uf_savefile(QWidget* apb_parent, const QString& as_title, const 
         lo_dialog.selectNameFilter(lo_filters.first());
         lo_dialog.setDefaultSuffix(lf_suffix(lo_filters.first()));
     }
-    if (lo_dialog.exec() != QDialog::Accepted || lo_dialog.selectedFiles().isEmpty()) {
-        return {};
-    }
-    const QString ls_path = lo_dialog.selectedFiles().first();
-    uo_settings().setlastfolder(ls_path);
-    return ls_path;
+    return uf_choose(lo_dialog);
 }
 
 void uo_ask::popup(QMenu* ao_menu, const QPoint& ao_globalpos) {

@@ -137,13 +137,14 @@ void uo_canvaswidget::hideoverlay() {
 // The words go over the canvas after it is painted. A paint of part of the
 // widget clips them like everything else.
 void uo_canvaswidget::paintwords(QPainter& ao_painter) {
-    if (!uf_emptyhintshown() && is_overlay.isEmpty()) {
+    const bool lb_hint = uf_emptyhintshown();
+    if (!lb_hint && is_overlay.isEmpty()) {
         return;
     }
     ao_painter.setRenderHint(QPainter::Antialiasing, true);
     ao_painter.setRenderHint(QPainter::TextAntialiasing, true);
     const QRect lo_inner = rect().adjusted(24, 24, -24, -24);
-    if (uf_emptyhintshown()) {
+    if (lb_hint) {
         ao_painter.setPen(QColor(140, 140, 140));
         ao_painter.setFont(font());
         ao_painter.drawText(lo_inner, Qt::AlignCenter | Qt::TextWordWrap, is_emptyhint);

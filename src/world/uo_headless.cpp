@@ -206,19 +206,9 @@ int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostr
                 return gi_headlessbadinput;
             }
             lb_empty = ls_bytes.empty();
+            // Data ending where a keyword is due reads as complete, so a
+            // World without its end marker needs nothing more here.
             lo_read = uf_readworld(ls_bytes, lo_world.uf_settings());
-            if (lo_read.ie_end == ge_readend::stopped) {
-                // The reader stops alike where a record breaks off and where
-                // the data ends after a whole record without the end marker,
-                // a World the window opens completely. With the marker added,
-                // only the second reads through to it, every record the same.
-                ls_bytes += "\r\n\"...\"\r\n";
-                uo_worldread lo_marked = uf_readworld(ls_bytes, lo_world.uf_settings());
-                if (lo_marked.ie_end == ge_readend::complete &&
-                    lo_marked.io_records.size() == lo_read.io_records.size()) {
-                    lo_read = std::move(lo_marked);
-                }
-            }
         }
         const uo_worldbuilt lo_built = lo_world.uf_build(lo_read);
         ls_error = uf_malformed(lb_empty, lo_read, lo_built);

@@ -57,6 +57,7 @@
 #include "mainwindow/w_main.h"
 #include "world/uo_headless.h"
 #include "world/uo_world.h"
+#include "worldfile/uo_regularfile.h"
 #include "worldfile/uo_worlddata.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <new>
 #include <ostream>
 #include <sstream>
-#include <utility>
 
 #include "world/uo_world.h"
+#include "worldfile/uo_regularfile.h"
 #include "worldfile/uo_worlddata.h"
 
 namespace flumo {
@@ -93,49 +93,6 @@ std::string uf_malformed(bool ab_empty, const uo_worldread& ao_read,
 }
 
 } // namespace
-
-bool uf_readregularfile(const std::string& as_path, std::string& as_bytes, std::string& as_error) {
-    as_bytes.clear();
-    // Not blocking on open, so a pipe with no writer is refused below
-    // instead of waiting for one.
-    uo_fd lo_fd(::open(as_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (lo_fd.uf_get() < 0) {
-        as_error = uf_syserror(errno);
-        return false;
-    }
-    struct stat lo_stat {};
-    if (::fstat(lo_fd.uf_get(), &lo_stat) != 0) {
-        as_error = uf_syserror(errno);
-        return false;
-    }
-    if (!S_ISREG(lo_stat.st_mode)) {
-        as_error = S_ISDIR(lo_stat.st_mode) ? "is a folder, not a World file"
-                                            : "is not a regular file";
-        return false;
-    }
-    // One allocation of the size the file has now; a file that grows while
-    // it is read is read only that far.
-    std::string ls_bytes;
-    ls_bytes.resize(static_cast<std::size_t>(lo_stat.st_size));
-    std::size_t li_done = 0;
-    while (li_done < ls_bytes.size()) {
-        const ssize_t li_n = ::read(lo_fd.uf_get(), ls_bytes.data() + li_done, ls_bytes.size() - li_done);
-        if (li_n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            as_error = uf_syserror(errno);
-            return false;
-        }
-        if (li_n == 0) {
-            break; // shrank meanwhile
-        }
-        li_done += static_cast<std::size_t>(li_n);
-    }
-    ls_bytes.resize(li_done);
-    as_bytes = std::move(ls_bytes);
-    return true;
-}
 
 bool uf_replacefile(const std::string& as_path, const std::string& as_bytes,
                     std::string& as_error) {

@@ -70,7 +70,7 @@ std::string uf_folder(const std::string& as_path) {
 
 // Why a read World is not one the run takes, or empty when it is.
 std::string uf_malformed(bool ab_empty, const uo_worldread& ao_read,
-                         const uo_worldbuilt& ao_built) {
+                         const uo_built& ao_built) {
     if (ab_empty) {
         return "the file is empty";
     }
@@ -85,8 +85,8 @@ std::string uf_malformed(bool ab_empty, const uo_worldread& ao_read,
     case ge_readend::complete:
         break;
     }
-    if (ao_built.ib_refused) {
-        return "invalid file format: record " + std::to_string(ao_built.ii_records + 1) +
+    if (!ao_built.ib_complete) {
+        return "invalid file format: record " + std::to_string(ao_built.uf_records() + 1) +
                " names a mass that is not in the World or reuses a name";
     }
     return {};
@@ -167,7 +167,7 @@ int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostr
             // World without its end marker needs nothing more here.
             lo_read = uf_readworld(ls_bytes, lo_world.uf_settings());
         }
-        const uo_worldbuilt lo_built = lo_world.uf_build(lo_read);
+        const uo_built lo_built = lo_world.uf_build(lo_read);
         ls_error = uf_malformed(lb_empty, lo_read, lo_built);
         if (!ls_error.empty()) {
             lf_error(ao_run.is_input, ls_error);

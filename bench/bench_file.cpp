@@ -57,6 +57,7 @@
 #include "mainwindow/w_main.h"
 #include "world/uo_headless.h"
 #include "world/uo_world.h"
+#include "worldfile/uo_regularfile.h"
 #include "worldfile/uo_worlddata.h"
 
 namespace {
@@ -149,7 +150,7 @@ bool uf_loadworld(uo_world& ao_world, const std::string& as_path) {
     if (!flumo::uf_readregularfile(as_path, ls_bytes, ls_error)) {
         return false;
     }
-    return !ao_world.uf_build(flumo::uf_readworld(ls_bytes, ao_world.uf_settings())).ib_refused;
+    return ao_world.uf_build(flumo::uf_readworld(ls_bytes, ao_world.uf_settings())).ib_complete;
 }
 
 void BM_open_window(benchmark::State& ao_state) {

@@ -30,7 +30,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -42,14 +41,15 @@
 #elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#include <unistd.h>
 
+#include "benchmemory.h"
 #include "model/masses.h"
 #include "model/springs.h"
 #include "model/uo_step.h"
 #include "platform/twips.h"
 
 using namespace flumo;
+using flumo::bench::uf_rss;
 
 namespace {
 
@@ -395,12 +395,13 @@ struct uo_result {
 std::map<int, uo_result> go_results;
 std::map<int, double> go_bytes;
 
-void step(benchmark::State& ao_state) {
-    settwipsperpixel(15, 15);
-    const int li_side = int(ao_state.range(0));
-    const double ld_elements = double(li_side) * li_side + uf_springcount(li_side);
-    cloth lo_model(li_side);
-    plaincloth lo_plain(lo_model);
+// Interleaved rounds of ao_model against ao_plain on the cloth ao_cloth
+// (ao_plaincloth its plain copy), with the counters every size reports; a
+// difference between the two fails the run.
+template <class M, class P>
+uo_result uf_rounds(benchmark::State& ao_state, int ai_side, cloth& ao_cloth,
+                    plaincloth& ao_plaincloth, M& ao_model, P& ao_plain) {
+    const double ld_elements = double(ai_side) * ai_side + uf_springcount(ai_side);
     // About 10 ms of steps per batch at a few ns per element.
     const int li_steps = int(std::clamp(2e6 / ld_elements, 3.0, 20000.0));
     std::vector<double> la_model, la_plain, la_ratio;
@@ -408,11 +409,11 @@ void step(benchmark::State& ao_state) {
         for (int li_round = 0; li_round < gi_rounds; ++li_round) {
             double ld_model, ld_plain;
             if (li_round % 2 == 0) {
-                ld_model = uf_time(lo_model, li_steps);
-                ld_plain = uf_time(lo_plain, li_steps);
+                ld_model = uf_time(ao_model, li_steps);
+                ld_plain = uf_time(ao_plain, li_steps);
             } else {
-                ld_plain = uf_time(lo_plain, li_steps);
-                ld_model = uf_time(lo_model, li_steps);
+                ld_plain = uf_time(ao_plain, li_steps);
+                ld_model = uf_time(ao_model, li_steps);
             }
             la_model.push_back(ld_model);
             la_plain.push_back(ld_plain);
@@ -421,16 +422,25 @@ void step(benchmark::State& ao_state) {
         ao_state.SetIterationTime(uf_median(la_model) * 1e-9);
     }
     uo_result lo_result{uf_median(la_model), uf_median(la_plain), uf_median(la_ratio),
-                        uf_median(la_model) / ld_elements, uf_difference(lo_model, lo_plain)};
-    ao_state.counters["masses"] = double(li_side) * li_side;
-    ao_state.counters["springs"] = uf_springcount(li_side);
+                        uf_median(la_model) / ld_elements, uf_difference(ao_cloth, ao_plaincloth)};
+    ao_state.counters["masses"] = double(ai_side) * ai_side;
+    ao_state.counters["springs"] = uf_springcount(ai_side);
     ao_state.counters["model_us"] = lo_result.id_model_ns / 1000;
     ao_state.counters["plain_us"] = lo_result.id_plain_ns / 1000;
     ao_state.counters["ratio"] = lo_result.id_ratio;
-    ao_state.counters["ns_per_spring_and_mass"] = lo_result.id_per_element_ns;
     if (!lo_result.is_difference.empty()) {
         ao_state.SkipWithError(("model and plain arrays differ at " + lo_result.is_difference).c_str());
     }
+    return lo_result;
+}
+
+void step(benchmark::State& ao_state) {
+    settwipsperpixel(15, 15);
+    const int li_side = int(ao_state.range(0));
+    cloth lo_model(li_side);
+    plaincloth lo_plain(lo_model);
+    const uo_result lo_result = uf_rounds(ao_state, li_side, lo_model, lo_plain, lo_model, lo_plain);
+    ao_state.counters["ns_per_spring_and_mass"] = lo_result.id_per_element_ns;
     go_results[li_side] = lo_result;
 }
 
@@ -455,47 +465,12 @@ void physics(benchmark::State& ao_state) {
     settwipsperpixel(15, 15);
     const int li_side = int(ao_state.range(0));
     const int li_phases = int(ao_state.range(1));
-    const double ld_elements = double(li_side) * li_side + uf_springcount(li_side);
     cloth lo_model(li_side, li_phases);
     plaincloth lo_plain(lo_model);
     modelphysics lo_m{lo_model};
     plainphysics lo_p{lo_plain};
-    const int li_steps = int(std::clamp(2e6 / ld_elements, 3.0, 20000.0));
-    std::vector<double> la_model, la_plain, la_ratio;
-    for (auto _ : ao_state) {
-        for (int li_round = 0; li_round < gi_rounds; ++li_round) {
-            double ld_model, ld_plain;
-            if (li_round % 2 == 0) {
-                ld_model = uf_time(lo_m, li_steps);
-                ld_plain = uf_time(lo_p, li_steps);
-            } else {
-                ld_plain = uf_time(lo_p, li_steps);
-                ld_model = uf_time(lo_m, li_steps);
-            }
-            la_model.push_back(ld_model);
-            la_plain.push_back(ld_plain);
-            la_ratio.push_back(ld_model / ld_plain);
-        }
-        ao_state.SetIterationTime(uf_median(la_model) * 1e-9);
-    }
-    uo_result lo_result{uf_median(la_model), uf_median(la_plain), uf_median(la_ratio),
-                        uf_median(la_model) / ld_elements, uf_difference(lo_model, lo_plain)};
-    ao_state.counters["masses"] = double(li_side) * li_side;
-    ao_state.counters["springs"] = uf_springcount(li_side);
-    ao_state.counters["model_us"] = lo_result.id_model_ns / 1000;
-    ao_state.counters["plain_us"] = lo_result.id_plain_ns / 1000;
-    ao_state.counters["ratio"] = lo_result.id_ratio;
-    if (!lo_result.is_difference.empty()) {
-        ao_state.SkipWithError(("model and plain arrays differ at " + lo_result.is_difference).c_str());
-    }
-    (li_phases > 0 ? go_fewphases : go_physics)[li_side] = lo_result;
-}
-
-std::int64_t uf_rss() {
-    std::ifstream lo_statm("/proc/self/statm");
-    std::int64_t li_size = 0, li_resident = 0;
-    lo_statm >> li_size >> li_resident;
-    return li_resident * sysconf(_SC_PAGESIZE);
+    (li_phases > 0 ? go_fewphases : go_physics)[li_side] =
+        uf_rounds(ao_state, li_side, lo_model, lo_plain, lo_m, lo_p);
 }
 
 void memory(benchmark::State& ao_state) {

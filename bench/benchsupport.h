@@ -11,19 +11,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 
+#include "benchmemory.h"
 #include "platform/twips.h"
 
 namespace flumo::bench {
-
-// Resident memory of the process, bytes.
-inline std::int64_t uf_rss() {
-    std::ifstream lo_statm("/proc/self/statm");
-    std::int64_t li_size = 0, li_resident = 0;
-    lo_statm >> li_size >> li_resident;
-    return li_resident * static_cast<std::int64_t>(::sysconf(_SC_PAGESIZE));
-}
 
 using uo_benchclock = std::chrono::steady_clock;
 

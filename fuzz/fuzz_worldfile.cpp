@@ -12,9 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/masses.h"
-#include "model/springs.h"
-#include "platform/uo_canvas.h"
+#include "world/uo_world.h"
 #include "world/uo_worldbuild.h"
 #include "worldfile/uo_worlddata.h"
 
@@ -25,14 +23,12 @@ namespace {
 // A World as Open leaves it: read from ls_bytes (in pieces of ai_piece
 // bytes when ai_piece is not 0), built on a canvas of a usual size.
 struct uo_fuzzworld {
-    uo_canvas io_canvas;
-    masses io_masses;
-    springs io_springs;
+    uo_world io_world;
     uo_worldread io_read;
     uo_built io_built;
 
     uo_fuzzworld(std::string_view as_bytes, std::size_t ai_piece) {
-        io_canvas.setsize(9000, 6000);
+        io_world.io_canvas.setsize(9000, 6000);
         if (ai_piece == 0) {
             io_read = uf_readworld(as_bytes, uo_worldsettings{});
         } else {
@@ -47,25 +43,18 @@ struct uo_fuzzworld {
                 uo_worldsettings{});
         }
         if (io_read.ie_end != ge_readend::invalid) {
-            io_built = uf_buildworld(io_read.io_records, io_masses, io_springs, &io_canvas, 0.2);
+            io_built = uf_buildworld(io_read.io_records, *io_world.io_masses, *io_world.io_springs,
+                                     &io_world.io_canvas, 0.2);
         }
     }
-    ~uo_fuzzworld() {
-        // As the window clears a World: springs first, then masses.
-        for (const auto& lo_spring : io_springs.NewEnum()) {
-            const std::string ls_name = lo_spring->Name();
-            io_springs.Delete(ls_name);
-        }
-        for (const auto& lo_mass : io_masses.NewEnum()) {
-            const std::string ls_name = lo_mass->Name();
-            io_masses.Delete(ls_name);
-        }
-    }
+    // As the window clears a World: every spring deleted, then every mass.
+    ~uo_fuzzworld() { io_world.clear(); }
     // The built World's bytes; false when the file cannot hold it.
     bool uf_bytes(std::string& as_text) const {
         std::string ls_error;
-        return uf_writeworld(uf_worlddata(io_read.io_settings, io_masses, io_springs), as_text,
-                             ls_error);
+        return uf_writeworld(
+            uf_worlddata(io_read.io_settings, *io_world.io_masses, *io_world.io_springs), as_text,
+            ls_error);
     }
 };
 
@@ -78,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aa_data, std::size_t a
         const uo_fuzzworld lo_pieces(ls_bytes, 1 + ai_size % 13);
         if (lo_pieces.io_read.ie_end != lo_first.io_read.ie_end ||
             lo_pieces.io_read.io_records.size() != lo_first.io_read.io_records.size() ||
-            lo_pieces.io_masses.Count() != lo_first.io_masses.Count() ||
-            lo_pieces.io_springs.Count() != lo_first.io_springs.Count()) {
+            lo_pieces.io_world.io_masses->Count() != lo_first.io_world.io_masses->Count() ||
+            lo_pieces.io_world.io_springs->Count() != lo_first.io_world.io_springs->Count()) {
             std::abort();
         }
     }
@@ -93,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aa_data, std::size_t a
     // What the collections hold reads back whole and builds the same World.
     const uo_fuzzworld lo_second(ls_text, 0);
     if (lo_second.io_read.ie_end != ge_readend::complete || !lo_second.io_built.ib_complete ||
-        lo_second.io_masses.Count() != lo_first.io_masses.Count() ||
-        lo_second.io_springs.Count() != lo_first.io_springs.Count()) {
+        lo_second.io_world.io_masses->Count() != lo_first.io_world.io_masses->Count() ||
+        lo_second.io_world.io_springs->Count() != lo_first.io_world.io_springs->Count()) {
         std::abort();
     }
     std::string ls_again;

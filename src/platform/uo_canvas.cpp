@@ -155,11 +155,9 @@ std::int32_t uo_canvas::uf_findline(const std::string& as_name) const {
 void uo_canvas::setcirclebox(std::int32_t ai_handle, float ad_left, float ad_top, float ad_width,
                              float ad_height) {
     uo_circle& lo_c = io_circles[ai_handle];
-    lo_c.id_left = ad_left;
-    lo_c.id_top = ad_top;
     lo_c.id_width = ad_width;
     lo_c.id_height = ad_height;
-    touch();
+    setcirclepos(ai_handle, ad_left, ad_top);
 }
 
 void uo_canvas::setcirclecolours(std::int32_t ai_handle, uo_rgb ao_fill, uo_rgb ao_border) {

@@ -11,9 +11,9 @@
 #include <new>
 #include <ostream>
 #include <sstream>
-#include <utility>
 
 #include "world/uo_world.h"
+#include "worldfile/uo_regularfile.h"
 #include "worldfile/uo_worlddata.h"
 
 namespace flumo {
@@ -70,7 +70,7 @@ std::string uf_folder(const std::string& as_path) {
 
 // Why a read World is not one the run takes, or empty when it is.
 std::string uf_malformed(bool ab_empty, const uo_worldread& ao_read,
-                         const uo_worldbuilt& ao_built) {
+                         const uo_built& ao_built) {
     if (ab_empty) {
         return "the file is empty";
     }
@@ -85,57 +85,14 @@ std::string uf_malformed(bool ab_empty, const uo_worldread& ao_read,
     case ge_readend::complete:
         break;
     }
-    if (ao_built.ib_refused) {
-        return "invalid file format: record " + std::to_string(ao_built.ii_records + 1) +
+    if (!ao_built.ib_complete) {
+        return "invalid file format: record " + std::to_string(ao_built.uf_records() + 1) +
                " names a mass that is not in the World or reuses a name";
     }
     return {};
 }
 
 } // namespace
-
-bool uf_readregularfile(const std::string& as_path, std::string& as_bytes, std::string& as_error) {
-    as_bytes.clear();
-    // Not blocking on open, so a pipe with no writer is refused below
-    // instead of waiting for one.
-    uo_fd lo_fd(::open(as_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (lo_fd.uf_get() < 0) {
-        as_error = uf_syserror(errno);
-        return false;
-    }
-    struct stat lo_stat {};
-    if (::fstat(lo_fd.uf_get(), &lo_stat) != 0) {
-        as_error = uf_syserror(errno);
-        return false;
-    }
-    if (!S_ISREG(lo_stat.st_mode)) {
-        as_error = S_ISDIR(lo_stat.st_mode) ? "is a folder, not a World file"
-                                            : "is not a regular file";
-        return false;
-    }
-    // One allocation of the size the file has now; a file that grows while
-    // it is read is read only that far.
-    std::string ls_bytes;
-    ls_bytes.resize(static_cast<std::size_t>(lo_stat.st_size));
-    std::size_t li_done = 0;
-    while (li_done < ls_bytes.size()) {
-        const ssize_t li_n = ::read(lo_fd.uf_get(), ls_bytes.data() + li_done, ls_bytes.size() - li_done);
-        if (li_n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            as_error = uf_syserror(errno);
-            return false;
-        }
-        if (li_n == 0) {
-            break; // shrank meanwhile
-        }
-        li_done += static_cast<std::size_t>(li_n);
-    }
-    ls_bytes.resize(li_done);
-    as_bytes = std::move(ls_bytes);
-    return true;
-}
 
 bool uf_replacefile(const std::string& as_path, const std::string& as_bytes,
                     std::string& as_error) {
@@ -206,21 +163,11 @@ int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostr
                 return gi_headlessbadinput;
             }
             lb_empty = ls_bytes.empty();
+            // Data ending where a keyword is due reads as complete, so a
+            // World without its end marker needs nothing more here.
             lo_read = uf_readworld(ls_bytes, lo_world.uf_settings());
-            if (lo_read.ie_end == ge_readend::stopped) {
-                // The reader stops alike where a record breaks off and where
-                // the data ends after a whole record without the end marker,
-                // a World the window opens completely. With the marker added,
-                // only the second reads through to it, every record the same.
-                ls_bytes += "\r\n\"...\"\r\n";
-                uo_worldread lo_marked = uf_readworld(ls_bytes, lo_world.uf_settings());
-                if (lo_marked.ie_end == ge_readend::complete &&
-                    lo_marked.io_records.size() == lo_read.io_records.size()) {
-                    lo_read = std::move(lo_marked);
-                }
-            }
         }
-        const uo_worldbuilt lo_built = lo_world.uf_build(lo_read);
+        const uo_built lo_built = lo_world.uf_build(lo_read);
         ls_error = uf_malformed(lb_empty, lo_read, lo_built);
         if (!ls_error.empty()) {
             lf_error(ao_run.is_input, ls_error);

@@ -36,11 +36,6 @@ inline constexpr int gi_headlessdone = 0;
 inline constexpr int gi_headlessbadinput = 1;  // missing, unreadable, not regular or malformed
 inline constexpr int gi_headlessbadoutput = 2; // the World could not be written
 
-// The whole of a regular file, read with one allocation of its size. False,
-// with as_error, for a file that cannot be opened or read, or is not a
-// regular file (a folder, a pipe, a device); as_bytes is then empty.
-bool uf_readregularfile(const std::string& as_path, std::string& as_bytes, std::string& as_error);
-
 // Replaces as_path with as_bytes through a new file in the same folder,
 // flushed to the disk and renamed over as_path. False, with as_error, on any
 // failure; as_path is then untouched and no temporary file is left.

@@ -5,7 +5,6 @@
 
 #include "controls/uc_scrollmap.h"
 #include "model/uo_step.h"
-#include "world/uo_worldbuild.h"
 
 namespace flumo {
 
@@ -141,7 +140,7 @@ void uo_world::setsettings(const uo_worldsettings& ao_set) {
     }
 }
 
-uo_worldbuilt uo_world::uf_build(const uo_worldread& ao_read) {
+uo_built uo_world::uf_build(const uo_worldread& ao_read) {
     setsettings(ao_read.io_settings);
     // Room for every record first: the key indexes and the canvas's name
     // table then never grow while the World is built.
@@ -154,14 +153,7 @@ uo_worldbuilt uo_world::uf_build(const uo_worldread& ao_read) {
     io_springs->reserve(static_cast<std::size_t>(io_springs->Count()) + li_springs);
     io_canvas.reserve(io_canvas.uf_circles().size() + li_masses,
                       io_canvas.uf_lines().size() + li_springs);
-    const uo_built lo_made =
-        uf_buildworld(ao_read.io_records, *io_masses, *io_springs, &io_canvas, id_k);
-    uo_worldbuilt lo_built;
-    lo_built.ii_records =
-        static_cast<std::size_t>(lo_made.ii_masses) + static_cast<std::size_t>(lo_made.ii_springs);
-    lo_built.ib_refused = !lo_made.ib_complete;
-    lo_built.is_why = lo_made.is_why;
-    return lo_built;
+    return uf_buildworld(ao_read.io_records, *io_masses, *io_springs, &io_canvas, id_k);
 }
 
 uo_worlddata uo_world::uf_worlddata() const {

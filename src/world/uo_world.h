@@ -17,6 +17,7 @@
 #include "model/springs.h"
 #include "model/uo_stepinputs.h"
 #include "platform/uo_canvas.h"
+#include "world/uo_worldbuild.h"
 #include "worldfile/uo_worlddata.h"
 
 namespace flumo {
@@ -34,14 +35,6 @@ uo_settingrange uf_settingrange(ge_setting ae_setting);
 // range, rounded to a whole value, through the slider's whole positions and
 // back, / 1000. Gravity 4.2 gives 4, K 0.2345 gives 0.234, K -1 gives 0.
 double uf_limitsetting(ge_setting ae_setting, double ad_value);
-
-// How building a World from what the reader gave ended.
-struct uo_worldbuilt {
-    std::size_t ii_records = 0; // records taken, in file order, before any refusal
-    bool ib_refused = false;    // a record was refused: a mass whose key or canvas
-                                // name is taken, a spring naming a mass not present
-    std::string is_why;         // for a refusal: what stopped the building, as a clause
-};
 
 class uo_world {
 public:
@@ -107,7 +100,9 @@ public:
     // (velocities set) and uf_addspring (start length set, a muscle with
     // its phase), up to the first refused record. The reader's own ending
     // (invalid keyword, a record that failed to read) is ao_read.ie_end.
-    uo_worldbuilt uf_build(const uo_worldread& ao_read);
+    // A record is refused when it is a mass whose key or canvas name is
+    // taken or a spring naming a mass not present (ib_complete false).
+    uo_built uf_build(const uo_worldread& ao_read);
 
     // The World as the file holds it: settings, every mass, then every
     // spring, each in collection order.

@@ -5,6 +5,7 @@
 // then building under the collections' key and name rules) runs the same in
 // the program, its tests and the fuzzer.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -26,6 +27,11 @@ struct uo_built {
     // moved it) and how many springs the World held when it was made.
     double id_lastx = 0, id_lasty = 0;
     std::int32_t ii_springsatlastmass = 0;
+
+    // Records taken, in file order, before any refusal.
+    std::size_t uf_records() const {
+        return static_cast<std::size_t>(ii_masses) + static_cast<std::size_t>(ii_springs);
+    }
 };
 
 // Adds the records in file order: a mass under its name (a fresh key when the

@@ -200,8 +200,8 @@ void tst_uo_headless::same_as_window() {
     uo_world lo_world;
     lo_world.io_canvas.setsize(static_cast<float>(lo_run.id_width),
                                static_cast<float>(lo_run.id_height));
-    QVERIFY(!lo_world.uf_build(uf_readworld(uf_readall(ls_input), lo_world.uf_settings()))
-                 .ib_refused);
+    QVERIFY(lo_world.uf_build(uf_readworld(uf_readall(ls_input), lo_world.uf_settings()))
+                .ib_complete);
     std::int16_t li_code = 0;
     for (int li_step = 0; li_step < steps; ++li_step) {
         lo_world.step(li_code);

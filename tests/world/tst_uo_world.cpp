@@ -66,7 +66,7 @@ private:
     // The window with the file opened as Open does it (cleared, then read).
     std::unique_ptr<w_main> uf_windowwith(const std::string& as_text);
     // A World built from the same bytes, from the settings a fresh World has.
-    static uo_worldbuilt uf_build(uo_world& ao_world, const std::string& as_text);
+    static uo_built uf_build(uo_world& ao_world, const std::string& as_text);
 
     uo_testask io_ask;
     std::unique_ptr<QTemporaryDir> io_dir;
@@ -93,7 +93,7 @@ std::unique_ptr<w_main> tst_uo_world::uf_windowwith(const std::string& as_text) 
     return lo_window;
 }
 
-uo_worldbuilt tst_uo_world::uf_build(uo_world& ao_world, const std::string& as_text) {
+uo_built tst_uo_world::uf_build(uo_world& ao_world, const std::string& as_text) {
     return ao_world.uf_build(uf_readworld(as_text, ao_world.uf_settings()));
 }
 
@@ -134,9 +134,9 @@ void tst_uo_world::settings_limited_like_sliders() {
 
     const std::string ls_text = uf_settingsfile(k, gravity, 12.5, amp, drag);
     uo_world lo_world;
-    const uo_worldbuilt lo_built = uf_build(lo_world, ls_text);
-    QCOMPARE(lo_built.ii_records, std::size_t{0});
-    QVERIFY(!lo_built.ib_refused);
+    const uo_built lo_built = uf_build(lo_world, ls_text);
+    QCOMPARE(lo_built.uf_records(), std::size_t{0});
+    QVERIFY(lo_built.ib_complete);
 
     QCOMPARE(uf_bits(lo_world.id_k), uf_bits(wantk));
     QCOMPARE(uf_bits(lo_world.id_gravity), uf_bits(wantgravity));
@@ -207,9 +207,9 @@ void tst_uo_world::records_like_window() {
     QFETCH(bool, refused);
 
     uo_world lo_world;
-    const uo_worldbuilt lo_built = uf_build(lo_world, text);
-    QCOMPARE(lo_built.ii_records, records);
-    QCOMPARE(lo_built.ib_refused, refused);
+    const uo_built lo_built = uf_build(lo_world, text);
+    QCOMPARE(lo_built.uf_records(), records);
+    QCOMPARE(!lo_built.ib_complete, refused);
     QCOMPARE(static_cast<std::size_t>(lo_world.io_masses->Count() + lo_world.io_springs->Count()),
              records);
 
@@ -237,7 +237,7 @@ void tst_uo_world::clear_keeps_last_wall() {
     lo_data.io_settings.id_phase = 2.0;
     lo_data.io_settings.id_k = 0.4;
     addcloth(lo_data, uo_cloth{});
-    QVERIFY(!uf_build(lo_world, uf_filetext(lo_data)).ib_refused);
+    QVERIFY(uf_build(lo_world, uf_filetext(lo_data)).ib_complete);
     QVERIFY(lo_world.io_canvas.uf_count() > 0);
     lo_world.ii_lastwall = 1;
 

@@ -11,18 +11,16 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 
 #ifdef Q_OS_UNIX
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 #include "controls/uc_scroll.h"
 #include "platform/qt/uo_ask.h"
 #include "platform/qt/uo_savefile.h"
 #include "world/uo_worldbuild.h"
+#include "worldfile/uo_regularfile.h"
 #include "worldfile/uo_worlddata.h"
 
 namespace flumo {
@@ -131,61 +129,39 @@ enum class ge_source { opened, missing, notregular };
 
 // The file's bytes, pulled piece by piece. Anything but a regular file (a
 // folder, a device that never ends, a pipe that would block) is refused
-// before a byte is read; a file that cannot be opened reads like an empty one.
+// before a byte is read (uo_regularfile); a file that cannot be opened reads
+// like an empty one. The example Worlds built into the program are read
+// through Qt's resource system instead: regular files by construction.
 class uo_worldsource {
   public:
     explicit uo_worldsource(const QString& as_path) {
-        // The example Worlds built into the program are read through Qt's
-        // resource system; they are regular files by construction.
         if (as_path.startsWith(QLatin1Char(':'))) {
-            io_file.setFileName(as_path);
-            ie_state = io_file.open(QIODevice::ReadOnly) ? ge_source::opened : ge_source::missing;
-            ib_resource = true;
+            io_resource = std::make_unique<QFile>(as_path);
+            ie_state = io_resource->open(QIODevice::ReadOnly) ? ge_source::opened
+                                                              : ge_source::missing;
             return;
         }
-#ifdef Q_OS_UNIX
-        // Opened without waiting, so that a pipe with no writer cannot hold
-        // the program; fstat then tells what was opened.
-        ii_fd = ::open(QFile::encodeName(as_path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (ii_fd < 0) {
+        io_file = std::make_unique<uo_regularfile>(QFile::encodeName(as_path).toStdString());
+        switch (io_file->uf_state()) {
+        case ge_fileopen::opened:
+            ie_state = ge_source::opened;
+            break;
+        case ge_fileopen::missing:
             ie_state = ge_source::missing;
-            return;
-        }
-        struct stat lo_stat {};
-        if (::fstat(ii_fd, &lo_stat) != 0 || !S_ISREG(lo_stat.st_mode)) {
+            break;
+        case ge_fileopen::unstated:
+        case ge_fileopen::folder:
+        case ge_fileopen::notregular:
             ie_state = ge_source::notregular;
-            return;
+            break;
         }
-        ::fcntl(ii_fd, F_SETFL, ::fcntl(ii_fd, F_GETFL) & ~O_NONBLOCK);
-#else
-        const QFileInfo lo_info(as_path);
-        if (lo_info.exists() && !lo_info.isFile()) {
-            ie_state = ge_source::notregular;
-            return;
-        }
-        io_file.setFileName(as_path);
-        if (!io_file.open(QIODevice::ReadOnly)) {
-            ie_state = ge_source::missing;
-            return;
-        }
-#endif
-        ie_state = ge_source::opened;
     }
-    ~uo_worldsource() {
-#ifdef Q_OS_UNIX
-        if (ii_fd >= 0) {
-            ::close(ii_fd);
-        }
-#endif
-    }
-    uo_worldsource(const uo_worldsource&) = delete;
-    uo_worldsource& operator=(const uo_worldsource&) = delete;
 
     ge_source uf_state() const {
         return ie_state;
     }
     bool uf_failed() const {
-        return ib_failed;
+        return ib_failed || (io_file && io_file->uf_failed());
     }
 
     // The byte source of the reader: 0 at the end or after a failed read.
@@ -193,28 +169,10 @@ class uo_worldsource {
         if (ie_state != ge_source::opened || ib_failed) {
             return 0;
         }
-        if (ib_resource) {
-            return uf_readfile(aa_buffer, ai_size);
+        if (io_file) {
+            return io_file->uf_read(aa_buffer, ai_size);
         }
-#ifdef Q_OS_UNIX
-        for (;;) {
-            const ssize_t li_got = ::read(ii_fd, aa_buffer, ai_size);
-            if (li_got >= 0) {
-                return static_cast<std::size_t>(li_got);
-            }
-            if (errno != EINTR) {
-                ib_failed = true;
-                return 0;
-            }
-        }
-#else
-        return uf_readfile(aa_buffer, ai_size);
-#endif
-    }
-
-  private:
-    std::size_t uf_readfile(char* aa_buffer, std::size_t ai_size) {
-        const qint64 li_got = io_file.read(aa_buffer, static_cast<qint64>(ai_size));
+        const qint64 li_got = io_resource->read(aa_buffer, static_cast<qint64>(ai_size));
         if (li_got < 0) {
             ib_failed = true;
             return 0;
@@ -222,13 +180,11 @@ class uo_worldsource {
         return static_cast<std::size_t>(li_got);
     }
 
+  private:
     ge_source ie_state = ge_source::missing;
     bool ib_failed = false;
-    bool ib_resource = false;
-    QFile io_file;
-#ifdef Q_OS_UNIX
-    int ii_fd = -1;
-#endif
+    std::unique_ptr<uo_regularfile> io_file; // a path of the file system
+    std::unique_ptr<QFile> io_resource;      // a ":/" path
 };
 
 } // namespace

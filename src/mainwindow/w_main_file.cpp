@@ -1,7 +1,8 @@
 // The Load and Save commands and the World file reader and writer of the
-// main window. The file's text form is the codec's (worldfile/), and so is
-// turning records into masses and springs and back (uo_worldbuild); this side
-// chooses the files, reads and writes them, and tells the user what failed.
+// main window. The file's text form is the codec's (worldfile/); turning
+// records into masses and springs and back is the World's (world/uo_world);
+// this side chooses the files, reads and writes them, shows the settings on
+// the panel, and tells the user what failed.
 #include "mainwindow/w_main.h"
 
 #include <QAction>
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cmath>
 #include <cstdint>
 #include <memory>
 
@@ -233,27 +233,21 @@ void w_main::LoadWorld(const std::string& as_path) {
         },
         io_world.uf_settings());
 
-    const uo_worldsettings& lo_set = lo_read.io_settings;
-    id_phase = lo_set.id_phase;
-    ii_direction = lo_set.ii_direction;
-    ii_gravity = lo_set.ii_gravity;
-    // Each slider limits the value to its range and whole steps, and its
-    // change handler sets K, gravity, drive and drag from it (marking the
-    // World changed). Phase, direction and gravity sign stand as read.
-    scroll_k->Value(lo_set.id_k * 1000.0);
-    scroll_gravity->Value(lo_set.id_gravity * 1000.0);
-    scroll_amp->Value(lo_set.id_amp * 1000.0);
-    scroll_drag->Value(lo_set.id_drag * 1000.0);
-    ib_autoreverse = lo_set.ib_autoreverse;
+    // The World takes the settings (K, gravity, drive and drag limited as
+    // the sliders limit them) and builds the records as AddMass and AddSpring
+    // make them, without a selection step per mass: that hit-tests every
+    // earlier mass, which makes a large World's load quadratic. One step at
+    // the end gives the same selection.
+    const uo_built lo_built = io_world.uf_build(lo_read);
+    // The panel shows what the World took; each slider's change handler sets
+    // its value back unchanged and marks the World changed.
+    scroll_k->Value(id_k * 1000.0);
+    scroll_gravity->Value(id_gravity * 1000.0);
+    scroll_amp->Value(id_amp * 1000.0);
+    scroll_drag->Value(id_drag * 1000.0);
     m_autoreverse->setChecked(ib_autoreverse);
-    m_gravityactsdown->setChecked(lo_set.ib_gravityactsdown);
+    m_gravityactsdown->setChecked(io_world.ib_gravityactsdown);
 
-    // The records become masses and springs as AddMass and AddSpring make
-    // them, without a selection step per mass: that hit-tests every earlier
-    // mass, which makes a large World's load quadratic. One step at the end
-    // gives the same selection.
-    const uo_built lo_built =
-        uf_buildworld(lo_read.io_records, *io_masses, *io_springs, &io_canvas, id_k);
     if (lo_built.ii_masses > 0) {
         if (!ib_running) {
             setworldhasmasses(true);

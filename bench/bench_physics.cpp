@@ -153,7 +153,7 @@ struct plaincloth {
             a.push_back(lo_index.at(lo_s->uf_mass1().get()));
             b.push_back(lo_index.at(lo_s->uf_mass2().get()));
             rest.push_back(lo_s->uf_getfreelength());
-            base.push_back(lo_s->id_startlength);
+            base.push_back(lo_s->uf_getstartlength());
             phase.push_back(lo_s->uf_getphase());
             muscle.push_back(lo_s->uf_ismuscle());
             k.push_back(lo_s->uf_getK());

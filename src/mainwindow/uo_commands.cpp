@@ -87,13 +87,13 @@ void setlineends(w_main& ao_main, const uo_spring& ao_spring, const uo_lineends&
 
 uo_lengths uf_lengths(const w_main& ao_main, const uo_spring& ao_spring) {
     return {uf_lineends(ao_main, ao_spring), ao_spring.uf_getfreelength(),
-            ao_spring.id_startlength};
+            ao_spring.uf_getstartlength()};
 }
 
 void setlengths(w_main& ao_main, uo_spring& ao_spring, const uo_lengths& ao_lengths,
                 bool ab_line) {
     ao_spring.uf_setfreelength(ao_lengths.id_freelength);
-    ao_spring.id_startlength = ao_lengths.id_startlength;
+    ao_spring.uf_setstartlength(ao_lengths.id_startlength);
     if (ab_line) {
         setlineends(ao_main, ao_spring, ao_lengths.io_line);
     }

@@ -26,8 +26,8 @@ uo_springforce* uo_spring::uf_forcerecord() {
 }
 
 void uo_spring::uf_setfixedK(bool ab_fixed) {
-    if (uo_springforce* lo_force = uf_forcerecord()) {
-        lo_force->ib_fixedK = ab_fixed;
+    if (io_store) {
+        io_store->warm(ii_place).ib_fixedK = ab_fixed;
     }
 }
 
@@ -71,7 +71,7 @@ void uo_spring::doforces(const uo_stepinputs& ao_in) {
         return;
     }
     uo_springforce& lo_force = io_store->extra(ii_place);
-    if (!lo_force.ib_fixedK) {
+    if (!lo_warm.ib_fixedK) {
         lo_force.id_K = ao_in.id_k;
     }
     // Unit masses and unit time: the force K (L - rest) along the spring is
@@ -96,16 +96,16 @@ void uo_spring::drawspring() {
     double ld_lastx1 = 0, ld_lasty1 = 0, ld_lastx2 = 0, ld_lasty2 = 0;
     uf_lastend(lo_warm.ii_m1, ld_lastx1, ld_lasty1);
     uf_lastend(lo_warm.ii_m2, ld_lastx2, ld_lasty2);
-    const uo_springforce& lo_force = io_store->extra(ii_place);
-    const double ld_tx = lo_force.ii_tppx;
-    const double ld_ty = lo_force.ii_tppy;
+    const uo_springcold& lo_cold = io_store->cold(ii_place);
+    const double ld_tx = lo_cold.ii_tppx;
+    const double ld_ty = lo_cold.ii_tppy;
     if (uf_round(ld_lastx1 / ld_tx) == uf_round(lo_m1.id_x / ld_tx) &&
         uf_round(ld_lastx2 / ld_tx) == uf_round(lo_m2.id_x / ld_tx) &&
         uf_round(ld_lasty1 / ld_ty) == uf_round(lo_m1.id_y / ld_ty) &&
         uf_round(ld_lasty2 / ld_ty) == uf_round(lo_m2.id_y / ld_ty)) {
         return;
     }
-    io_store->cold(ii_place).io_canvas->setlineends(li_line, uf_single(lo_m1.id_x),
+    lo_cold.io_canvas->setlineends(li_line, uf_single(lo_m1.id_x),
                                                     uf_single(lo_m1.id_y), uf_single(lo_m2.id_x),
                                                     uf_single(lo_m2.id_y));
 }
@@ -117,9 +117,8 @@ bool uo_spring::uf_hasmass(const std::string& as_name) const {
 }
 
 void uo_spring::uf_setK(double ad_K) {
-    uo_springforce* lo_force = uf_forcerecord();
-    if (lo_force && !lo_force->ib_fixedK) {
-        lo_force->id_K = ad_K;
+    if (io_store && !io_store->warm(ii_place).ib_fixedK) {
+        io_store->extra(ii_place).id_K = ad_K;
     }
 }
 
@@ -190,22 +189,22 @@ std::int16_t uo_spring::uf_create(uo_canvas* apb_parent, const std::string& as_n
     uo_springwarm& lo_warm = io_store->warm(ii_place);
     lo_warm.ii_m1 = auo_mass1->ii_place;
     lo_warm.ii_m2 = auo_mass2->ii_place;
-    uo_springforce& lo_force = io_store->extra(ii_place);
-    lo_force.ii_tppx = static_cast<std::int16_t>(uf_round(uf_twipsperpixelx()));
-    lo_force.ii_tppy = static_cast<std::int16_t>(uf_round(uf_twipsperpixely()));
-    if (lo_force.ii_tppx == 0) {
-        lo_force.ii_tppx = 1; // a screen above 2880 DPI; keeps the pixel test defined
+    io_store->uf_replan();
+    uo_springcold& lo_cold = io_store->cold(ii_place);
+    lo_cold.ii_tppx = static_cast<std::int16_t>(uf_round(uf_twipsperpixelx()));
+    lo_cold.ii_tppy = static_cast<std::int16_t>(uf_round(uf_twipsperpixely()));
+    if (lo_cold.ii_tppx == 0) {
+        lo_cold.ii_tppx = 1; // a screen above 2880 DPI; keeps the pixel test defined
     }
-    if (lo_force.ii_tppy == 0) {
-        lo_force.ii_tppy = 1;
+    if (lo_cold.ii_tppy == 0) {
+        lo_cold.ii_tppy = 1;
     }
     if (io_store->ii_tppx == 0) {
-        io_store->ii_tppx = lo_force.ii_tppx;
-        io_store->ii_tppy = lo_force.ii_tppy;
+        io_store->ii_tppx = lo_cold.ii_tppx;
+        io_store->ii_tppy = lo_cold.ii_tppy;
     }
     lo_warm.ib_commontpp =
-        lo_force.ii_tppx == io_store->ii_tppx && lo_force.ii_tppy == io_store->ii_tppy;
-    uo_springcold& lo_cold = io_store->cold(ii_place);
+        lo_cold.ii_tppx == io_store->ii_tppx && lo_cold.ii_tppy == io_store->ii_tppy;
     lo_cold.io_canvas = apb_parent;
     if (io_store->ib_onecanvas && io_store->io_canvas != apb_parent) {
         io_store->ib_onecanvas = io_store->io_canvas == nullptr;
@@ -230,7 +229,7 @@ double uo_spring::uf_calclen(bool ab_setfreelength) {
     const double ld_length = std::sqrt(ld_dx * ld_dx + ld_dy * ld_dy);
     if (ab_setfreelength) {
         io_store->extra(ii_place).id_freelength = ld_length;
-        id_startlength = ld_length;
+        uf_setstartlength(ld_length);
     }
     return ld_length;
 }
@@ -283,12 +282,13 @@ void uo_spring::uf_destroy() {
         unlink();
         lo_warm.ii_m1 = gi_noplace;
         lo_warm.ii_m2 = gi_noplace;
+        io_store->uf_replan();
     }
 }
 
 void uo_spring::uf_tense(double ad_angle, double ad_magnitude) {
     uo_springforce* lo_force = uf_forcerecord();
-    if (!lo_force || !lo_force->ib_muscle) {
+    if (!lo_force || !io_store->cold(ii_place).ib_muscle) {
         return;
     }
     const double ld_l0 = id_startlength;
@@ -301,10 +301,20 @@ void uo_spring::uf_setfreelength(double ad_freelength) {
     }
 }
 
+void uo_spring::uf_setstartlength(double ad_length) {
+    id_startlength = ad_length;
+    if (io_store) {
+        io_store->uf_replan();
+    }
+}
+
 void uo_spring::uf_setphase(double ad_phaseangle, bool ab_muscle) {
     id_phaseangle = ad_phaseangle;
-    if (uo_springforce* lo_force = uf_forcerecord()) {
-        lo_force->ib_muscle = ab_muscle;
+    if (io_store) {
+        io_store->uf_replan();
+    }
+    if (io_store) {
+        io_store->cold(ii_place).ib_muscle = ab_muscle;
     }
 }
 

@@ -28,6 +28,7 @@ struct uo_springwarm {
     bool ib_live = false;     // in its collection's walk (as the record's flag)
     bool ib_recorded = false; // a spring pass recorded its ends
     bool ib_commontpp = false; // its line tests at the store's common twips per pixel
+    bool ib_fixedK = false;   // keeps its own K rather than taking the common one
 };
 
 struct uo_springcold {
@@ -35,19 +36,18 @@ struct uo_springcold {
     uo_canvas* io_canvas = nullptr;
     // Next spring (place) in the list of the springs of end 1 and of end 2.
     std::uint32_t ii_next1 = gi_noplace, ii_next2 = gi_noplace;
+    // Whole twips per pixel across and down that the line's own pixel test
+    // divides by, rounded once when the spring was made.
+    std::int16_t ii_tppx = 15, ii_tppy = 15;
+    bool ib_muscle = false;
 };
 
-// What the spring pass reads and writes of every spring: its K, its rest
-// length and the flags that decide how they change.
+// What the spring pass reads and writes of every spring: its K and its
+// rest length (the flags that decide how they change sit in the warm and
+// cold records, so that a step moves as few bytes as it can).
 struct uo_springforce {
     double id_K = 0;
     double id_freelength = 0;
-    bool ib_fixedK = false;
-    bool ib_muscle = false;
-    // Whole twips per pixel across and down that the line's pixel test
-    // divides by, rounded once when the spring was made (kept here, where
-    // the record has room for them).
-    std::int16_t ii_tppx = 15, ii_tppy = 15;
 };
 
 class uo_spring;
@@ -68,7 +68,28 @@ struct uo_springstore : uo_store<uo_spring, uo_springwarm, uo_springcold, uo_spr
     uo_canvas* io_canvas = nullptr;
     bool ib_onecanvas = true;
 
-    void uf_setlive(std::uint32_t ai_place, bool ab_live) { warm(ai_place).ib_live = ab_live; }
+    // What the spring pass works from, made again when a spring came or
+    // went, let go of its ends, or became a muscle or a plain spring
+    // (uf_replan; also when a spring's base length or phase changed): the
+    // live muscles in walk order with their base lengths and phases, each
+    // chunk's first entry among them, and per chunk whether it is full:
+    // every place of it holds a live spring with both ends, so that the pass
+    // walks it without a list of its own.
+    bool ib_plandirty = true;
+    std::uint32_t ii_plansize = 0; // places the plan was made for
+    struct uo_muscle {
+        std::uint32_t ii_place;
+        double id_startlength, id_phaseangle; // the spring's own, copied
+    };
+    std::vector<uo_muscle> ia_muscles;
+    std::vector<std::uint32_t> ia_chunkmuscles; // one per chunk, and one past the last
+    std::vector<std::uint8_t> ia_fullchunk;
+    void uf_replan() { ib_plandirty = true; }
+
+    void uf_setlive(std::uint32_t ai_place, bool ab_live) {
+        warm(ai_place).ib_live = ab_live;
+        uf_replan();
+    }
 };
 
 class uo_spring {
@@ -76,7 +97,8 @@ public:
     using store_type = uo_springstore;
 
     // Base length of a muscle's swing, twips.
-    double id_startlength = 0;
+    double uf_getstartlength() const { return id_startlength; }
+    void uf_setstartlength(double ad_length);
 
     // Applies the spring's impulse to both ends, from their centres now;
     // records those centres for drawspring. A spring without its own K takes
@@ -88,7 +110,7 @@ public:
     void drawspring();
 
     bool uf_hasmass(const std::string& as_name) const;
-    bool uf_ismuscle() const { return uf_force().ib_muscle; }
+    bool uf_ismuscle() const { return io_store && io_store->cold(ii_place).ib_muscle; }
     void uf_setK(double ad_K);
     void uf_select();
     void uf_unselect();
@@ -119,7 +141,7 @@ public:
     void uf_setphase(double ad_phaseangle, bool ab_muscle);
     double uf_getphase() const { return id_phaseangle; }
     void uf_setfixedK(bool ab_fixed);
-    bool uf_getfixedK() const { return uf_force().ib_fixedK; }
+    bool uf_getfixedK() const { return io_store && io_store->warm(ii_place).ib_fixedK; }
     double uf_getK() const { return uf_force().id_K; }
     std::int16_t uf_getmasses(std::string& as_m1, std::string& as_m2) const;
 
@@ -161,6 +183,7 @@ private:
     void link();
 
     uo_springstore* io_store = nullptr;
+    double id_startlength = 0;
     double id_phaseangle = 0;
     std::uint32_t ii_place = gi_noplace;
     bool ib_live = false; // in its collection's walk

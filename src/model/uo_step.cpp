@@ -1,6 +1,7 @@
 #include "model/uo_step.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #if defined(__x86_64__)
@@ -87,8 +88,8 @@ void uf_stepeach(masses& ao_masses, springs& ao_springs, const uo_stepsettings& 
 // A spring without its own K takes the common one when it pushes; written
 // only when it changes, so a step leaves the records of plain springs clean
 // in the cache.
-inline void uf_takek(uo_springforce& ao_f, double ad_k) {
-    if (!ao_f.ib_fixedK &&
+inline void uf_takek(const uo_springwarm& ao_e, uo_springforce& ao_f, double ad_k) {
+    if (!ao_e.ib_fixedK &&
         std::bit_cast<std::uint64_t>(ao_f.id_K) != std::bit_cast<std::uint64_t>(ad_k)) {
         ao_f.id_K = ad_k;
     }
@@ -98,7 +99,7 @@ inline void uf_takek(uo_springforce& ao_f, double ad_k) {
 // in the chunk, aa_m1/aa_m2 their ends; gives the impulse along x and y and whether the spring pushes (a
 // spring of length 0 does not).
 inline void uf_impulses1(std::uint32_t ai_first, std::uint32_t ai_n, const std::uint32_t* aa_at,
-                         uo_mass* const* aa_m1, uo_mass* const* aa_m2, uo_springforce* ao_f,
+                         uo_mass* const* aa_m1, uo_mass* const* aa_m2, const uo_springwarm* ao_e, uo_springforce* ao_f,
                          double ad_k, double* aa_ix, double* aa_iy, std::uint8_t* aa_pushes) {
     for (std::uint32_t lj = ai_first; lj < ai_n; ++lj) {
         const uo_mass& lo_m1 = *aa_m1[lj];
@@ -111,7 +112,7 @@ inline void uf_impulses1(std::uint32_t ai_first, std::uint32_t ai_n, const std::
             continue;
         }
         uo_springforce& lo_spring = ao_f[aa_at[lj]];
-        uf_takek(lo_spring, ad_k);
+        uf_takek(ao_e[aa_at[lj]], lo_spring, ad_k);
         // Unit masses and unit time: K (L - rest) along the spring is the
         // change of velocity; f scales the centre difference to it.
         const double ld_f = ((ld_length - lo_spring.id_freelength) * lo_spring.id_K) / ld_length;
@@ -127,7 +128,8 @@ inline void uf_impulses1(std::uint32_t ai_first, std::uint32_t ai_n, const std::
 // those of the scalar loop.
 __attribute__((target("avx2"))) void uf_impulsesavx2(
     std::uint32_t ai_n, const std::uint32_t* aa_at, uo_mass* const* aa_m1, uo_mass* const* aa_m2,
-    uo_springforce* ao_f, double ad_k, double* aa_ix, double* aa_iy, std::uint8_t* aa_pushes) {
+    const uo_springwarm* ao_e, uo_springforce* ao_f, double ad_k, double* aa_ix, double* aa_iy, std::uint8_t* aa_pushes) {
+    const __m256i ld_common = _mm256_set1_epi64x(std::bit_cast<std::int64_t>(ad_k));
     std::uint32_t lj = 0;
     for (; lj + 4 <= ai_n; lj += 4) {
         const uo_mass* const* lo_a = aa_m1 + lj;
@@ -146,21 +148,28 @@ __attribute__((target("avx2"))) void uf_impulsesavx2(
         uo_springforce& lo_s1 = ao_f[aa_at[lj + 1]];
         uo_springforce& lo_s2 = ao_f[aa_at[lj + 2]];
         uo_springforce& lo_s3 = ao_f[aa_at[lj + 3]];
-        if (li_pushes & 1) {
-            uf_takek(lo_s0, ad_k);
-        }
-        if (li_pushes & 2) {
-            uf_takek(lo_s1, ad_k);
-        }
-        if (li_pushes & 4) {
-            uf_takek(lo_s2, ad_k);
-        }
-        if (li_pushes & 8) {
-            uf_takek(lo_s3, ad_k);
+        __m256d ld_kk = _mm256_set_pd(lo_s3.id_K, lo_s2.id_K, lo_s1.id_K, lo_s0.id_K);
+        // Mostly every K already is the common one: one compare of the bits
+        // finds the springs that may have to take it.
+        const int li_other = li_pushes & ~_mm256_movemask_pd(_mm256_castsi256_pd(
+                                             _mm256_cmpeq_epi64(_mm256_castpd_si256(ld_kk), ld_common)));
+        if (li_other) {
+            if (li_other & 1) {
+                uf_takek(ao_e[aa_at[lj + 0]], lo_s0, ad_k);
+            }
+            if (li_other & 2) {
+                uf_takek(ao_e[aa_at[lj + 1]], lo_s1, ad_k);
+            }
+            if (li_other & 4) {
+                uf_takek(ao_e[aa_at[lj + 2]], lo_s2, ad_k);
+            }
+            if (li_other & 8) {
+                uf_takek(ao_e[aa_at[lj + 3]], lo_s3, ad_k);
+            }
+            ld_kk = _mm256_set_pd(lo_s3.id_K, lo_s2.id_K, lo_s1.id_K, lo_s0.id_K);
         }
         const __m256d ld_rest = _mm256_set_pd(lo_s3.id_freelength, lo_s2.id_freelength,
                                               lo_s1.id_freelength, lo_s0.id_freelength);
-        const __m256d ld_kk = _mm256_set_pd(lo_s3.id_K, lo_s2.id_K, lo_s1.id_K, lo_s0.id_K);
         const __m256d ld_f = _mm256_div_pd(
             _mm256_mul_pd(_mm256_sub_pd(ld_length, ld_rest), ld_kk), ld_length);
         _mm256_storeu_pd(&aa_ix[lj], _mm256_mul_pd(_mm256_sub_pd(ld_x1, ld_x2), ld_f));
@@ -169,7 +178,7 @@ __attribute__((target("avx2"))) void uf_impulsesavx2(
             aa_pushes[lj + li] = static_cast<std::uint8_t>((li_pushes >> li) & 1);
         }
     }
-    uf_impulses1(lj, ai_n, aa_at, aa_m1, aa_m2, ao_f, ad_k, aa_ix, aa_iy, aa_pushes);
+    uf_impulses1(lj, ai_n, aa_at, aa_m1, aa_m2, ao_e, ao_f, ad_k, aa_ix, aa_iy, aa_pushes);
 }
 
 #endif
@@ -192,11 +201,11 @@ int uf_widestimpulses() {
 int gi_impulsewidth = uf_widestimpulses();
 
 void uf_impulses(std::uint32_t ai_n, const std::uint32_t* aa_at, uo_mass* const* aa_m1,
-                 uo_mass* const* aa_m2, uo_springforce* ao_f, double ad_k, double* aa_ix,
+                 uo_mass* const* aa_m2, const uo_springwarm* ao_e, uo_springforce* ao_f, double ad_k, double* aa_ix,
                  double* aa_iy, std::uint8_t* aa_pushes) {
 #if defined(__x86_64__)
     if (gi_impulsewidth == 4) {
-        uf_impulsesavx2(ai_n, aa_at, aa_m1, aa_m2, ao_f, ad_k, aa_ix, aa_iy, aa_pushes);
+        uf_impulsesavx2(ai_n, aa_at, aa_m1, aa_m2, ao_e, ao_f, ad_k, aa_ix, aa_iy, aa_pushes);
         return;
     }
 #endif
@@ -220,10 +229,10 @@ void uf_impulses(std::uint32_t ai_n, const std::uint32_t* aa_at, uo_mass* const*
         uo_springforce& lo_s0 = ao_f[aa_at[lj]];
         uo_springforce& lo_s1 = ao_f[aa_at[lj + 1]];
         if (li_pushes & 1) {
-            uf_takek(lo_s0, ad_k);
+            uf_takek(ao_e[aa_at[lj + 0]], lo_s0, ad_k);
         }
         if (li_pushes & 2) {
-            uf_takek(lo_s1, ad_k);
+            uf_takek(ao_e[aa_at[lj + 1]], lo_s1, ad_k);
         }
         const __m128d ld_rest = _mm_set_pd(lo_s1.id_freelength, lo_s0.id_freelength);
         const __m128d ld_kk = _mm_set_pd(lo_s1.id_K, lo_s0.id_K);
@@ -235,16 +244,39 @@ void uf_impulses(std::uint32_t ai_n, const std::uint32_t* aa_at, uo_mass* const*
         aa_pushes[lj + 1] = static_cast<std::uint8_t>((li_pushes >> 1) & 1);
     }
 #endif
-    uf_impulses1(lj, ai_n, aa_at, aa_m1, aa_m2, ao_f, ad_k, aa_ix, aa_iy, aa_pushes);
+    uf_impulses1(lj, ai_n, aa_at, aa_m1, aa_m2, ao_e, ao_f, ad_k, aa_ix, aa_iy, aa_pushes);
 }
 
 } // namespace
 
 // The step's loops over the records (a friend of the records).
 struct uo_steploops {
+    static void plan(uo_springstore& ao_store);
     static void springpass(uo_springstore& ao_store, uo_mchunks ao_masses, double ad_angle,
                            double ad_magnitude, double ad_k);
 };
+
+void uo_steploops::plan(uo_springstore& ao_store) {
+    const std::uint32_t li_size = ao_store.uf_size();
+    const std::uint32_t li_chunks = (li_size + gi_chunk - 1) / gi_chunk;
+    ao_store.ia_muscles.clear();
+    ao_store.ia_chunkmuscles.assign(li_chunks + 1, 0);
+    ao_store.ia_fullchunk.assign(li_chunks, 1);
+    for (std::uint32_t li_place = 0; li_place < li_size; ++li_place) {
+        const uo_springwarm& lo_e = ao_store.warm(li_place);
+        if (!lo_e.ib_live || lo_e.ii_m1 == gi_noplace) {
+            ao_store.ia_fullchunk[li_place >> gi_bits] = 0;
+        }
+        if (lo_e.ib_live && ao_store.cold(li_place).ib_muscle) {
+            const uo_spring& lo_s = ao_store.hot(li_place);
+            ao_store.ia_muscles.push_back({li_place, lo_s.id_startlength, lo_s.id_phaseangle});
+        }
+        ao_store.ia_chunkmuscles[(li_place >> gi_bits) + 1] =
+            static_cast<std::uint32_t>(ao_store.ia_muscles.size());
+    }
+    ao_store.ii_plansize = li_size;
+    ao_store.ib_plandirty = false;
+}
 
 // Springs, in walk order: a muscle's rest length from the phase, then the
 // impulse from the centres at the start of the step (which no spring
@@ -288,34 +320,53 @@ void uo_steploops::springpass(uo_springstore& ao_store, uo_mchunks ao_masses, do
     };
 
     const std::uint32_t li_size = ao_store.uf_size();
-    uo_spring* const* lo_hot = ao_store.uf_hotchunks();
+    if (ao_store.ib_plandirty || ao_store.ii_plansize != li_size) {
+        plan(ao_store);
+    }
+    const uo_springstore::uo_muscle* const la_muscles = ao_store.ia_muscles.data();
+    const std::uint32_t* const la_chunkmuscles = ao_store.ia_chunkmuscles.data();
+    static const auto la_every = [] {
+        std::array<std::uint32_t, gi_chunk> la_places;
+        for (std::uint32_t li = 0; li < gi_chunk; ++li) {
+            la_places[li] = li;
+        }
+        return la_places;
+    }();
     const uo_springwarm* const* lo_warm = ao_store.uf_warmchunks();
     uo_springforce* const* lo_force = ao_store.uf_extrachunks();
     for (std::uint32_t li_base = 0; li_base < li_size; li_base += gi_chunk) {
-        uo_spring* const lo_s = lo_hot[li_base >> gi_bits];
         const uo_springwarm* const lo_e = lo_warm[li_base >> gi_bits];
         uo_springforce* const lo_f = lo_force[li_base >> gi_bits];
         const std::uint32_t li_count = std::min(gi_chunk, li_size - li_base);
+        // Muscles first: their rest lengths from the phase.
+        for (std::uint32_t lk = la_chunkmuscles[li_base >> gi_bits];
+             lk < la_chunkmuscles[(li_base >> gi_bits) + 1]; ++lk) {
+            const uo_springstore::uo_muscle& lo_muscle = la_muscles[lk];
+            const double ld_l0 = lo_muscle.id_startlength;
+            lo_f[lo_muscle.ii_place & gi_mask].id_freelength =
+                ld_l0 + sine(lo_muscle.id_phaseangle + ad_angle) * ld_l0 * ad_magnitude;
+        }
+        const std::uint32_t* la_places = la_every.data();
         std::uint32_t li_n = 0;
-        for (std::uint32_t li = 0; li < li_count; ++li) {
-            if (!lo_e[li].ib_live) {
-                continue;
+        if (ao_store.ia_fullchunk[li_base >> gi_bits]) {
+            for (; li_n < li_count; ++li_n) {
+                la_m1[li_n] = &uf_record(ao_masses, lo_e[li_n].ii_m1);
+                la_m2[li_n] = &uf_record(ao_masses, lo_e[li_n].ii_m2);
             }
-            if (lo_f[li].ib_muscle) {
-                const uo_spring& lo_spring = lo_s[li];
-                const double ld_l0 = lo_spring.id_startlength;
-                lo_f[li].id_freelength =
-                    ld_l0 + sine(lo_spring.id_phaseangle + ad_angle) * ld_l0 * ad_magnitude;
-            }
-            if (lo_e[li].ii_m1 != gi_noplace) { // a spring that let go pushes nothing
-                la_at[li_n] = li;
-                la_m1[li_n] = &uf_record(ao_masses, lo_e[li].ii_m1);
-                la_m2[li_n] = &uf_record(ao_masses, lo_e[li].ii_m2);
-                ++li_n;
+        } else {
+            la_places = la_at;
+            for (std::uint32_t li = 0; li < li_count; ++li) {
+                // A spring that let go pushes nothing.
+                if (lo_e[li].ib_live && lo_e[li].ii_m1 != gi_noplace) {
+                    la_at[li_n] = li;
+                    la_m1[li_n] = &uf_record(ao_masses, lo_e[li].ii_m1);
+                    la_m2[li_n] = &uf_record(ao_masses, lo_e[li].ii_m2);
+                    ++li_n;
+                }
             }
         }
 
-        uf_impulses(li_n, la_at, la_m1, la_m2, lo_f, ad_k, la_ix, la_iy, la_pushes);
+        uf_impulses(li_n, la_places, la_m1, la_m2, lo_e, lo_f, ad_k, la_ix, la_iy, la_pushes);
 
         // The velocity of the first end of the latest springs stays in
         // registers while the next springs start at the same mass (a mass's

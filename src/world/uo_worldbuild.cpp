@@ -53,7 +53,7 @@ uo_built uf_buildworld(const std::vector<uo_worldrecord>& ao_records, masses& ao
                                uf_quoted(lo_spring.is_mass1) + " and " +
                                uf_quoted(lo_spring.is_mass2));
             }
-            lo_new->id_startlength = lo_spring.id_startlength;
+            lo_new->uf_setstartlength(lo_spring.id_startlength);
             if (lo_spring.ib_muscle) {
                 lo_new->uf_setphase(lo_spring.id_phase, true);
             }
@@ -82,7 +82,7 @@ uo_worlddata uf_worlddata(const uo_worldsettings& ao_settings, const masses& ao_
         uo_springrecord lo_record;
         lo_record.is_name = lo_spring->Name();
         lo_spring->uf_getmasses(lo_record.is_mass1, lo_record.is_mass2);
-        lo_record.id_startlength = lo_spring->id_startlength;
+        lo_record.id_startlength = lo_spring->uf_getstartlength();
         lo_record.ib_muscle = lo_spring->uf_ismuscle();
         lo_record.id_phase = lo_spring->uf_getphase();
         lo_world.io_records.emplace_back(std::move(lo_record));

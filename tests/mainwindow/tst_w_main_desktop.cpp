@@ -76,7 +76,7 @@ QString uf_state(const w_main& ao_w) {
         lo_spring->uf_getmasses(ls_1, ls_2);
         lo_out << QStringLiteral("spring %1>%2 start=%3 muscle=%4 phase=%5")
                       .arg(QString::fromStdString(ls_1), QString::fromStdString(ls_2))
-                      .arg(lo_spring->id_startlength)
+                      .arg(lo_spring->uf_getstartlength())
                       .arg(lo_spring->uf_ismuscle())
                       .arg(lo_spring->uf_getphase());
     }

@@ -370,7 +370,7 @@ void tst_w_main_edit::addspring_joins_clicked_and_remembered() {
     const double ld_length = uf_distance(*io_window->io_masses->Item(" 0"),
                                          *io_window->io_masses->Item(" 1"));
     QCOMPARE(lo_spring->uf_getfreelength(), ld_length);
-    QCOMPARE(lo_spring->id_startlength, ld_length);
+    QCOMPARE(lo_spring->uf_getstartlength(), ld_length);
     // The line is drawn between the two centres.
     const uo_line& lo_line = io_window->io_canvas.uf_line(lo_spring->uf_line());
     QVERIFY(lo_line.ib_visible);

@@ -207,7 +207,7 @@ class tst_w_main_file : public QObject {
         lo_m0->id_velX = -0.75;
         lo_m1->id_velY = 1.25e-7;
         const auto lo_spring = io_w->AddSpring(lo_m1, lo_m0);
-        lo_spring->id_startlength = 350.25;
+        lo_spring->uf_setstartlength(350.25);
         lo_spring->uf_setphase(2.5, true);
         const QString ls_path = uf_path("state.flm");
         io_w->SaveWorld(ls_path.toStdString());
@@ -268,10 +268,10 @@ class tst_w_main_file : public QObject {
         const auto lo_plain = io_w->io_springs->Item(" 1");
         QVERIFY(lo_muscle->uf_ismuscle());
         QCOMPARE(lo_muscle->uf_getphase(), 1.25);
-        QCOMPARE(lo_muscle->id_startlength, 900.0);
+        QCOMPARE(lo_muscle->uf_getstartlength(), 900.0);
         QVERIFY(!lo_plain->uf_ismuscle());
         QCOMPARE(lo_plain->uf_getphase(), 0.0);
-        QCOMPARE(lo_plain->id_startlength, 800.0);
+        QCOMPARE(lo_plain->uf_getstartlength(), 800.0);
         QCOMPARE(lo_plain->uf_getfreelength(), 500.0); // 300-400-500 triangle: not 800
         QCOMPARE(lo_plain->uf_getK(), 0.2);
         QVERIFY(!lo_plain->uf_getfixedK());

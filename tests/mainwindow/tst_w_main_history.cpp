@@ -67,7 +67,7 @@ QStringList uf_image(const w_main& ao_window) {
                                 QString::fromStdString(ls_m1), QString::fromStdString(ls_m2),
                                 uf_bits(lo_spring->uf_getK()), lo_spring->uf_getfixedK() ? "ownK" : "K",
                                 uf_bits(lo_spring->uf_getfreelength()),
-                                uf_bits(lo_spring->id_startlength),
+                                uf_bits(lo_spring->uf_getstartlength()),
                                 lo_spring->uf_ismuscle() ? "muscle" : "spring",
                                 uf_bits(lo_spring->uf_getphase())}
                         .join('|');
@@ -106,7 +106,7 @@ void buildworld(w_main& ao_window) {
     const auto lo_x = ao_window.AddMass(4200, 900, false, {});
     const auto lo_c = ao_window.AddMass(3300, 1500, false, {});
     const auto lo_d = ao_window.AddMass(2400, 2400, false, {});
-    ao_window.AddSpring(lo_a, lo_b)->id_startlength = 1234.5;
+    ao_window.AddSpring(lo_a, lo_b)->uf_setstartlength(1234.5);
     const auto lo_muscle = ao_window.AddSpring(lo_b, lo_c);
     lo_muscle->uf_setphase(1.0, true);
     lo_muscle->uf_setK(0.35);

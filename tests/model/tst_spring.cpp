@@ -23,7 +23,7 @@ private slots:
         world lo_w;
         const auto lo_s = lo_w.join(1000, 1000, 2000, 1000);
         QCOMPARE(lo_s->Name(), std::string(" 0"));
-        QCOMPARE(lo_s->id_startlength, 1000.0);
+        QCOMPARE(lo_s->uf_getstartlength(), 1000.0);
         QCOMPARE(lo_s->uf_getfreelength(), 1000.0);
         QCOMPARE(lo_s->uf_getK(), 0.2);
         QVERIFY(!lo_s->uf_getfixedK());
@@ -77,7 +77,7 @@ private slots:
         lo_s->uf_setfixedK(true);
         lo_s->uf_setfreelength(800);
         QCOMPARE(lo_s->uf_getfreelength(), 800.0);
-        QCOMPARE(lo_s->id_startlength, 1000.0);
+        QCOMPARE(lo_s->uf_getstartlength(), 1000.0);
         QVERIFY(lo_s->uf_ismuscle());
         QVERIFY(lo_s->uf_getfixedK());
         QCOMPARE(lo_s->uf_getphase(), 0.25);

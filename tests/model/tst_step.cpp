@@ -240,7 +240,7 @@ private slots:
             q.b = index(lo_s->uf_mass2());
             q.k = lo_s->uf_getK();
             q.rest = lo_s->uf_getfreelength();
-            q.base = lo_s->id_startlength;
+            q.base = lo_s->uf_getstartlength();
             q.phase = lo_s->uf_getphase();
             q.muscle = lo_s->uf_ismuscle();
             q.fixedk = lo_s->uf_getfixedK();
@@ -353,7 +353,7 @@ private slots:
                 }
                 const plainspring& q = lo_p.s[li];
                 const uo_line& lo_l = lo_w.line(*lo_s);
-                QVERIFY2(same(lo_s->uf_getfreelength(), q.rest) && same(lo_s->id_startlength, q.base) &&
+                QVERIFY2(same(lo_s->uf_getfreelength(), q.rest) && same(lo_s->uf_getstartlength(), q.base) &&
                              same(lo_s->uf_getK(), q.k),
                          qPrintable(QString("spring %1 after step %2").arg(li).arg(li_step)));
                 QVERIFY2(same(lo_l.id_x1, q.x1) && same(lo_l.id_y1, q.y1) && same(lo_l.id_x2, q.x2) &&

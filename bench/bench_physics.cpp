@@ -108,27 +108,38 @@ struct cloth {
     }
 };
 
-// The same World over plain arrays: no collections, no canvas, no pointers.
-// The impulses are worked out in one pass over the springs and added to the
-// velocities in a second, in spring order, so the first pass has no
-// dependency from one spring to the next; whether a line moved is decided
-// from its two masses' pixel changes, worked out once per mass.
+// The same World over plain arrays: no collections, no canvas, no pointers;
+// the fastest form of this step known here. Centres, velocities and the
+// centres before the move in arrays of their own; each spring's K and rest
+// length side by side, its ends as a pair of indices; the muscles listed
+// with their base lengths and phases. The springs go in blocks of 1,024:
+// first the block's muscles' rest lengths, then its impulses four at a time
+// (into small buffers that stay in the first-level cache), then those
+// impulses added to the ends' velocities in spring order. Whether a line
+// moved is decided from its two masses' pixel changes, once per mass.
 struct plaincloth {
     struct point {
-        double x, y, vx, vy;
+        double x, y;
     };
-    std::vector<point> m;                 // centre and velocity
-    std::vector<double> ox, oy;           // centre at the start of the move
+    struct force {
+        double k, rest;
+    };
+    struct muscle {
+        std::uint32_t spring;
+        double base, phase;
+    };
+    static constexpr std::size_t gi_block = 1024;
+    std::vector<point> pos, vel, old;    // centre, velocity, centre at the start of the move
     std::vector<std::int16_t> size;
+    std::vector<std::uint8_t> fixed;
     struct pixel {
         float x, y;
         bool moved;
     };
-    std::vector<std::uint8_t> fixed;
     std::vector<pixel> moved;
-    std::vector<std::uint32_t> a, b;      // spring ends
-    std::vector<double> rest, base, phase, k, ix, iy;
-    std::vector<std::uint8_t> muscle, pushes;
+    std::vector<std::uint32_t> ends;     // two per spring
+    std::vector<force> forces;
+    std::vector<muscle> muscles;
     std::vector<float> circles; // left, top per mass
     std::vector<float> lines;   // four ends per spring
     float w, h;
@@ -138,31 +149,28 @@ struct plaincloth {
     explicit plaincloth(const cloth& ao_model) : set(ao_model.io_set), state(ao_model.io_state) {
         std::unordered_map<const uo_mass*, std::uint32_t> lo_index;
         for (const auto& lo_m : ao_model.io_masses.NewEnum()) {
-            lo_index[lo_m.get()] = std::uint32_t(m.size());
-            m.push_back({lo_m->id_x, lo_m->id_y, lo_m->id_velX, lo_m->id_velY});
-            ox.push_back(lo_m->id_oldx);
-            oy.push_back(lo_m->id_oldy);
+            lo_index[lo_m.get()] = std::uint32_t(pos.size());
+            pos.push_back({lo_m->id_x, lo_m->id_y});
+            vel.push_back({lo_m->id_velX, lo_m->id_velY});
+            old.push_back({lo_m->id_oldx, lo_m->id_oldy});
             size.push_back(lo_m->Size());
             fixed.push_back(lo_m->uf_isfixed());
             const uo_circle& lo_c = ao_model.io_canvas.uf_circle(lo_m->uf_shape());
             circles.push_back(lo_c.id_left);
             circles.push_back(lo_c.id_top);
         }
-        moved.resize(m.size());
+        moved.resize(pos.size());
         for (const auto& lo_s : ao_model.io_springs.NewEnum()) {
-            a.push_back(lo_index.at(lo_s->uf_mass1().get()));
-            b.push_back(lo_index.at(lo_s->uf_mass2().get()));
-            rest.push_back(lo_s->uf_getfreelength());
-            base.push_back(lo_s->uf_getstartlength());
-            phase.push_back(lo_s->uf_getphase());
-            muscle.push_back(lo_s->uf_ismuscle());
-            k.push_back(lo_s->uf_getK());
+            if (lo_s->uf_ismuscle()) {
+                muscles.push_back({std::uint32_t(forces.size()), lo_s->uf_getstartlength(),
+                                   lo_s->uf_getphase()});
+            }
+            ends.push_back(lo_index.at(lo_s->uf_mass1().get()));
+            ends.push_back(lo_index.at(lo_s->uf_mass2().get()));
+            forces.push_back({lo_s->uf_getK(), lo_s->uf_getfreelength()});
             const uo_line& lo_l = ao_model.io_canvas.uf_line(lo_s->uf_line());
             lines.insert(lines.end(), {lo_l.id_x1, lo_l.id_y1, lo_l.id_x2, lo_l.id_y2});
         }
-        ix.resize(a.size());
-        iy.resize(a.size());
-        pushes.resize(a.size());
         w = ao_model.io_canvas.Width();
         h = ao_model.io_canvas.Height();
     }
@@ -172,36 +180,68 @@ struct plaincloth {
         redraw();
     }
 
-    // Four impulses at a time in 256-bit registers; built for AVX2 without
-    // FMA, so the numbers are those of the scalar loop.
+    // A block's impulses from spring ai_from on, one at a time.
+    std::size_t impulses1(std::size_t ai_from, std::size_t ai_n, const std::uint32_t* aa_ends,
+                          force* aa_f, double ad_k, double* aa_ix, double* aa_iy,
+                          std::uint8_t* aa_pushes) {
+        for (std::size_t i = ai_from; i < ai_n; ++i) {
+            const point& p1 = pos[aa_ends[2 * i]];
+            const point& p2 = pos[aa_ends[2 * i + 1]];
+            const double dx = p2.x - p1.x, dy = p2.y - p1.y;
+            const double l = std::sqrt(dx * dx + dy * dy);
+            aa_pushes[i] = l > 0;
+            if (!(l > 0)) continue;
+            aa_f[i].k = ad_k;
+            const double f = ((l - aa_f[i].rest) * aa_f[i].k) / l;
+            aa_ix[i] = (p1.x - p2.x) * f;
+            aa_iy[i] = (p1.y - p2.y) * f;
+        }
+        return ai_n;
+    }
+
+    // Four at a time in 256-bit registers; built for AVX2 without FMA, so
+    // the numbers are those of the scalar loop.
 #if defined(__x86_64__)
-    __attribute__((target("avx2"))) std::size_t impulses4(double ad_k) {
-        const std::size_t n = a.size();
-        const point* const lp = m.data();
-        const __m256d lk = _mm256_set1_pd(ad_k);
+    __attribute__((target("avx2"))) std::size_t impulses4(std::size_t ai_n,
+                                                          const std::uint32_t* aa_ends,
+                                                          force* aa_f, double ad_k, double* aa_ix,
+                                                          double* aa_iy, std::uint8_t* aa_pushes) {
+        const point* const lp = pos.data();
+        const __m256i lk = _mm256_set1_epi64x(std::bit_cast<std::int64_t>(ad_k));
+#define FLUMO_PAIR(p, q) \
+    _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&(p).x)), _mm_loadu_pd(&(q).x), 1)
         std::size_t i = 0;
-        for (; i + 4 <= n; i += 4) {
-            const point &p0 = lp[a[i]], &p1 = lp[a[i + 1]], &p2 = lp[a[i + 2]], &p3 = lp[a[i + 3]];
-            const point &q0 = lp[b[i]], &q1 = lp[b[i + 1]], &q2 = lp[b[i + 2]], &q3 = lp[b[i + 3]];
-            const __m256d x1 = _mm256_set_pd(p3.x, p2.x, p1.x, p0.x);
-            const __m256d y1 = _mm256_set_pd(p3.y, p2.y, p1.y, p0.y);
-            const __m256d x2 = _mm256_set_pd(q3.x, q2.x, q1.x, q0.x);
-            const __m256d y2 = _mm256_set_pd(q3.y, q2.y, q1.y, q0.y);
+        for (; i + 4 <= ai_n; i += 4) {
+            const std::uint32_t* e = aa_ends + 2 * i;
+            // (p0, p2) and (p1, p3) side by side, then split into x and y.
+            const __m256d a02 = FLUMO_PAIR(lp[e[0]], lp[e[4]]), a13 = FLUMO_PAIR(lp[e[2]], lp[e[6]]);
+            const __m256d b02 = FLUMO_PAIR(lp[e[1]], lp[e[5]]), b13 = FLUMO_PAIR(lp[e[3]], lp[e[7]]);
+            const __m256d x1 = _mm256_unpacklo_pd(a02, a13), y1 = _mm256_unpackhi_pd(a02, a13);
+            const __m256d x2 = _mm256_unpacklo_pd(b02, b13), y2 = _mm256_unpackhi_pd(b02, b13);
             const __m256d dx = _mm256_sub_pd(x2, x1), dy = _mm256_sub_pd(y2, y1);
             const __m256d l =
                 _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)));
             const int ok = _mm256_movemask_pd(_mm256_cmp_pd(l, _mm256_setzero_pd(), _CMP_GT_OQ));
-            for (int j = 0; j < 4; ++j) {
-                pushes[i + j] = (ok >> j) & 1;
-                if ((ok >> j) & 1) k[i + j] = ad_k;
+            // (k, rest) of springs 0, 1 and 2, 3: unpacked to k0 k2 k1 k3, then put in order.
+            const __m256d f01 = _mm256_loadu_pd(&aa_f[i].k), f23 = _mm256_loadu_pd(&aa_f[i + 2].k);
+            __m256d kk = _mm256_permute4x64_pd(_mm256_unpacklo_pd(f01, f23), 0xD8);
+            const __m256d rest = _mm256_permute4x64_pd(_mm256_unpackhi_pd(f01, f23), 0xD8);
+            const int other = ok & ~_mm256_movemask_pd(_mm256_castsi256_pd(
+                                       _mm256_cmpeq_epi64(_mm256_castpd_si256(kk), lk)));
+            if (other) {
+                for (int j = 0; j < 4; ++j) {
+                    if ((other >> j) & 1) aa_f[i + j].k = ad_k;
+                }
+                kk = _mm256_set_pd(aa_f[i + 3].k, aa_f[i + 2].k, aa_f[i + 1].k, aa_f[i].k);
             }
-            const __m256d f = _mm256_div_pd(
-                _mm256_mul_pd(_mm256_sub_pd(l, _mm256_loadu_pd(&rest[i])), lk), l);
-            _mm256_storeu_pd(&ix[i], _mm256_mul_pd(_mm256_sub_pd(x1, x2), f));
-            _mm256_storeu_pd(&iy[i], _mm256_mul_pd(_mm256_sub_pd(y1, y2), f));
+            const __m256d f = _mm256_div_pd(_mm256_mul_pd(_mm256_sub_pd(l, rest), kk), l);
+            _mm256_storeu_pd(&aa_ix[i], _mm256_mul_pd(_mm256_sub_pd(x1, x2), f));
+            _mm256_storeu_pd(&aa_iy[i], _mm256_mul_pd(_mm256_sub_pd(y1, y2), f));
+            for (int j = 0; j < 4; ++j) aa_pushes[i + j] = (ok >> j) & 1;
         }
-        return i;
+        return impulses1(i, ai_n, aa_ends, aa_f, ad_k, aa_ix, aa_iy, aa_pushes);
     }
+#undef FLUMO_PAIR
 #endif
 
     // The step's physics alone: what a run without a canvas to show does.
@@ -211,96 +251,74 @@ struct plaincloth {
         if (state.id_phase < 0) state.id_phase = state.id_phase + gd_phaseperiod;
         const double ld_mag = set.id_amp / 2;
         const uo_stepinputs& in = set.io_in;
-        const std::size_t n = a.size();
-        point* const lp = m.data();
+        const std::size_t n = forces.size();
         // libm's sine once per distinct angle: a small table keyed by the
         // angle's bits.
         struct sine { std::uint64_t bits; double value; };
         sine sines[256];
         const double none = std::nan("");
         for (sine& e : sines) e = {std::bit_cast<std::uint64_t>(none), std::sin(none)};
-        for (std::size_t i = 0; i < n; ++i) {
-            if (!muscle[i]) continue;
-            const double angle = phase[i] + state.id_phase;
-            const auto bits = std::bit_cast<std::uint64_t>(angle);
-            sine& e = sines[((bits ^ (bits >> 29)) * 0x9E3779B97F4A7C15ull) >> 56];
-            if (e.bits != bits) e = {bits, std::sin(angle)};
-            rest[i] = base[i] + e.value * base[i] * ld_mag;
-        }
-        std::size_t i = 0;
-#if defined(__x86_64__)
-        if (gb_avx2) {
-            i = impulses4(in.id_k);
-        }
-#endif
-#if defined(__SSE2__)
-        // Two springs at a time: packed square roots and divisions round
-        // exactly as the scalar ones do.
-        const __m128d lk = _mm_set1_pd(in.id_k);
-        for (; i + 2 <= n; i += 2) {
-            const point &p1 = lp[a[i]], &p2 = lp[b[i]], &q1 = lp[a[i + 1]], &q2 = lp[b[i + 1]];
-            const __m128d x1 = _mm_set_pd(q1.x, p1.x), y1 = _mm_set_pd(q1.y, p1.y);
-            const __m128d x2 = _mm_set_pd(q2.x, p2.x), y2 = _mm_set_pd(q2.y, p2.y);
-            const __m128d dx = _mm_sub_pd(x2, x1), dy = _mm_sub_pd(y2, y1);
-            const __m128d l = _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy)));
-            const int ok = _mm_movemask_pd(_mm_cmpgt_pd(l, _mm_setzero_pd()));
-            pushes[i] = ok & 1;
-            pushes[i + 1] = (ok >> 1) & 1;
-            if (ok & 1) k[i] = in.id_k;
-            if (ok & 2) k[i + 1] = in.id_k;
-            const __m128d f = _mm_div_pd(_mm_mul_pd(_mm_sub_pd(l, _mm_loadu_pd(&rest[i])), lk), l);
-            _mm_storeu_pd(&ix[i], _mm_mul_pd(_mm_sub_pd(x1, x2), f));
-            _mm_storeu_pd(&iy[i], _mm_mul_pd(_mm_sub_pd(y1, y2), f));
-        }
-#endif
-        for (; i < n; ++i) {
-            const point& p1 = lp[a[i]];
-            const point& p2 = lp[b[i]];
-            const double dx = p2.x - p1.x, dy = p2.y - p1.y;
-            const double l = std::sqrt(dx * dx + dy * dy);
-            pushes[i] = l > 0;
-            if (!(l > 0)) continue;
-            k[i] = in.id_k;
-            const double f = ((l - rest[i]) * k[i]) / l;
-            ix[i] = (p1.x - p2.x) * f;
-            iy[i] = (p1.y - p2.y) * f;
-        }
-        // The first end's velocity stays in registers while the next
-        // springs share that end; each mass still sums in spring order.
-        point* held = nullptr;
-        double hvx = 0, hvy = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (!pushes[i]) continue;
-            point* const p1 = &lp[a[i]];
-            point* const p2 = &lp[b[i]];
-            if (p1 != held) {
-                if (held) { held->vx = hvx; held->vy = hvy; }
-                held = p1; hvx = p1->vx; hvy = p1->vy;
+        alignas(32) double ix[gi_block], iy[gi_block];
+        std::uint8_t pushes[gi_block];
+        std::size_t next = 0; // first muscle of the block
+        for (std::size_t base = 0; base < n; base += gi_block) {
+            const std::size_t count = std::min(gi_block, n - base);
+            force* const f = &forces[base];
+            const std::uint32_t* const e = &ends[2 * base];
+            for (; next < muscles.size() && muscles[next].spring < base + count; ++next) {
+                const muscle& mu = muscles[next];
+                const double angle = mu.phase + state.id_phase;
+                const auto bits = std::bit_cast<std::uint64_t>(angle);
+                sine& s = sines[((bits ^ (bits >> 29)) * 0x9E3779B97F4A7C15ull) >> 56];
+                if (s.bits != bits) s = {bits, std::sin(angle)};
+                f[mu.spring - base].rest = mu.base + s.value * mu.base * ld_mag;
             }
-            hvx -= ix[i]; hvy -= iy[i];
-            if (p2 == held) { hvx += ix[i]; hvy += iy[i]; }
-            else { p2->vx += ix[i]; p2->vy += iy[i]; }
+#if defined(__x86_64__)
+            if (gb_avx2) {
+                impulses4(count, e, f, in.id_k, ix, iy, pushes);
+            } else
+#endif
+            {
+                impulses1(0, count, e, f, in.id_k, ix, iy, pushes);
+            }
+            // The first end's velocity stays in registers while the next
+            // springs share that end; each mass still sums in spring order.
+            point* held = nullptr;
+            double hvx = 0, hvy = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                if (!pushes[i]) continue;
+                point* const p1 = &vel[e[2 * i]];
+                point* const p2 = &vel[e[2 * i + 1]];
+                if (p1 != held) {
+                    if (held) { held->x = hvx; held->y = hvy; }
+                    held = p1; hvx = p1->x; hvy = p1->y;
+                }
+                hvx -= ix[i]; hvy -= iy[i];
+                if (p2 == held) { hvx += ix[i]; hvy += iy[i]; }
+                else { p2->x += ix[i]; p2->y += iy[i]; }
+            }
+            if (held) { held->x = hvx; held->y = hvy; }
         }
-        if (held) { held->vx = hvx; held->vy = hvy; }
-        const std::size_t nm = m.size();
+        const std::size_t nm = pos.size();
         for (std::size_t i = 0; i < nm; ++i) {
-            point& p = lp[i];
-            ox[i] = p.x; oy[i] = p.y;
+            point& p = pos[i];
+            point& v = vel[i];
+            old[i] = p;
             if (!fixed[i]) {
-                p.vy = p.vy + in.ii_gravity * in.id_gravity;
-                const double s = std::sqrt(p.vx * p.vx + p.vy * p.vy);
+                v.y = v.y + in.ii_gravity * in.id_gravity;
+                const double s = std::sqrt(v.x * v.x + v.y * v.y);
                 const double c = (s >= gd_speedcap ? gd_speedcap / s : 1.0) * (1.0 - in.id_drag);
-                p.vx = c * p.vx; p.vy = c * p.vy; p.x = p.x + p.vx; p.y = p.y + p.vy;
+                v.x = c * v.x; v.y = c * v.y; p.x = p.x + v.x; p.y = p.y + v.y;
             }
             const float fl = h - float(size[i]), rw = w - float(size[i]);
             const double half = size[i] / 2.0;
             bool vert = false;
             if (uf_single(p.y) > fl) { p.y = fl; vert = true; }
             else if (p.y < half) { p.y = half; vert = true; }
-            if (vert) { p.vy = -0.75 * p.vy; p.vx = 0.1 * p.vx; }
+            if (vert) { v.y = -0.75 * v.y; v.x = 0.1 * v.x; }
             std::int16_t code = gi_nowall;
-            if (p.x < half) { p.x = half; p.vx = -0.75 * p.vx; p.vy = 0.1 * p.vy; code = gi_leftwall; }
-            else if (uf_single(p.x) > rw) { p.x = rw; p.vx = -0.75 * p.vx; p.vy = 0.1 * p.vy; code = gi_rightwall; }
+            if (p.x < half) { p.x = half; v.x = -0.75 * v.x; v.y = 0.1 * v.y; code = gi_leftwall; }
+            else if (uf_single(p.x) > rw) { p.x = rw; v.x = -0.75 * v.x; v.y = 0.1 * v.y; code = gi_rightwall; }
             state.ii_code = code;
             if (set.ib_autoreverse && code != gi_nowall && code != state.ii_lastwall) {
                 state.ii_lastwall = code;
@@ -310,18 +328,17 @@ struct plaincloth {
     }
 
     void redraw() {
-        const std::size_t n = a.size();
-        const std::size_t nm = m.size();
-        const point* const lp = m.data();
+        const std::size_t n = forces.size();
+        const std::size_t nm = pos.size();
         // Redraw: every divisor is 15 here (whole twips per pixel), so one
         // pixel test per mass serves its circle and its lines.
         // The centres in single precision, as the lines keep them, once per
         // mass.
         const double t = 15;
         for (std::size_t i = 0; i < nm; ++i) {
-            const point& p = lp[i];
+            const point& p = pos[i];
             moved[i] = {uf_single(p.x), uf_single(p.y),
-                        uf_round(ox[i] / t) != uf_round(p.x / t) || uf_round(oy[i] / t) != uf_round(p.y / t)};
+                        uf_round(old[i].x / t) != uf_round(p.x / t) || uf_round(old[i].y / t) != uf_round(p.y / t)};
             if (moved[i].moved) {
                 const double half = size[i] / 2.0;
                 circles[2 * i] = uf_single(p.x - half);
@@ -329,7 +346,7 @@ struct plaincloth {
             }
         }
         for (std::size_t i = 0; i < n; ++i) {
-            const pixel &e1 = moved[a[i]], &e2 = moved[b[i]];
+            const pixel &e1 = moved[ends[2 * i]], &e2 = moved[ends[2 * i + 1]];
             if (e1.moved | e2.moved) {
                 float* lo = &lines[4 * i];
                 lo[0] = e1.x; lo[1] = e1.y; lo[2] = e2.x; lo[3] = e2.y;
@@ -345,11 +362,12 @@ std::string uf_difference(const cloth& ao_model, const plaincloth& ao_plain) {
     const auto samef = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
     std::size_t li = 0;
     for (const auto& lo_m : ao_model.io_masses.NewEnum()) {
-        const plaincloth::point& p = ao_plain.m[li];
+        const plaincloth::point& p = ao_plain.pos[li];
+        const plaincloth::point& v = ao_plain.vel[li];
         const uo_circle& lo_c = ao_model.io_canvas.uf_circle(lo_m->uf_shape());
-        if (!same(lo_m->id_x, p.x) || !same(lo_m->id_y, p.y) || !same(lo_m->id_velX, p.vx) ||
-            !same(lo_m->id_velY, p.vy) || !same(lo_m->id_oldx, ao_plain.ox[li]) ||
-            !same(lo_m->id_oldy, ao_plain.oy[li]) || !samef(lo_c.id_left, ao_plain.circles[2 * li]) ||
+        if (!same(lo_m->id_x, p.x) || !same(lo_m->id_y, p.y) || !same(lo_m->id_velX, v.x) ||
+            !same(lo_m->id_velY, v.y) || !same(lo_m->id_oldx, ao_plain.old[li].x) ||
+            !same(lo_m->id_oldy, ao_plain.old[li].y) || !samef(lo_c.id_left, ao_plain.circles[2 * li]) ||
             !samef(lo_c.id_top, ao_plain.circles[2 * li + 1])) {
             return "mass" + lo_m->Name();
         }
@@ -359,7 +377,7 @@ std::string uf_difference(const cloth& ao_model, const plaincloth& ao_plain) {
     for (const auto& lo_s : ao_model.io_springs.NewEnum()) {
         const uo_line& lo_l = ao_model.io_canvas.uf_line(lo_s->uf_line());
         const float* lo_p = &ao_plain.lines[4 * li];
-        if (!same(lo_s->uf_getfreelength(), ao_plain.rest[li]) || !samef(lo_l.id_x1, lo_p[0]) ||
+        if (!same(lo_s->uf_getfreelength(), ao_plain.forces[li].rest) || !samef(lo_l.id_x1, lo_p[0]) ||
             !samef(lo_l.id_y1, lo_p[1]) || !samef(lo_l.id_x2, lo_p[2]) || !samef(lo_l.id_y2, lo_p[3])) {
             return "spring" + lo_s->Name();
         }

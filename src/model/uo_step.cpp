@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cmath>
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -22,6 +23,15 @@ using uo_mchunks = uo_mass* const*;
 constexpr std::uint32_t gi_bits = uo_massstore::gi_bits;
 constexpr std::uint32_t gi_mask = uo_massstore::gi_mask;
 constexpr std::uint32_t gi_chunk = uo_massstore::gi_chunk;
+
+// Every place of a chunk, in order: the list of a full chunk's springs.
+const std::array<std::uint32_t, gi_chunk> gi_every = [] {
+    std::array<std::uint32_t, gi_chunk> la_places{};
+    for (std::uint32_t li = 0; li < gi_chunk; ++li) {
+        la_places[li] = li;
+    }
+    return la_places;
+}();
 
 inline uo_mass& uf_record(uo_mchunks ao_chunks, std::uint32_t ai_place) {
     return ao_chunks[ai_place >> gi_bits][ai_place & gi_mask];
@@ -181,6 +191,68 @@ __attribute__((target("avx2"))) void uf_impulsesavx2(
     uf_impulses1(lj, ai_n, aa_at, aa_m1, aa_m2, ao_e, ao_f, ad_k, aa_ix, aa_iy, aa_pushes);
 }
 
+// A full chunk (every place a live spring with both ends, aa_m1/aa_m2 its
+// ends' records), four at a time: a centre comes in as one 128-bit load of
+// x and y, and a spring's K and rest length as half of one 256-bit load.
+// Same arithmetic, same rounding as above.
+__attribute__((target("avx2"))) void uf_fullchunkavx2(
+    std::uint32_t ai_n, const uo_springwarm* ao_e, uo_springforce* ao_f, double ad_k,
+    uo_mass* const* aa_m1, uo_mass* const* aa_m2, double* aa_ix, double* aa_iy,
+    std::uint8_t* aa_pushes) {
+    static_assert(sizeof(uo_springforce) == 2 * sizeof(double) &&
+                  offsetof(uo_springforce, id_freelength) == sizeof(double));
+    const __m256i ld_common = _mm256_set1_epi64x(std::bit_cast<std::int64_t>(ad_k));
+    // (x, y) of two centres side by side, the first in the low half (id_y
+    // follows id_x in the record).
+#define FLUMO_PAIR(a, b) \
+    _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&(a)->id_x)), _mm_loadu_pd(&(b)->id_x), 1)
+    std::uint32_t lj = 0;
+    for (; lj + 4 <= ai_n; lj += 4) {
+        // Springs 0 and 2 in one register, 1 and 3 in another; unpacking
+        // gives x and y of all four in order.
+        const __m256d ld_a02 = FLUMO_PAIR(aa_m1[lj], aa_m1[lj + 2]);
+        const __m256d ld_a13 = FLUMO_PAIR(aa_m1[lj + 1], aa_m1[lj + 3]);
+        const __m256d ld_b02 = FLUMO_PAIR(aa_m2[lj], aa_m2[lj + 2]);
+        const __m256d ld_b13 = FLUMO_PAIR(aa_m2[lj + 1], aa_m2[lj + 3]);
+        const __m256d ld_x1 = _mm256_unpacklo_pd(ld_a02, ld_a13);
+        const __m256d ld_y1 = _mm256_unpackhi_pd(ld_a02, ld_a13);
+        const __m256d ld_x2 = _mm256_unpacklo_pd(ld_b02, ld_b13);
+        const __m256d ld_y2 = _mm256_unpackhi_pd(ld_b02, ld_b13);
+        const __m256d ld_dx = _mm256_sub_pd(ld_x2, ld_x1);
+        const __m256d ld_dy = _mm256_sub_pd(ld_y2, ld_y1);
+        const __m256d ld_length = _mm256_sqrt_pd(
+            _mm256_add_pd(_mm256_mul_pd(ld_dx, ld_dx), _mm256_mul_pd(ld_dy, ld_dy)));
+        const int li_pushes =
+            _mm256_movemask_pd(_mm256_cmp_pd(ld_length, _mm256_setzero_pd(), _CMP_GT_OQ));
+        // (K, rest) of springs 0, 1 and of 2, 3: unpacked that gives the
+        // order 0 2 1 3, which the permutation puts right.
+        const __m256d ld_f01 = _mm256_loadu_pd(&ao_f[lj].id_K);
+        const __m256d ld_f23 = _mm256_loadu_pd(&ao_f[lj + 2].id_K);
+        __m256d ld_kk = _mm256_permute4x64_pd(_mm256_unpacklo_pd(ld_f01, ld_f23), 0xD8);
+        const __m256d ld_rest = _mm256_permute4x64_pd(_mm256_unpackhi_pd(ld_f01, ld_f23), 0xD8);
+        const int li_other = li_pushes & ~_mm256_movemask_pd(_mm256_castsi256_pd(
+                                             _mm256_cmpeq_epi64(_mm256_castpd_si256(ld_kk), ld_common)));
+        if (li_other) {
+            for (std::uint32_t li = 0; li < 4; ++li) {
+                if ((li_other >> li) & 1) {
+                    uf_takek(ao_e[lj + li], ao_f[lj + li], ad_k);
+                }
+            }
+            ld_kk = _mm256_set_pd(ao_f[lj + 3].id_K, ao_f[lj + 2].id_K, ao_f[lj + 1].id_K,
+                                  ao_f[lj].id_K);
+        }
+        const __m256d ld_f = _mm256_div_pd(
+            _mm256_mul_pd(_mm256_sub_pd(ld_length, ld_rest), ld_kk), ld_length);
+        _mm256_storeu_pd(&aa_ix[lj], _mm256_mul_pd(_mm256_sub_pd(ld_x1, ld_x2), ld_f));
+        _mm256_storeu_pd(&aa_iy[lj], _mm256_mul_pd(_mm256_sub_pd(ld_y1, ld_y2), ld_f));
+        for (int li = 0; li < 4; ++li) {
+            aa_pushes[lj + li] = static_cast<std::uint8_t>((li_pushes >> li) & 1);
+        }
+    }
+    uf_impulses1(lj, ai_n, gi_every.data(), aa_m1, aa_m2, ao_e, ao_f, ad_k, aa_ix, aa_iy, aa_pushes);
+}
+#undef FLUMO_PAIR
+
 #endif
 
 // The widest impulse pass this machine has.
@@ -325,13 +397,6 @@ void uo_steploops::springpass(uo_springstore& ao_store, uo_mchunks ao_masses, do
     }
     const uo_springstore::uo_muscle* const la_muscles = ao_store.ia_muscles.data();
     const std::uint32_t* const la_chunkmuscles = ao_store.ia_chunkmuscles.data();
-    static const auto la_every = [] {
-        std::array<std::uint32_t, gi_chunk> la_places;
-        for (std::uint32_t li = 0; li < gi_chunk; ++li) {
-            la_places[li] = li;
-        }
-        return la_places;
-    }();
     const uo_springwarm* const* lo_warm = ao_store.uf_warmchunks();
     uo_springforce* const* lo_force = ao_store.uf_extrachunks();
     for (std::uint32_t li_base = 0; li_base < li_size; li_base += gi_chunk) {
@@ -346,13 +411,21 @@ void uo_steploops::springpass(uo_springstore& ao_store, uo_mchunks ao_masses, do
             lo_f[lo_muscle.ii_place & gi_mask].id_freelength =
                 ld_l0 + sine(lo_muscle.id_phaseangle + ad_angle) * ld_l0 * ad_magnitude;
         }
-        const std::uint32_t* la_places = la_every.data();
+        const std::uint32_t* la_places = gi_every.data();
         std::uint32_t li_n = 0;
+        bool lb_done = false; // impulses worked out already
         if (ao_store.ia_fullchunk[li_base >> gi_bits]) {
-            for (; li_n < li_count; ++li_n) {
-                la_m1[li_n] = &uf_record(ao_masses, lo_e[li_n].ii_m1);
-                la_m2[li_n] = &uf_record(ao_masses, lo_e[li_n].ii_m2);
+            li_n = li_count;
+            for (std::uint32_t li = 0; li < li_n; ++li) {
+                la_m1[li] = &uf_record(ao_masses, lo_e[li].ii_m1);
+                la_m2[li] = &uf_record(ao_masses, lo_e[li].ii_m2);
             }
+#if defined(__x86_64__)
+            if (gi_impulsewidth == 4) {
+                uf_fullchunkavx2(li_n, lo_e, lo_f, ad_k, la_m1, la_m2, la_ix, la_iy, la_pushes);
+                lb_done = true;
+            }
+#endif
         } else {
             la_places = la_at;
             for (std::uint32_t li = 0; li < li_count; ++li) {
@@ -366,7 +439,9 @@ void uo_steploops::springpass(uo_springstore& ao_store, uo_mchunks ao_masses, do
             }
         }
 
-        uf_impulses(li_n, la_places, la_m1, la_m2, lo_e, lo_f, ad_k, la_ix, la_iy, la_pushes);
+        if (!lb_done) {
+            uf_impulses(li_n, la_places, la_m1, la_m2, lo_e, lo_f, ad_k, la_ix, la_iy, la_pushes);
+        }
 
         // The velocity of the first end of the latest springs stays in
         // registers while the next springs start at the same mass (a mass's

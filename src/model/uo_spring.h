@@ -84,6 +84,12 @@ struct uo_springstore : uo_store<uo_spring, uo_springwarm, uo_springcold, uo_spr
     std::vector<uo_muscle> ia_muscles;
     std::vector<std::uint32_t> ia_chunkmuscles; // one per chunk, and one past the last
     std::vector<std::uint8_t> ia_fullchunk;
+    // Per chunk, how many masses (a prefix of the places) no spring after
+    // the chunk holds: once the chunk is done they have every impulse of
+    // the step, and no later spring reads their centres, so they move then,
+    // while they are still in the cache.
+    std::vector<std::uint32_t> ia_massready;
+    std::uint32_t ii_planmasses = 0; // mass places the plan was made for
     void uf_replan() { ib_plandirty = true; }
 
     void uf_setlive(std::uint32_t ai_place, bool ab_live) {

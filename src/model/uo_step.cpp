@@ -323,14 +323,18 @@ void uf_impulses(std::uint32_t ai_n, const std::uint32_t* aa_at, uo_mass* const*
 
 // The step's loops over the records (a friend of the records).
 struct uo_steploops {
-    static void plan(uo_springstore& ao_store);
-    static void springpass(uo_springstore& ao_store, uo_mchunks ao_masses, double ad_angle,
-                           double ad_magnitude, double ad_k);
+    static void plan(uo_springstore& ao_store, std::uint32_t ai_masses);
+    template <class F>
+    static void springpass(uo_springstore& ao_store, uo_mchunks ao_masses,
+                           std::uint32_t ai_masses, double ad_angle, double ad_magnitude,
+                           double ad_k, F af_massesready);
 };
 
-void uo_steploops::plan(uo_springstore& ao_store) {
+void uo_steploops::plan(uo_springstore& ao_store, std::uint32_t ai_masses) {
     const std::uint32_t li_size = ao_store.uf_size();
     const std::uint32_t li_chunks = (li_size + gi_chunk - 1) / gi_chunk;
+    // The last chunk (-1: none) holding a spring of each mass.
+    std::vector<std::int32_t> la_lastchunk(ai_masses, -1);
     ao_store.ia_muscles.clear();
     ao_store.ia_chunkmuscles.assign(li_chunks + 1, 0);
     ao_store.ia_fullchunk.assign(li_chunks, 1);
@@ -338,6 +342,12 @@ void uo_steploops::plan(uo_springstore& ao_store) {
         const uo_springwarm& lo_e = ao_store.warm(li_place);
         if (!lo_e.ib_live || lo_e.ii_m1 == gi_noplace) {
             ao_store.ia_fullchunk[li_place >> gi_bits] = 0;
+        } else {
+            for (const std::uint32_t li_end : {lo_e.ii_m1, lo_e.ii_m2}) {
+                if (li_end < ai_masses) {
+                    la_lastchunk[li_end] = static_cast<std::int32_t>(li_place >> gi_bits);
+                }
+            }
         }
         if (lo_e.ib_live && ao_store.cold(li_place).ib_muscle) {
             const uo_spring& lo_s = ao_store.hot(li_place);
@@ -346,7 +356,18 @@ void uo_steploops::plan(uo_springstore& ao_store) {
         ao_store.ia_chunkmuscles[(li_place >> gi_bits) + 1] =
             static_cast<std::uint32_t>(ao_store.ia_muscles.size());
     }
+    // After chunk c the masses before the first one that still has a
+    // spring in a later chunk are ready.
+    ao_store.ia_massready.assign(li_chunks, ai_masses);
+    std::int32_t li_before = -1; // the greatest last chunk of the masses so far
+    for (std::uint32_t li_mass = 0; li_mass < ai_masses; ++li_mass) {
+        for (std::int32_t li_c = std::max(li_before, 0); li_c < la_lastchunk[li_mass]; ++li_c) {
+            ao_store.ia_massready[static_cast<std::size_t>(li_c)] = li_mass;
+        }
+        li_before = std::max(li_before, la_lastchunk[li_mass]);
+    }
     ao_store.ii_plansize = li_size;
+    ao_store.ii_planmasses = ai_masses;
     ao_store.ib_plandirty = false;
 }
 
@@ -358,8 +379,10 @@ void uo_steploops::plan(uo_springstore& ao_store) {
 // machine has packed doubles (packed square roots and divisions round
 // exactly as scalar ones do, and no multiply-add is formed); then the
 // velocities, in order.
-void uo_steploops::springpass(uo_springstore& ao_store, uo_mchunks ao_masses, double ad_angle,
-                   double ad_magnitude, double ad_k) {
+template <class F>
+void uo_steploops::springpass(uo_springstore& ao_store, uo_mchunks ao_masses,
+                              std::uint32_t ai_masses, double ad_angle, double ad_magnitude,
+                              double ad_k, F af_massesready) {
     // Per chunk, the springs that push: their place in the chunk and their
     // ends' records, found once for the impulse and the velocity loops.
     std::uint32_t la_at[gi_chunk];
@@ -392,8 +415,9 @@ void uo_steploops::springpass(uo_springstore& ao_store, uo_mchunks ao_masses, do
     };
 
     const std::uint32_t li_size = ao_store.uf_size();
-    if (ao_store.ib_plandirty || ao_store.ii_plansize != li_size) {
-        plan(ao_store);
+    if (ao_store.ib_plandirty || ao_store.ii_plansize != li_size ||
+        ao_store.ii_planmasses != ai_masses) {
+        plan(ao_store, ai_masses);
     }
     const uo_springstore::uo_muscle* const la_muscles = ao_store.ia_muscles.data();
     const std::uint32_t* const la_chunkmuscles = ao_store.ia_chunkmuscles.data();
@@ -478,7 +502,9 @@ void uo_steploops::springpass(uo_springstore& ao_store, uo_mchunks ao_masses, do
             lo_kept->id_velX = ld_vx;
             lo_kept->id_velY = ld_vy;
         }
+        af_massesready(ao_store.ia_massready[li_base >> gi_bits]);
     }
+    af_massesready(ai_masses);
 }
 
 
@@ -508,13 +534,12 @@ void uf_step(masses& ao_masses, springs& ao_springs, const uo_stepsettings& ao_s
         lo_sstore.ib_unrecorded = false;
     }
 
-    uo_steploops::springpass(lo_sstore, lo_mstore.uf_hotchunks(), ao_state.id_phase, ao_set.id_amp / 2,
-                  ao_set.io_in.id_k);
-
-    // Masses, in walk order. Each records where it stood during the spring
-    // pass (the springs' redraw compares with it), then moves, or, when
+    // Masses, in walk order, each as soon as the spring pass is done with
+    // it. Each records where it stood during the spring pass (the springs'
+    // redraw compares with it) when a redraw follows, then moves, or, when
     // held, stands at the pointer. The held mass makes no wall code, so the
     // rule after it sees the code of the mass moved last.
+    uo_mass* const* lo_records = lo_mstore.uf_hotchunks();
     uo_masswarm* const* lo_warm = lo_mstore.uf_warmchunks();
     // The walls come from the canvas's size, read once when every mass is
     // on one canvas.
@@ -522,25 +547,39 @@ void uf_step(masses& ao_masses, springs& ao_springs, const uo_stepsettings& ao_s
     const bool lb_onecanvas = lo_mstore.ib_onecanvas && lo_canvas;
     float ld_width = lb_onecanvas ? lo_canvas->Width() : 0;
     float ld_height = lb_onecanvas ? lo_canvas->Height() : 0;
-    uf_eachrecord(lo_mstore, [&](uo_mass& ao_m, std::uint32_t ai_place) {
-        // A deleted mass that a spring still holds is recorded too, so its
-        // lines see it stand still.
-        lo_warm[ai_place >> gi_bits][ai_place & gi_mask].record(ao_m);
-        if (!ao_m.ib_live) {
-            return;
-        }
-        if (&ao_m == ao_held) {
-            ao_m.uf_setpos(ad_heldx, ad_heldy);
-        } else {
-            if (!lb_onecanvas) {
-                lo_canvas = ao_m.uf_canvas();
-                ld_width = lo_canvas->Width();
-                ld_height = lo_canvas->Height();
+    const bool lb_record = ao_set.ib_redraw;
+    std::uint32_t li_next = 0; // first mass not moved yet
+    const auto lf_move = [&](std::uint32_t ai_upto) {
+        while (li_next < ai_upto) {
+            uo_mass* const lo_chunk = lo_records[li_next >> gi_bits];
+            uo_masswarm* const lo_warmchunk = lo_warm[li_next >> gi_bits];
+            const std::uint32_t li_end = std::min(ai_upto, (li_next | gi_mask) + 1);
+            for (; li_next < li_end; ++li_next) {
+                uo_mass& lo_m = lo_chunk[li_next & gi_mask];
+                // A deleted mass that a spring still holds is recorded too,
+                // so its lines see it stand still.
+                if (lb_record) {
+                    lo_warmchunk[li_next & gi_mask].record(lo_m);
+                }
+                if (!lo_m.ib_live) {
+                    continue;
+                }
+                if (&lo_m == ao_held) {
+                    lo_m.uf_setpos(ad_heldx, ad_heldy);
+                } else {
+                    if (!lb_onecanvas) {
+                        lo_canvas = lo_m.uf_canvas();
+                        ld_width = lo_canvas->Width();
+                        ld_height = lo_canvas->Height();
+                    }
+                    ao_state.ii_code = lo_m.uf_move(ao_set.io_in, ld_width, ld_height);
+                }
+                uf_autoreverse(ao_set, ao_state);
             }
-            ao_state.ii_code = ao_m.uf_move(ao_set.io_in, ld_width, ld_height);
         }
-        uf_autoreverse(ao_set, ao_state);
-    });
+    };
+    uo_steploops::springpass(lo_sstore, lo_records, lo_mstore.uf_size(), ao_state.id_phase,
+                             ao_set.id_amp / 2, ao_set.io_in.id_k, lf_move);
 }
 
 void uf_redraw(masses& ao_masses, springs& ao_springs) {

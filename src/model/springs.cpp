@@ -49,7 +49,7 @@ std::vector<std::shared_ptr<uo_spring>> springs::uf_springsof(const uo_mass& ao_
             la_found.push_back(uf_handle(li));
         }
         const uo_springcold& lo_cold = io_store->cold(li);
-        li = io_store->warm(li).ii_m1 == li_mass ? lo_cold.ii_next1 : lo_cold.ii_next2;
+        li = io_store->extra2(li).ii_m1 == li_mass ? lo_cold.ii_next1 : lo_cold.ii_next2;
     }
     // The lists hold the newest first.
     std::sort(la_found.begin(), la_found.end(),

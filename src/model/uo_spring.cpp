@@ -61,10 +61,11 @@ void uo_spring::uf_lastend(std::uint32_t ai_place, double& ad_x, double& ad_y) c
 
 void uo_spring::doforces(const uo_stepinputs& ao_in) {
     uo_springwarm& lo_warm = io_store->warm(ii_place);
-    uo_mass& lo_m1 = *uf_endrecord(lo_warm.ii_m1);
-    uo_mass& lo_m2 = *uf_endrecord(lo_warm.ii_m2);
-    io_store->io_masses->warm(lo_warm.ii_m1).record(lo_m1);
-    io_store->io_masses->warm(lo_warm.ii_m2).record(lo_m2);
+    const uo_springends& lo_ends = io_store->extra2(ii_place);
+    uo_mass& lo_m1 = *uf_endrecord(lo_ends.ii_m1);
+    uo_mass& lo_m2 = *uf_endrecord(lo_ends.ii_m2);
+    io_store->io_masses->warm(lo_ends.ii_m1).record(lo_m1);
+    io_store->io_masses->warm(lo_ends.ii_m2).record(lo_m2);
     lo_warm.ib_recorded = true;
     const double ld_length = uf_calclen(false);
     if (!(ld_length > 0)) {
@@ -90,12 +91,12 @@ void uo_spring::drawspring() {
     if (li_line == uo_canvas::gi_none) {
         return;
     }
-    const uo_springwarm& lo_warm = io_store->warm(ii_place);
-    const uo_mass& lo_m1 = *uf_endrecord(lo_warm.ii_m1);
-    const uo_mass& lo_m2 = *uf_endrecord(lo_warm.ii_m2);
+    const uo_springends& lo_ends = io_store->extra2(ii_place);
+    const uo_mass& lo_m1 = *uf_endrecord(lo_ends.ii_m1);
+    const uo_mass& lo_m2 = *uf_endrecord(lo_ends.ii_m2);
     double ld_lastx1 = 0, ld_lasty1 = 0, ld_lastx2 = 0, ld_lasty2 = 0;
-    uf_lastend(lo_warm.ii_m1, ld_lastx1, ld_lasty1);
-    uf_lastend(lo_warm.ii_m2, ld_lastx2, ld_lasty2);
+    uf_lastend(lo_ends.ii_m1, ld_lastx1, ld_lasty1);
+    uf_lastend(lo_ends.ii_m2, ld_lastx2, ld_lasty2);
     const uo_springcold& lo_cold = io_store->cold(ii_place);
     const double ld_tx = lo_cold.ii_tppx;
     const double ld_ty = lo_cold.ii_tppy;
@@ -187,8 +188,9 @@ std::int16_t uo_spring::uf_create(uo_canvas* apb_parent, const std::string& as_n
         return 0;
     }
     uo_springwarm& lo_warm = io_store->warm(ii_place);
-    lo_warm.ii_m1 = auo_mass1->ii_place;
-    lo_warm.ii_m2 = auo_mass2->ii_place;
+    uo_springends& lo_ends = io_store->extra2(ii_place);
+    lo_ends.ii_m1 = auo_mass1->ii_place;
+    lo_ends.ii_m2 = auo_mass2->ii_place;
     io_store->uf_replan();
     uo_springcold& lo_cold = io_store->cold(ii_place);
     lo_cold.ii_tppx = static_cast<std::int16_t>(uf_round(uf_twipsperpixelx()));
@@ -257,7 +259,7 @@ void uo_spring::unlink() {
         std::uint32_t* li_at = &io_store->ia_first[li_end];
         while (*li_at != gi_noplace && *li_at != ii_place) {
             uo_springcold& lo_cold = io_store->cold(*li_at);
-            li_at = io_store->warm(*li_at).ii_m1 == li_end ? &lo_cold.ii_next1 : &lo_cold.ii_next2;
+            li_at = io_store->extra2(*li_at).ii_m1 == li_end ? &lo_cold.ii_next1 : &lo_cold.ii_next2;
         }
         if (*li_at == ii_place) {
             uo_springcold& lo_cold = io_store->cold(ii_place);
@@ -278,10 +280,11 @@ void uo_spring::uf_destroy() {
         io_store->cold(ii_place).io_canvas->uf_remove(uf_objectname('s', Name()));
         lo_warm.io_line = uo_canvas::gi_none;
     }
-    if (lo_warm.ii_m1 != gi_noplace) {
+    uo_springends& lo_ends = io_store->extra2(ii_place);
+    if (lo_ends.ii_m1 != gi_noplace) {
         unlink();
-        lo_warm.ii_m1 = gi_noplace;
-        lo_warm.ii_m2 = gi_noplace;
+        lo_ends.ii_m1 = gi_noplace;
+        lo_ends.ii_m2 = gi_noplace;
         io_store->uf_replan();
     }
 }

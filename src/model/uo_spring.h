@@ -20,10 +20,13 @@
 
 namespace flumo {
 
-// What both the step and the redraw read of a spring: its ends (places in
-// the masses' store), its line and three flags.
-struct uo_springwarm {
+// A spring's ends: places in the masses' store (gi_noplace once it let go).
+struct uo_springends {
     std::uint32_t ii_m1 = gi_noplace, ii_m2 = gi_noplace;
+};
+
+// What the redraw reads of a spring besides its ends: its line and flags.
+struct uo_springwarm {
     std::int32_t io_line = uo_canvas::gi_none;
     bool ib_live = false;     // in its collection's walk (as the record's flag)
     bool ib_recorded = false; // a spring pass recorded its ends
@@ -51,7 +54,8 @@ struct uo_springforce {
 };
 
 class uo_spring;
-struct uo_springstore : uo_store<uo_spring, uo_springwarm, uo_springcold, uo_springforce> {
+struct uo_springstore
+    : uo_store<uo_spring, uo_springwarm, uo_springcold, uo_springforce, uo_springends> {
     // The store every spring's ends are places in. Set by the first spring;
     // a collection joins the masses of one collection only.
     std::shared_ptr<uo_massstore> io_masses;
@@ -174,8 +178,8 @@ private:
     friend void uf_redraw(masses&, springs&);
     friend struct uo_steploops;
 
-    std::uint32_t uf_m1() const { return io_store ? io_store->warm(ii_place).ii_m1 : gi_noplace; }
-    std::uint32_t uf_m2() const { return io_store ? io_store->warm(ii_place).ii_m2 : gi_noplace; }
+    std::uint32_t uf_m1() const { return io_store ? io_store->extra2(ii_place).ii_m1 : gi_noplace; }
+    std::uint32_t uf_m2() const { return io_store ? io_store->extra2(ii_place).ii_m2 : gi_noplace; }
     // K, rest length and flags; a spring outside any collection reads the
     // defaults and keeps nothing.
     const uo_springforce& uf_force() const;

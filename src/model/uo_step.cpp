@@ -340,10 +340,11 @@ void uo_steploops::plan(uo_springstore& ao_store, std::uint32_t ai_masses) {
     ao_store.ia_fullchunk.assign(li_chunks, 1);
     for (std::uint32_t li_place = 0; li_place < li_size; ++li_place) {
         const uo_springwarm& lo_e = ao_store.warm(li_place);
-        if (!lo_e.ib_live || lo_e.ii_m1 == gi_noplace) {
+        const uo_springends& lo_ends = ao_store.extra2(li_place);
+        if (!lo_e.ib_live || lo_ends.ii_m1 == gi_noplace) {
             ao_store.ia_fullchunk[li_place >> gi_bits] = 0;
         } else {
-            for (const std::uint32_t li_end : {lo_e.ii_m1, lo_e.ii_m2}) {
+            for (const std::uint32_t li_end : {lo_ends.ii_m1, lo_ends.ii_m2}) {
                 if (li_end < ai_masses) {
                     la_lastchunk[li_end] = static_cast<std::int32_t>(li_place >> gi_bits);
                 }
@@ -422,9 +423,11 @@ void uo_steploops::springpass(uo_springstore& ao_store, uo_mchunks ao_masses,
     const uo_springstore::uo_muscle* const la_muscles = ao_store.ia_muscles.data();
     const std::uint32_t* const la_chunkmuscles = ao_store.ia_chunkmuscles.data();
     const uo_springwarm* const* lo_warm = ao_store.uf_warmchunks();
+    const uo_springends* const* lo_endchunks = ao_store.uf_extra2chunks();
     uo_springforce* const* lo_force = ao_store.uf_extrachunks();
     for (std::uint32_t li_base = 0; li_base < li_size; li_base += gi_chunk) {
         const uo_springwarm* const lo_e = lo_warm[li_base >> gi_bits];
+        const uo_springends* const lo_ends = lo_endchunks[li_base >> gi_bits];
         uo_springforce* const lo_f = lo_force[li_base >> gi_bits];
         const std::uint32_t li_count = std::min(gi_chunk, li_size - li_base);
         // Muscles first: their rest lengths from the phase.
@@ -441,8 +444,8 @@ void uo_steploops::springpass(uo_springstore& ao_store, uo_mchunks ao_masses,
         if (ao_store.ia_fullchunk[li_base >> gi_bits]) {
             li_n = li_count;
             for (std::uint32_t li = 0; li < li_n; ++li) {
-                la_m1[li] = &uf_record(ao_masses, lo_e[li].ii_m1);
-                la_m2[li] = &uf_record(ao_masses, lo_e[li].ii_m2);
+                la_m1[li] = &uf_record(ao_masses, lo_ends[li].ii_m1);
+                la_m2[li] = &uf_record(ao_masses, lo_ends[li].ii_m2);
             }
 #if defined(__x86_64__)
             if (gi_impulsewidth == 4) {
@@ -454,10 +457,10 @@ void uo_steploops::springpass(uo_springstore& ao_store, uo_mchunks ao_masses,
             la_places = la_at;
             for (std::uint32_t li = 0; li < li_count; ++li) {
                 // A spring that let go pushes nothing.
-                if (lo_e[li].ib_live && lo_e[li].ii_m1 != gi_noplace) {
+                if (lo_e[li].ib_live && lo_ends[li].ii_m1 != gi_noplace) {
                     la_at[li_n] = li;
-                    la_m1[li_n] = &uf_record(ao_masses, lo_e[li].ii_m1);
-                    la_m2[li_n] = &uf_record(ao_masses, lo_e[li].ii_m2);
+                    la_m1[li_n] = &uf_record(ao_masses, lo_ends[li].ii_m1);
+                    la_m2[li_n] = &uf_record(ao_masses, lo_ends[li].ii_m2);
                     ++li_n;
                 }
             }
@@ -647,26 +650,29 @@ void uf_redraw(masses& ao_masses, springs& ao_springs) {
 
     // Lines: a spring made under twips per pixel other than the screen's
     // now, or one no spring pass has seen yet, makes its own test.
-    uo_springwarm* const* lo_ends = lo_sstore.uf_warmchunks();
+    uo_springwarm* const* lo_warms = lo_sstore.uf_warmchunks();
+    uo_springends* const* lo_endchunks = lo_sstore.uf_extra2chunks();
     uo_canvas* const lo_linecanvas = lo_sstore.ib_onecanvas ? lo_sstore.io_canvas : nullptr;
     const bool lb_commonnow = lo_sstore.ii_tppx == li_sx && lo_sstore.ii_tppy == li_sy;
     const std::uint32_t li_springs = lo_sstore.uf_size();
     for (std::uint32_t li_base = 0; li_base < li_springs; li_base += gi_chunk) {
-        const uo_springwarm* lo_chunk = lo_ends[li_base >> gi_bits];
+        const uo_springwarm* lo_chunk = lo_warms[li_base >> gi_bits];
+        const uo_springends* lo_endchunk = lo_endchunks[li_base >> gi_bits];
         const std::uint32_t li_count = std::min(gi_chunk, li_springs - li_base);
         for (std::uint32_t li = 0; li < li_count; ++li) {
             const uo_springwarm& lo_s = lo_chunk[li];
+            const uo_springends& lo_e = lo_endchunk[li];
             if (!lo_s.ib_live) {
                 continue;
             }
             const std::uint32_t li_place = li_base + li;
             if (!(lb_commonnow && lo_s.ib_commontpp && lo_s.ib_recorded) ||
-                lo_s.ii_m1 == gi_noplace) {
+                lo_e.ii_m1 == gi_noplace) {
                 lo_sstore.hot(li_place).drawspring();
                 continue;
             }
-            const uo_massstore::uo_moved& lo_end1 = la_moved[lo_s.ii_m1];
-            const uo_massstore::uo_moved& lo_end2 = la_moved[lo_s.ii_m2];
+            const uo_massstore::uo_moved& lo_end1 = la_moved[lo_e.ii_m1];
+            const uo_massstore::uo_moved& lo_end2 = la_moved[lo_e.ii_m2];
             if (!((lo_end1.ii_flags | lo_end2.ii_flags) & gi_lines)) {
                 continue;
             }

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstddef>
+#include <utility>
 #include <cmath>
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -191,16 +192,19 @@ __attribute__((target("avx2"))) void uf_impulsesavx2(
     uf_impulses1(lj, ai_n, aa_at, aa_m1, aa_m2, ao_e, ao_f, ad_k, aa_ix, aa_iy, aa_pushes);
 }
 
-// A full chunk (every place a live spring with both ends, aa_m1/aa_m2 its
-// ends' records), four at a time: a centre comes in as one 128-bit load of
-// x and y, and a spring's K and rest length as half of one 256-bit load.
-// Same arithmetic, same rounding as above.
+// A full chunk (every place a live spring with both ends), four at a time,
+// the ends' records found from their places (ao_masses + place): a centre
+// comes in as one 128-bit load of x and y, and a spring's K and rest length
+// as half of one 256-bit load. Same arithmetic, same rounding as above.
+// ao_nextf and ao_nexte, the next chunk's forces and ends, are fetched into
+// the cache on the way.
 __attribute__((target("avx2"))) void uf_fullchunkavx2(
-    std::uint32_t ai_n, const uo_springwarm* ao_e, uo_springforce* ao_f, double ad_k,
-    uo_mass* const* aa_m1, uo_mass* const* aa_m2, double* aa_ix, double* aa_iy,
-    std::uint8_t* aa_pushes) {
+    std::uint32_t ai_n, const uo_springends* ao_ends, const uo_springwarm* ao_e,
+    uo_springforce* ao_f, const uo_mass* ao_masses, double ad_k, double* aa_ix, double* aa_iy,
+    std::uint8_t* aa_pushes, const uo_springforce* ao_nextf, const uo_springends* ao_nexte) {
     static_assert(sizeof(uo_springforce) == 2 * sizeof(double) &&
                   offsetof(uo_springforce, id_freelength) == sizeof(double));
+    static_assert(sizeof(uo_springends) == 8);
     const __m256i ld_common = _mm256_set1_epi64x(std::bit_cast<std::int64_t>(ad_k));
     // (x, y) of two centres side by side, the first in the low half (id_y
     // follows id_x in the record).
@@ -208,12 +212,26 @@ __attribute__((target("avx2"))) void uf_fullchunkavx2(
     _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&(a)->id_x)), _mm_loadu_pd(&(b)->id_x), 1)
     std::uint32_t lj = 0;
     for (; lj + 4 <= ai_n; lj += 4) {
+        // Four springs' forces fill a cache line, eight springs' ends.
+        __builtin_prefetch(ao_nextf + lj, 1);
+        if ((lj & 7) == 0) {
+            __builtin_prefetch(ao_nexte + lj);
+        }
+        const uo_springends* const lo_s = ao_ends + lj;
+        const uo_mass* const lo_a0 = ao_masses + lo_s[0].ii_m1;
+        const uo_mass* const lo_a1 = ao_masses + lo_s[1].ii_m1;
+        const uo_mass* const lo_a2 = ao_masses + lo_s[2].ii_m1;
+        const uo_mass* const lo_a3 = ao_masses + lo_s[3].ii_m1;
+        const uo_mass* const lo_b0 = ao_masses + lo_s[0].ii_m2;
+        const uo_mass* const lo_b1 = ao_masses + lo_s[1].ii_m2;
+        const uo_mass* const lo_b2 = ao_masses + lo_s[2].ii_m2;
+        const uo_mass* const lo_b3 = ao_masses + lo_s[3].ii_m2;
         // Springs 0 and 2 in one register, 1 and 3 in another; unpacking
         // gives x and y of all four in order.
-        const __m256d ld_a02 = FLUMO_PAIR(aa_m1[lj], aa_m1[lj + 2]);
-        const __m256d ld_a13 = FLUMO_PAIR(aa_m1[lj + 1], aa_m1[lj + 3]);
-        const __m256d ld_b02 = FLUMO_PAIR(aa_m2[lj], aa_m2[lj + 2]);
-        const __m256d ld_b13 = FLUMO_PAIR(aa_m2[lj + 1], aa_m2[lj + 3]);
+        const __m256d ld_a02 = FLUMO_PAIR(lo_a0, lo_a2);
+        const __m256d ld_a13 = FLUMO_PAIR(lo_a1, lo_a3);
+        const __m256d ld_b02 = FLUMO_PAIR(lo_b0, lo_b2);
+        const __m256d ld_b13 = FLUMO_PAIR(lo_b1, lo_b3);
         const __m256d ld_x1 = _mm256_unpacklo_pd(ld_a02, ld_a13);
         const __m256d ld_y1 = _mm256_unpackhi_pd(ld_a02, ld_a13);
         const __m256d ld_x2 = _mm256_unpacklo_pd(ld_b02, ld_b13);
@@ -249,7 +267,15 @@ __attribute__((target("avx2"))) void uf_fullchunkavx2(
             aa_pushes[lj + li] = static_cast<std::uint8_t>((li_pushes >> li) & 1);
         }
     }
-    uf_impulses1(lj, ai_n, gi_every.data(), aa_m1, aa_m2, ao_e, ao_f, ad_k, aa_ix, aa_iy, aa_pushes);
+    // The last few one at a time.
+    uo_mass* la_m1[4];
+    uo_mass* la_m2[4];
+    for (std::uint32_t li = lj; li < ai_n; ++li) {
+        la_m1[li - lj] = const_cast<uo_mass*>(ao_masses + ao_ends[li].ii_m1);
+        la_m2[li - lj] = const_cast<uo_mass*>(ao_masses + ao_ends[li].ii_m2);
+    }
+    uf_impulses1(0, ai_n - lj, gi_every.data() + lj, la_m1, la_m2, ao_e, ao_f, ad_k, aa_ix + lj,
+                 aa_iy + lj, aa_pushes + lj);
 }
 #undef FLUMO_PAIR
 
@@ -321,11 +347,52 @@ void uf_impulses(std::uint32_t ai_n, const std::uint32_t* aa_at, uo_mass* const*
 
 } // namespace
 
+// Adds each spring's impulse to its ends' velocities, in spring order (the
+// first end loses it, the second gains it). af_ends(j) gives spring j's
+// two records. The velocity of the first end of the latest springs stays
+// in registers while the next springs start at the same mass (a mass's
+// springs tend to follow one another); every mass still takes its
+// impulses in spring order, so the sums are the same.
+template <class G>
+inline void uf_addimpulses(std::uint32_t ai_n, const std::uint8_t* aa_pushes, const double* aa_ix,
+                           const double* aa_iy, G af_ends) {
+    uo_mass* lo_kept = nullptr;
+    double ld_vx = 0, ld_vy = 0;
+    for (std::uint32_t lj = 0; lj < ai_n; ++lj) {
+        if (!aa_pushes[lj]) {
+            continue;
+        }
+        const auto [lo_m1, lo_m2] = af_ends(lj);
+        if (lo_m1 != lo_kept) {
+            if (lo_kept) {
+                lo_kept->id_velX = ld_vx;
+                lo_kept->id_velY = ld_vy;
+            }
+            lo_kept = lo_m1;
+            ld_vx = lo_m1->id_velX;
+            ld_vy = lo_m1->id_velY;
+        }
+        ld_vx -= aa_ix[lj];
+        ld_vy -= aa_iy[lj];
+        if (lo_m2 == lo_kept) {
+            ld_vx += aa_ix[lj];
+            ld_vy += aa_iy[lj];
+        } else {
+            lo_m2->id_velX += aa_ix[lj];
+            lo_m2->id_velY += aa_iy[lj];
+        }
+    }
+    if (lo_kept) {
+        lo_kept->id_velX = ld_vx;
+        lo_kept->id_velY = ld_vy;
+    }
+}
+
 // The step's loops over the records (a friend of the records).
 struct uo_steploops {
     static void plan(uo_springstore& ao_store, std::uint32_t ai_masses);
     template <class F>
-    static void springpass(uo_springstore& ao_store, uo_mchunks ao_masses,
+    static void springpass(uo_springstore& ao_store, uo_mass* ao_masses,
                            std::uint32_t ai_masses, double ad_angle, double ad_magnitude,
                            double ad_k, F af_massesready);
 };
@@ -381,7 +448,7 @@ void uo_steploops::plan(uo_springstore& ao_store, std::uint32_t ai_masses) {
 // exactly as scalar ones do, and no multiply-add is formed); then the
 // velocities, in order.
 template <class F>
-void uo_steploops::springpass(uo_springstore& ao_store, uo_mchunks ao_masses,
+void uo_steploops::springpass(uo_springstore& ao_store, uo_mass* ao_masses,
                               std::uint32_t ai_masses, double ad_angle, double ad_magnitude,
                               double ad_k, F af_massesready) {
     // Per chunk, the springs that push: their place in the chunk and their
@@ -440,70 +507,51 @@ void uo_steploops::springpass(uo_springstore& ao_store, uo_mchunks ao_masses,
         }
         const std::uint32_t* la_places = gi_every.data();
         std::uint32_t li_n = 0;
-        bool lb_done = false; // impulses worked out already
+        // Impulses worked out already, with the ends read straight from
+        // their records (no lists of them).
+        bool lb_flat = false;
         if (ao_store.ia_fullchunk[li_base >> gi_bits]) {
             li_n = li_count;
-            for (std::uint32_t li = 0; li < li_n; ++li) {
-                la_m1[li] = &uf_record(ao_masses, lo_ends[li].ii_m1);
-                la_m2[li] = &uf_record(ao_masses, lo_ends[li].ii_m2);
-            }
 #if defined(__x86_64__)
             if (gi_impulsewidth == 4) {
-                uf_fullchunkavx2(li_n, lo_e, lo_f, ad_k, la_m1, la_m2, la_ix, la_iy, la_pushes);
-                lb_done = true;
+                // The next chunk's forces and ends are asked for while this
+                // one is worked out, so that a World too big for the cache
+                // does not wait for memory at each of their lines.
+                const std::uint32_t li_next =
+                    std::min((li_base >> gi_bits) + 1, (li_size - 1) >> gi_bits);
+                uf_fullchunkavx2(li_n, lo_ends, lo_e, lo_f, ao_masses, ad_k, la_ix, la_iy,
+                                 la_pushes, lo_force[li_next], lo_endchunks[li_next]);
+                lb_flat = true;
             }
 #endif
+            for (std::uint32_t li = 0; !lb_flat && li < li_n; ++li) {
+                la_m1[li] = ao_masses + lo_ends[li].ii_m1;
+                la_m2[li] = ao_masses + lo_ends[li].ii_m2;
+            }
         } else {
             la_places = la_at;
             for (std::uint32_t li = 0; li < li_count; ++li) {
                 // A spring that let go pushes nothing.
                 if (lo_e[li].ib_live && lo_ends[li].ii_m1 != gi_noplace) {
                     la_at[li_n] = li;
-                    la_m1[li_n] = &uf_record(ao_masses, lo_ends[li].ii_m1);
-                    la_m2[li_n] = &uf_record(ao_masses, lo_ends[li].ii_m2);
+                    la_m1[li_n] = ao_masses + lo_ends[li].ii_m1;
+                    la_m2[li_n] = ao_masses + lo_ends[li].ii_m2;
                     ++li_n;
                 }
             }
         }
 
-        if (!lb_done) {
+        if (!lb_flat) {
             uf_impulses(li_n, la_places, la_m1, la_m2, lo_e, lo_f, ad_k, la_ix, la_iy, la_pushes);
         }
 
-        // The velocity of the first end of the latest springs stays in
-        // registers while the next springs start at the same mass (a mass's
-        // springs tend to follow one another); every mass still takes its
-        // impulses in spring order, so the sums are the same.
-        uo_mass* lo_kept = nullptr;
-        double ld_vx = 0, ld_vy = 0;
-        for (std::uint32_t lj = 0; lj < li_n; ++lj) {
-            if (!la_pushes[lj]) {
-                continue;
-            }
-            uo_mass* const lo_m1 = la_m1[lj];
-            uo_mass* const lo_m2 = la_m2[lj];
-            if (lo_m1 != lo_kept) {
-                if (lo_kept) {
-                    lo_kept->id_velX = ld_vx;
-                    lo_kept->id_velY = ld_vy;
-                }
-                lo_kept = lo_m1;
-                ld_vx = lo_m1->id_velX;
-                ld_vy = lo_m1->id_velY;
-            }
-            ld_vx -= la_ix[lj];
-            ld_vy -= la_iy[lj];
-            if (lo_m2 == lo_kept) {
-                ld_vx += la_ix[lj];
-                ld_vy += la_iy[lj];
-            } else {
-                lo_m2->id_velX += la_ix[lj];
-                lo_m2->id_velY += la_iy[lj];
-            }
-        }
-        if (lo_kept) {
-            lo_kept->id_velX = ld_vx;
-            lo_kept->id_velY = ld_vy;
+        if (lb_flat) {
+            uf_addimpulses(li_n, la_pushes, la_ix, la_iy, [&](std::uint32_t aj) {
+                return std::pair{ao_masses + lo_ends[aj].ii_m1, ao_masses + lo_ends[aj].ii_m2};
+            });
+        } else {
+            uf_addimpulses(li_n, la_pushes, la_ix, la_iy,
+                           [&](std::uint32_t aj) { return std::pair{la_m1[aj], la_m2[aj]}; });
         }
         af_massesready(ao_store.ia_massready[li_base >> gi_bits]);
     }
@@ -581,7 +629,7 @@ void uf_step(masses& ao_masses, springs& ao_springs, const uo_stepsettings& ao_s
             }
         }
     };
-    uo_steploops::springpass(lo_sstore, lo_records, lo_mstore.uf_size(), ao_state.id_phase,
+    uo_steploops::springpass(lo_sstore, lo_mstore.uf_hotbase(), lo_mstore.uf_size(), ao_state.id_phase,
                              ao_set.id_amp / 2, ao_set.io_in.id_k, lf_move);
 }
 

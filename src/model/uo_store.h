@@ -4,6 +4,9 @@
 // so a record's address is stable for the store's life and a handle to an
 // element is a plain pointer into it (shared with the store's own
 // ownership: a handle keeps the whole store alive, never a single record).
+// The hot records of all chunks lie one after another at one reserved range
+// of addresses (model/uo_reserved.h), so the step finds record n at
+// uf_hotbase() + n.
 //
 // Four arrays per chunk, by what touches them:
 //   hot   (T) the element's own record, which handles point to;
@@ -17,6 +20,8 @@
 #include <memory>
 #include <vector>
 
+#include "model/uo_reserved.h"
+
 namespace flumo {
 
 // A place number that names no place: a spring's end that was let go of.
@@ -29,11 +34,17 @@ public:
     static constexpr std::uint32_t gi_bits = 10;
     static constexpr std::uint32_t gi_chunk = 1u << gi_bits;
     static constexpr std::uint32_t gi_mask = gi_chunk - 1;
+    // Places a store can hold: the address space its hot records reserve.
+    static constexpr std::size_t gi_most = std::size_t{1} << 26;
 
-    T& hot(std::uint32_t ai_place) { return io_hot[ai_place >> gi_bits][ai_place & gi_mask]; }
-    const T& hot(std::uint32_t ai_place) const {
-        return io_hot[ai_place >> gi_bits][ai_place & gi_mask];
-    }
+    uo_store() = default;
+    uo_store(const uo_store&) = delete;
+    uo_store& operator=(const uo_store&) = delete;
+
+    T& hot(std::uint32_t ai_place) { return io_hot.data()[ai_place]; }
+    const T& hot(std::uint32_t ai_place) const { return io_hot.data()[ai_place]; }
+    // Record 0; record n is at uf_hotbase() + n (null before the first grow).
+    T* uf_hotbase() const { return io_hot.data(); }
     W& warm(std::uint32_t ai_place) { return io_warm[ai_place >> gi_bits][ai_place & gi_mask]; }
     X& extra(std::uint32_t ai_place) {
         return io_extra[ai_place >> gi_bits][ai_place & gi_mask];
@@ -64,13 +75,13 @@ public:
     // Makes places below ai_size usable; the new ones are default records
     // (holes).
     void grow(std::uint32_t ai_size) {
-        while (io_hot.size() * gi_chunk < ai_size) {
-            io_hot.push_back(std::make_unique<T[]>(gi_chunk));
+        while (ia_hot.size() * gi_chunk < ai_size) {
+            io_hot.grow((ia_hot.size() + 1) * gi_chunk);
             io_warm.push_back(std::make_unique<W[]>(gi_chunk));
             io_cold.push_back(std::make_unique<C[]>(gi_chunk));
             io_extra.push_back(std::make_unique<X[]>(gi_chunk));
             io_extra2.push_back(std::make_unique<Y[]>(gi_chunk));
-            ia_hot.push_back(io_hot.back().get());
+            ia_hot.push_back(io_hot.data() + (ia_hot.size() * gi_chunk));
             ia_extra.push_back(io_extra.back().get());
             ia_extra2.push_back(io_extra2.back().get());
             ia_warm.push_back(io_warm.back().get());
@@ -106,7 +117,7 @@ public:
     }
 
 private:
-    std::vector<std::unique_ptr<T[]>> io_hot;
+    uo_reservedarray<T> io_hot{gi_most};
     std::vector<std::unique_ptr<W[]>> io_warm;
     std::vector<std::unique_ptr<C[]>> io_cold;
     std::vector<std::unique_ptr<X[]>> io_extra;

@@ -242,7 +242,6 @@ void BM_headless_step(benchmark::State& ao_state) {
         ao_state.SkipWithError("the cloth did not load");
         return;
     }
-    lo_world.ib_shown = false; // as a headless run steps
     std::int16_t li_code = 0;
     // Into motion first: the first steps of a cloth at rest are not typical.
     for (int li_step = 0; li_step < 20; ++li_step) {

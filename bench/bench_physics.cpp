@@ -467,9 +467,8 @@ void step(benchmark::State& ao_state) {
 struct modelphysics {
     cloth& io_cloth;
     void step() {
-        uo_stepsettings lo_set = io_cloth.io_set;
-        lo_set.ib_redraw = false; // as a headless run steps
-        uf_step(io_cloth.io_masses, io_cloth.io_springs, lo_set, io_cloth.io_state, nullptr, 0, 0);
+        uf_step(io_cloth.io_masses, io_cloth.io_springs, io_cloth.io_set, io_cloth.io_state,
+                nullptr, 0, 0);
     }
 };
 struct plainphysics {

@@ -56,8 +56,7 @@ uo_motion uf_motion(const w_main& ao_main, const uo_mass& ao_mass) {
 void setmotion(w_main& ao_main, uo_mass& ao_mass, const uo_motion& ao_motion) {
     ao_mass.id_x = ao_motion.id_x;
     ao_mass.id_y = ao_motion.id_y;
-    ao_mass.id_oldx = ao_motion.id_oldx;
-    ao_mass.id_oldy = ao_motion.id_oldy;
+    ao_mass.uf_setold(ao_motion.id_oldx, ao_motion.id_oldy);
     ao_mass.id_velX = ao_motion.id_velX;
     ao_mass.id_velY = ao_motion.id_velY;
     if (ao_mass.uf_shape() != uo_canvas::gi_none) {

@@ -13,6 +13,9 @@ const std::string gs_noname;
 } // namespace
 
 std::int16_t uo_mass::MoveMass(const uo_stepinputs& ao_in) {
+    // A move outside a step leaves the centre at the latest spring pass
+    // where it was.
+    io_store->keepold(ii_place);
     const uo_canvas* lo_canvas = uf_canvas();
     return uf_move(ao_in, lo_canvas->Width(), lo_canvas->Height());
 }
@@ -58,6 +61,14 @@ void uo_mass::drawmass() {
         const double ld_half = ii_size / 2.0;
         uf_canvas()->setcirclepos(li_shape, uf_single(id_x - ld_half), uf_single(id_y - ld_half));
     }
+}
+
+void uo_mass::uf_setold(double ad_x, double ad_y) {
+    if (io_store) {
+        io_store->keepold(ii_place);
+    }
+    id_oldx = ad_x;
+    id_oldy = ad_y;
 }
 
 std::int16_t uo_mass::uf_setpos(double ad_x, double ad_y) {

@@ -39,14 +39,12 @@ struct uo_keycold {
 
 class uo_mass;
 
-// What the redraw reads of a mass besides its record: the centre at the
-// latest spring pass, which the springs' lines compare with the centre now,
-// and the circle's handle.
+// What the redraw reads of a mass besides its record: the circle's handle,
+// and where to find the centre at the latest spring pass when that is not
+// the record's old centre (see uo_massstore::ia_apart).
 struct uo_masswarm {
-    double id_lastx = 0, id_lasty = 0;
     std::int32_t io_shape = uo_canvas::gi_none;
-
-    void record(const uo_mass& ao_mass);
+    std::int32_t ii_apart = -1; // index in ia_apart, or -1
 };
 
 struct uo_masscold {
@@ -68,6 +66,27 @@ struct uo_massstore : uo_store<uo_mass, uo_masswarm, uo_masscold> {
         std::uint8_t ii_flags;
     };
     std::vector<uo_moved> ia_moved;
+
+    // The centre of each mass at the latest spring pass, which the lines'
+    // redraw compares with the centre now. A step moves every mass it does
+    // not hold right after that pass, starting from that very centre, so
+    // then it is the old centre (id_oldx, id_oldy) and nothing is kept for
+    // it. Kept apart, for the few masses where the two differ: the held
+    // mass, a deleted mass that does not move, one whose old centre was set
+    // from outside (an undo) or moved by MoveMass alone. The step starts
+    // the list afresh.
+    struct uo_last {
+        std::uint32_t ii_place;
+        double id_x, id_y;
+    };
+    std::vector<uo_last> ia_apart;
+    // Records (ad_x, ad_y) as the centre at the latest spring pass.
+    void setlast(std::uint32_t ai_place, double ad_x, double ad_y);
+    // Keeps the present old centre as the one at the latest spring pass,
+    // before something else than a step changes it.
+    void keepold(std::uint32_t ai_place);
+    void uf_last(std::uint32_t ai_place, double& ad_x, double& ad_y) const;
+    void clearapart();
     // The canvas of every mass made so far, or null when they differ (or
     // none was made).
     uo_canvas* io_canvas = nullptr;
@@ -105,6 +124,11 @@ public:
     // Moves the circle only when the centre entered another pixel since
     // (id_oldx, id_oldy).
     void drawmass();
+
+    // Sets the centre at the start of the latest move (an undo puts it
+    // back); the lines' redraw still compares with the centre at the
+    // latest spring pass.
+    void uf_setold(double ad_x, double ad_y);
 
     // Places the centre, applies the wall rule and redraws. Gives 1.
     std::int16_t uf_setpos(double ad_x, double ad_y);
@@ -166,9 +190,39 @@ private:
     bool ib_live = false; // in its collection's walk
 };
 
-inline void uo_masswarm::record(const uo_mass& ao_mass) {
-    id_lastx = ao_mass.id_x;
-    id_lasty = ao_mass.id_y;
+inline void uo_massstore::setlast(std::uint32_t ai_place, double ad_x, double ad_y) {
+    std::int32_t& li_apart = warm(ai_place).ii_apart;
+    if (li_apart < 0) {
+        li_apart = static_cast<std::int32_t>(ia_apart.size());
+        ia_apart.push_back({ai_place, ad_x, ad_y});
+    } else {
+        ia_apart[static_cast<std::size_t>(li_apart)] = {ai_place, ad_x, ad_y};
+    }
+}
+
+inline void uo_massstore::keepold(std::uint32_t ai_place) {
+    if (warm(ai_place).ii_apart < 0) {
+        const uo_mass& lo_mass = hot(ai_place);
+        setlast(ai_place, lo_mass.id_oldx, lo_mass.id_oldy);
+    }
+}
+
+inline void uo_massstore::uf_last(std::uint32_t ai_place, double& ad_x, double& ad_y) const {
+    const std::int32_t li_apart = warm(ai_place).ii_apart;
+    if (li_apart >= 0) {
+        ad_x = ia_apart[static_cast<std::size_t>(li_apart)].id_x;
+        ad_y = ia_apart[static_cast<std::size_t>(li_apart)].id_y;
+    } else {
+        ad_x = hot(ai_place).id_oldx;
+        ad_y = hot(ai_place).id_oldy;
+    }
+}
+
+inline void uo_massstore::clearapart() {
+    for (const uo_last& lo_last : ia_apart) {
+        warm(lo_last.ii_place).ii_apart = -1;
+    }
+    ia_apart.clear();
 }
 
 inline std::int16_t uo_mass::uf_move(const uo_stepinputs& ao_in, float ad_width,

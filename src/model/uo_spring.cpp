@@ -50,9 +50,7 @@ std::shared_ptr<uo_mass> uo_spring::uf_end(std::uint32_t ai_place) const {
 
 void uo_spring::uf_lastend(std::uint32_t ai_place, double& ad_x, double& ad_y) const {
     if (io_store->warm(ii_place).ib_recorded) {
-        const uo_masswarm& lo_last = io_store->io_masses->warm(ai_place);
-        ad_x = lo_last.id_lastx;
-        ad_y = lo_last.id_lasty;
+        io_store->io_masses->uf_last(ai_place, ad_x, ad_y);
     } else {
         ad_x = 0;
         ad_y = 0;
@@ -64,8 +62,8 @@ void uo_spring::doforces(const uo_stepinputs& ao_in) {
     const uo_springends& lo_ends = io_store->extra2(ii_place);
     uo_mass& lo_m1 = *uf_endrecord(lo_ends.ii_m1);
     uo_mass& lo_m2 = *uf_endrecord(lo_ends.ii_m2);
-    io_store->io_masses->warm(lo_ends.ii_m1).record(lo_m1);
-    io_store->io_masses->warm(lo_ends.ii_m2).record(lo_m2);
+    io_store->io_masses->setlast(lo_ends.ii_m1, lo_m1.id_x, lo_m1.id_y);
+    io_store->io_masses->setlast(lo_ends.ii_m2, lo_m2.id_x, lo_m2.id_y);
     lo_warm.ib_recorded = true;
     const double ld_length = uf_calclen(false);
     if (!(ld_length > 0)) {

@@ -82,6 +82,7 @@ void uf_stepeach(masses& ao_masses, springs& ao_springs, const uo_stepsettings& 
                  uo_stepstate& ao_state, const uo_mass* ao_held, double ad_heldx,
                  double ad_heldy) {
     const double ld_magnitude = ao_set.id_amp / 2;
+    ao_masses.uf_store().clearapart(); // each spring records its ends afresh
     for (const auto& lo_spring : ao_springs.NewEnum()) {
         lo_spring->uf_tense(ao_state.id_phase, ld_magnitude);
         lo_spring->doforces(ao_set.io_in);
@@ -586,36 +587,37 @@ void uf_step(masses& ao_masses, springs& ao_springs, const uo_stepsettings& ao_s
     }
 
     // Masses, in walk order, each as soon as the spring pass is done with
-    // it. Each records where it stood during the spring pass (the springs'
-    // redraw compares with it) when a redraw follows, then moves, or, when
-    // held, stands at the pointer. The held mass makes no wall code, so the
-    // rule after it sees the code of the mass moved last.
+    // it: it moves, or, when held, stands at the pointer. The held mass
+    // makes no wall code, so the rule after it sees the code of the mass
+    // moved last. A mass that moves starts from where it stood during the
+    // spring pass, so its old centre is the one the lines' redraw compares
+    // with; only the held mass and deleted ones (which stand still) keep
+    // that centre apart.
+    lo_mstore.clearapart();
     uo_mass* const* lo_records = lo_mstore.uf_hotchunks();
-    uo_masswarm* const* lo_warm = lo_mstore.uf_warmchunks();
     // The walls come from the canvas's size, read once when every mass is
     // on one canvas.
     const uo_canvas* lo_canvas = lo_mstore.io_canvas;
     const bool lb_onecanvas = lo_mstore.ib_onecanvas && lo_canvas;
     float ld_width = lb_onecanvas ? lo_canvas->Width() : 0;
     float ld_height = lb_onecanvas ? lo_canvas->Height() : 0;
-    const bool lb_record = ao_set.ib_redraw;
     std::uint32_t li_next = 0; // first mass not moved yet
     const auto lf_move = [&](std::uint32_t ai_upto) {
         while (li_next < ai_upto) {
             uo_mass* const lo_chunk = lo_records[li_next >> gi_bits];
-            uo_masswarm* const lo_warmchunk = lo_warm[li_next >> gi_bits];
             const std::uint32_t li_end = std::min(ai_upto, (li_next | gi_mask) + 1);
             for (; li_next < li_end; ++li_next) {
                 uo_mass& lo_m = lo_chunk[li_next & gi_mask];
-                // A deleted mass that a spring still holds is recorded too,
-                // so its lines see it stand still.
-                if (lb_record) {
-                    lo_warmchunk[li_next & gi_mask].record(lo_m);
-                }
                 if (!lo_m.ib_live) {
+                    // A deleted mass that a spring still holds stands still
+                    // for its lines.
+                    if (lo_m.id_x != lo_m.id_oldx || lo_m.id_y != lo_m.id_oldy) {
+                        lo_mstore.setlast(li_next, lo_m.id_x, lo_m.id_y);
+                    }
                     continue;
                 }
                 if (&lo_m == ao_held) {
+                    lo_mstore.setlast(li_next, lo_m.id_x, lo_m.id_y);
                     lo_m.uf_setpos(ad_heldx, ad_heldy);
                 } else {
                     if (!lb_onecanvas) {
@@ -667,7 +669,16 @@ void uf_redraw(masses& ao_masses, springs& ao_springs) {
     uo_masswarm* const* lo_warm = lo_mstore.uf_warmchunks();
     uo_canvas* const lo_circlecanvas = lo_mstore.ib_onecanvas ? lo_mstore.io_canvas : nullptr;
     uf_eachrecord(lo_mstore, [&](const uo_mass& ao_m, std::uint32_t ai_place) {
-        const uo_masswarm& lo_last = lo_warm[ai_place >> gi_bits][ai_place & gi_mask];
+        const uo_masswarm& lo_warmrecord = lo_warm[ai_place >> gi_bits][ai_place & gi_mask];
+        // The centre at the latest spring pass: mostly the old centre.
+        struct {
+            double id_lastx, id_lasty;
+        } lo_last{ao_m.id_oldx, ao_m.id_oldy};
+        if (lo_warmrecord.ii_apart >= 0) {
+            const uo_massstore::uo_last& lo_apart =
+                lo_mstore.ia_apart[static_cast<std::size_t>(lo_warmrecord.ii_apart)];
+            lo_last = {lo_apart.id_x, lo_apart.id_y};
+        }
         const std::int64_t li_cx = uf_round(ao_m.id_x / ld_tx);
         const std::int64_t li_cy = uf_round(ao_m.id_y / ld_ty);
         const bool lb_circle =
@@ -687,11 +698,11 @@ void uf_redraw(masses& ao_masses, springs& ao_springs) {
                                                         (lb_lines ? gi_lines : 0))};
         // The circle moves here and now: no line reads it, so the canvas
         // ends up as after the lines and then the circles.
-        if (lb_circle && ao_m.ib_live && lo_last.io_shape != uo_canvas::gi_none) {
+        if (lb_circle && ao_m.ib_live && lo_warmrecord.io_shape != uo_canvas::gi_none) {
             const double ld_half = ao_m.ii_size / 2.0;
             uo_canvas* lo_canvas =
                 lo_circlecanvas ? lo_circlecanvas : lo_mstore.cold(ai_place).io_canvas;
-            lo_canvas->setcirclepos(lo_last.io_shape, uf_single(ao_m.id_x - ld_half),
+            lo_canvas->setcirclepos(lo_warmrecord.io_shape, uf_single(ao_m.id_x - ld_half),
                                     uf_single(ao_m.id_y - ld_half));
         }
     });

@@ -17,10 +17,6 @@ struct uo_stepsettings {
     uo_stepinputs io_in;          // gravity, its sign, drag, common K (already / 1000)
     double id_amp = 0.25;         // muscle drive, 0 to 1
     bool ib_autoreverse = true;
-    // A redraw (uf_redraw) follows the step: every mass records where it
-    // stood for it. A run that shows nothing leaves that out; the numbers
-    // are the same.
-    bool ib_redraw = true;
 };
 
 // What a step changes besides the masses and springs; kept by the World.

@@ -46,6 +46,9 @@ public:
     // Record 0; record n is at uf_hotbase() + n (null before the first grow).
     T* uf_hotbase() const { return io_hot.data(); }
     W& warm(std::uint32_t ai_place) { return io_warm[ai_place >> gi_bits][ai_place & gi_mask]; }
+    const W& warm(std::uint32_t ai_place) const {
+        return io_warm[ai_place >> gi_bits][ai_place & gi_mask];
+    }
     X& extra(std::uint32_t ai_place) {
         return io_extra[ai_place >> gi_bits][ai_place & gi_mask];
     }

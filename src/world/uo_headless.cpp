@@ -183,7 +183,6 @@ int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostr
 
     // One run of Play: the wall code starts at 0 and is carried from step
     // to step; the canvas objects are not moved, which changes no number.
-    lo_world.ib_shown = false;
     const auto lo_start = std::chrono::steady_clock::now();
     std::int16_t li_code = 0;
     for (std::int64_t li_step = 0; li_step < ao_run.ii_steps; ++li_step) {

@@ -66,7 +66,6 @@ void uo_world::step(const uo_stepinputs& ao_in, std::int16_t& ai_code, const uo_
     lo_set.io_in = ao_in;
     lo_set.id_amp = id_amp;
     lo_set.ib_autoreverse = ib_autoreverse;
-    lo_set.ib_redraw = ib_shown;
     uo_stepstate lo_state;
     lo_state.id_phase = id_phase;
     lo_state.ii_direction = ii_direction;

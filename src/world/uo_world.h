@@ -60,10 +60,6 @@ public:
     bool ib_autoreverse = true;
     std::int16_t ii_lastwall = 0;    // wall code of the last reversal; kept by clear
     bool ib_gravityactsdown = true;  // the flag the file stores beside ii_gravity
-    // Whether a redraw follows each step (the window's World); a headless
-    // run, which shows nothing, clears it and the step records nothing for
-    // one. The numbers are the same either way.
-    bool ib_shown = true;
 
     // What a step reads, from the settings: G, its sign, drag, common K.
     uo_stepinputs uf_stepinputs() const;

@@ -174,12 +174,22 @@ private slots:
         // Springs the spring pass takes at once (the widest the machine has
         // where 4 is asked for).
         QTest::addColumn<int>("width");
-        QTest::newRow("whole twips per pixel") << 15.f << 15.f << 15.f << 15.f << 4;
-        QTest::newRow("not whole") << 13.5f << 14.25f << 13.5f << 14.25f << 4;
-        QTest::newRow("springs made under others") << 12.f << 20.f << 15.f << 15.f << 4;
-        QTest::newRow("run under not whole") << 15.f << 15.f << 16.6f << 11.3f << 4;
-        QTest::newRow("two springs at a time") << 15.f << 15.f << 15.f << 15.f << 2;
-        QTest::newRow("one spring at a time") << 13.5f << 14.25f << 13.5f << 14.25f << 1;
+        // The cloth: columns, rows and the distances between them (twips).
+        QTest::addColumn<int>("cols");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<double>("dx");
+        QTest::addColumn<double>("dy");
+        QTest::newRow("whole twips per pixel") << 15.f << 15.f << 15.f << 15.f << 4 << 6 << 5 << 400. << 350.;
+        QTest::newRow("not whole") << 13.5f << 14.25f << 13.5f << 14.25f << 4 << 6 << 5 << 400. << 350.;
+        QTest::newRow("springs made under others") << 12.f << 20.f << 15.f << 15.f << 4 << 6 << 5 << 400. << 350.;
+        QTest::newRow("run under not whole") << 15.f << 15.f << 16.6f << 11.3f << 4 << 6 << 5 << 400. << 350.;
+        QTest::newRow("two springs at a time") << 15.f << 15.f << 15.f << 15.f << 2 << 6 << 5 << 400. << 350.;
+        QTest::newRow("one spring at a time") << 13.5f << 14.25f << 13.5f << 14.25f << 1 << 6 << 5 << 400. << 350.;
+        // Springs and masses over several of the stores' chunks: masses move
+        // as soon as the spring pass is done with them, and the spring made
+        // between steps holds a mass of the first rows back to the end.
+        QTest::newRow("several chunks") << 15.f << 15.f << 15.f << 15.f << 4 << 36 << 32 << 60. << 110.;
+        QTest::newRow("several chunks, not whole") << 13.5f << 14.25f << 16.6f << 11.3f << 2 << 36 << 32 << 60. << 110.;
     }
     void matchesPlainLoop() {
         QFETCH(float, maketx);
@@ -187,14 +197,18 @@ private slots:
         QFETCH(float, runtx);
         QFETCH(float, runty);
         QFETCH(int, width);
+        QFETCH(int, cols);
+        QFETCH(int, rows);
+        QFETCH(double, dx);
+        QFETCH(double, dy);
         setimpulsewidth(width);
         QVERIFY(uf_impulsewidth() <= width);
-        constexpr int li_cols = 6, li_rows = 5;
+        const int li_cols = cols, li_rows = rows;
         cloth lo_w;
         settwipsperpixel(maketx, makety);
         for (int r = 0; r < li_rows; ++r) {
             for (int c = 0; c < li_cols; ++c) {
-                auto lo_m = lo_w.add(100 + c * 400, 600 + r * 350, r == 0 && c % 5 == 0);
+                auto lo_m = lo_w.add(100 + c * dx, 600 + r * dy, r == 0 && c % 5 == 0);
                 // Thrown apart, so that both side walls are met.
                 lo_m->uf_setvel(c < li_cols / 2 ? -45 : 45, -5.0 * r);
                 lo_w.io_grid.push_back(lo_m);

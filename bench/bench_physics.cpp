@@ -125,8 +125,8 @@ struct plaincloth {
         double k, rest;
     };
     struct muscle {
-        std::uint32_t spring;
-        double base, phase;
+        std::uint32_t spring, phase; // phase: index in phases
+        double base;
     };
     static constexpr std::size_t gi_block = 1024;
     std::vector<point> pos, vel, old;    // centre, velocity, centre at the start of the move
@@ -140,6 +140,7 @@ struct plaincloth {
     std::vector<std::uint32_t> ends;     // two per spring
     std::vector<force> forces;
     std::vector<muscle> muscles;
+    std::vector<double> phases, sines; // each distinct muscle phase once
     std::vector<float> circles; // left, top per mass
     std::vector<float> lines;   // four ends per spring
     float w, h;
@@ -160,10 +161,15 @@ struct plaincloth {
             circles.push_back(lo_c.id_top);
         }
         moved.resize(pos.size());
+        std::unordered_map<std::uint64_t, std::uint32_t> lo_phase;
         for (const auto& lo_s : ao_model.io_springs.NewEnum()) {
             if (lo_s->uf_ismuscle()) {
-                muscles.push_back({std::uint32_t(forces.size()), lo_s->uf_getstartlength(),
-                                   lo_s->uf_getphase()});
+                const double ld_phase = lo_s->uf_getphase();
+                const auto [lo_at, lb_new] = lo_phase.try_emplace(
+                    std::bit_cast<std::uint64_t>(ld_phase), std::uint32_t(phases.size()));
+                if (lb_new) phases.push_back(ld_phase);
+                muscles.push_back({std::uint32_t(forces.size()), lo_at->second,
+                                   lo_s->uf_getstartlength()});
             }
             ends.push_back(lo_index.at(lo_s->uf_mass1().get()));
             ends.push_back(lo_index.at(lo_s->uf_mass2().get()));
@@ -252,12 +258,9 @@ struct plaincloth {
         const double ld_mag = set.id_amp / 2;
         const uo_stepinputs& in = set.io_in;
         const std::size_t n = forces.size();
-        // libm's sine once per distinct angle: a small table keyed by the
-        // angle's bits.
-        struct sine { std::uint64_t bits; double value; };
-        sine sines[256];
-        const double none = std::nan("");
-        for (sine& e : sines) e = {std::bit_cast<std::uint64_t>(none), std::sin(none)};
+        // libm's sine once per distinct muscle phase.
+        sines.resize(phases.size());
+        for (std::size_t i = 0; i < phases.size(); ++i) sines[i] = std::sin(phases[i] + state.id_phase);
         alignas(32) double ix[gi_block], iy[gi_block];
         std::uint8_t pushes[gi_block];
         std::size_t next = 0; // first muscle of the block
@@ -267,11 +270,7 @@ struct plaincloth {
             const std::uint32_t* const e = &ends[2 * base];
             for (; next < muscles.size() && muscles[next].spring < base + count; ++next) {
                 const muscle& mu = muscles[next];
-                const double angle = mu.phase + state.id_phase;
-                const auto bits = std::bit_cast<std::uint64_t>(angle);
-                sine& s = sines[((bits ^ (bits >> 29)) * 0x9E3779B97F4A7C15ull) >> 56];
-                if (s.bits != bits) s = {bits, std::sin(angle)};
-                f[mu.spring - base].rest = mu.base + s.value * mu.base * ld_mag;
+                f[mu.spring - base].rest = mu.base + sines[mu.phase] * mu.base * ld_mag;
             }
 #if defined(__x86_64__)
             if (gb_avx2) {

@@ -83,8 +83,14 @@ struct uo_springstore
     std::uint32_t ii_plansize = 0; // places the plan was made for
     struct uo_muscle {
         std::uint32_t ii_place;
-        double id_startlength, id_phaseangle; // the spring's own, copied
+        std::uint32_t ii_phase;  // its phase angle's index in ia_phases
+        double id_startlength;   // the spring's own, copied
     };
+    // The muscles' phase angles, each distinct one once: a step works out
+    // the sine of each (plus the World's phase) once for all muscles that
+    // share it.
+    std::vector<double> ia_phases;
+    std::vector<double> ia_sines; // the step's, one per entry of ia_phases
     std::vector<uo_muscle> ia_muscles;
     std::vector<std::uint32_t> ia_chunkmuscles; // one per chunk, and one past the last
     std::vector<std::uint8_t> ia_fullchunk;

@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstddef>
+#include <unordered_map>
 #include <utility>
 #include <cmath>
 #if defined(__x86_64__)
@@ -404,6 +405,10 @@ void uo_steploops::plan(uo_springstore& ao_store, std::uint32_t ai_masses) {
     // The last chunk (-1: none) holding a spring of each mass.
     std::vector<std::int32_t> la_lastchunk(ai_masses, -1);
     ao_store.ia_muscles.clear();
+    ao_store.ia_phases.clear();
+    // Phase angles by their bits: the same bits, the same angle, the same
+    // sine.
+    std::unordered_map<std::uint64_t, std::uint32_t> lo_phaseindex;
     ao_store.ia_chunkmuscles.assign(li_chunks + 1, 0);
     ao_store.ia_fullchunk.assign(li_chunks, 1);
     for (std::uint32_t li_place = 0; li_place < li_size; ++li_place) {
@@ -420,7 +425,13 @@ void uo_steploops::plan(uo_springstore& ao_store, std::uint32_t ai_masses) {
         }
         if (lo_e.ib_live && ao_store.cold(li_place).ib_muscle) {
             const uo_spring& lo_s = ao_store.hot(li_place);
-            ao_store.ia_muscles.push_back({li_place, lo_s.id_startlength, lo_s.id_phaseangle});
+            const auto [lo_at, lb_new] = lo_phaseindex.try_emplace(
+                std::bit_cast<std::uint64_t>(lo_s.id_phaseangle),
+                static_cast<std::uint32_t>(ao_store.ia_phases.size()));
+            if (lb_new) {
+                ao_store.ia_phases.push_back(lo_s.id_phaseangle);
+            }
+            ao_store.ia_muscles.push_back({li_place, lo_at->second, lo_s.id_startlength});
         }
         ao_store.ia_chunkmuscles[(li_place >> gi_bits) + 1] =
             static_cast<std::uint32_t>(ao_store.ia_muscles.size());
@@ -459,35 +470,17 @@ void uo_steploops::springpass(uo_springstore& ao_store, uo_mass* ao_masses,
     uo_mass* la_m2[gi_chunk];
     double la_ix[gi_chunk], la_iy[gi_chunk];
     std::uint8_t la_pushes[gi_chunk];
-    // Muscles often share a phase, and the sine of the same angle is the
-    // same number: a small table keyed by the angle's bits keeps the sines
-    // worked out in this pass. Every slot starts with an angle and its own
-    // sine, so a hit is always right.
-    struct uo_sine {
-        std::uint64_t ii_angle;
-        double id_sine;
-    };
-    constexpr int gi_sines = 256;
-    uo_sine la_sines[gi_sines];
-    const double ld_none = std::nan("");
-    for (uo_sine& lo_sine : la_sines) {
-        lo_sine = {std::bit_cast<std::uint64_t>(ld_none), std::sin(ld_none)};
-    }
-    const auto sine = [&](double ad_angle) {
-        const auto li_bits = std::bit_cast<std::uint64_t>(ad_angle);
-        uo_sine& lo_slot =
-            la_sines[((li_bits ^ (li_bits >> 29)) * 0x9E3779B97F4A7C15ull) >> 56];
-        if (lo_slot.ii_angle != li_bits) {
-            lo_slot = {li_bits, std::sin(ad_angle)};
-        }
-        return lo_slot.id_sine;
-    };
-
     const std::uint32_t li_size = ao_store.uf_size();
     if (ao_store.ib_plandirty || ao_store.ii_plansize != li_size ||
         ao_store.ii_planmasses != ai_masses) {
         plan(ao_store, ai_masses);
     }
+    // The sine of every distinct muscle angle, once.
+    ao_store.ia_sines.resize(ao_store.ia_phases.size());
+    for (std::size_t li = 0; li < ao_store.ia_phases.size(); ++li) {
+        ao_store.ia_sines[li] = std::sin(ao_store.ia_phases[li] + ad_angle);
+    }
+    const double* const la_sines = ao_store.ia_sines.data();
     const uo_springstore::uo_muscle* const la_muscles = ao_store.ia_muscles.data();
     const std::uint32_t* const la_chunkmuscles = ao_store.ia_chunkmuscles.data();
     const uo_springwarm* const* lo_warm = ao_store.uf_warmchunks();
@@ -504,7 +497,7 @@ void uo_steploops::springpass(uo_springstore& ao_store, uo_mass* ao_masses,
             const uo_springstore::uo_muscle& lo_muscle = la_muscles[lk];
             const double ld_l0 = lo_muscle.id_startlength;
             lo_f[lo_muscle.ii_place & gi_mask].id_freelength =
-                ld_l0 + sine(lo_muscle.id_phaseangle + ad_angle) * ld_l0 * ad_magnitude;
+                ld_l0 + la_sines[lo_muscle.ii_phase] * ld_l0 * ad_magnitude;
         }
         const std::uint32_t* la_places = gi_every.data();
         std::uint32_t li_n = 0;

@@ -110,8 +110,9 @@ struct cloth {
 
 // The same World over plain arrays: no collections, no canvas, no pointers;
 // the fastest form of this step known here. Centres, velocities and the
-// centres before the move in arrays of their own; each spring's K and rest
-// length side by side, its ends as a pair of indices; the muscles listed
+// centres before the move in arrays of their own; the springs' K and rest
+// lengths in two more (so the muscles' new rest lengths leave K's lines
+// clean), each spring's ends as a pair of indices; the muscles listed
 // with their base lengths and phases. The springs go in blocks of 1,024:
 // first the block's muscles' rest lengths, then its impulses four at a time
 // (into small buffers that stay in the first-level cache), then those
@@ -120,9 +121,6 @@ struct cloth {
 struct plaincloth {
     struct point {
         double x, y;
-    };
-    struct force {
-        double k, rest;
     };
     struct muscle {
         std::uint32_t spring, phase; // phase: index in phases
@@ -138,7 +136,7 @@ struct plaincloth {
     };
     std::vector<pixel> moved;
     std::vector<std::uint32_t> ends;     // two per spring
-    std::vector<force> forces;
+    std::vector<double> ks, rests;      // per spring, in arrays of their own
     std::vector<muscle> muscles;
     std::vector<double> phases, sines; // each distinct muscle phase once
     std::vector<float> circles; // left, top per mass
@@ -168,12 +166,13 @@ struct plaincloth {
                 const auto [lo_at, lb_new] = lo_phase.try_emplace(
                     std::bit_cast<std::uint64_t>(ld_phase), std::uint32_t(phases.size()));
                 if (lb_new) phases.push_back(ld_phase);
-                muscles.push_back({std::uint32_t(forces.size()), lo_at->second,
+                muscles.push_back({std::uint32_t(ks.size()), lo_at->second,
                                    lo_s->uf_getstartlength()});
             }
             ends.push_back(lo_index.at(lo_s->uf_mass1().get()));
             ends.push_back(lo_index.at(lo_s->uf_mass2().get()));
-            forces.push_back({lo_s->uf_getK(), lo_s->uf_getfreelength()});
+            ks.push_back(lo_s->uf_getK());
+            rests.push_back(lo_s->uf_getfreelength());
             const uo_line& lo_l = ao_model.io_canvas.uf_line(lo_s->uf_line());
             lines.insert(lines.end(), {lo_l.id_x1, lo_l.id_y1, lo_l.id_x2, lo_l.id_y2});
         }
@@ -188,7 +187,7 @@ struct plaincloth {
 
     // A block's impulses from spring ai_from on, one at a time.
     std::size_t impulses1(std::size_t ai_from, std::size_t ai_n, const std::uint32_t* aa_ends,
-                          force* aa_f, double ad_k, double* aa_ix, double* aa_iy,
+                          double* aa_k, const double* aa_rest, double ad_k, double* aa_ix, double* aa_iy,
                           std::uint8_t* aa_pushes) {
         for (std::size_t i = ai_from; i < ai_n; ++i) {
             const point& p1 = pos[aa_ends[2 * i]];
@@ -197,8 +196,8 @@ struct plaincloth {
             const double l = std::sqrt(dx * dx + dy * dy);
             aa_pushes[i] = l > 0;
             if (!(l > 0)) continue;
-            aa_f[i].k = ad_k;
-            const double f = ((l - aa_f[i].rest) * aa_f[i].k) / l;
+            aa_k[i] = ad_k;
+            const double f = ((l - aa_rest[i]) * aa_k[i]) / l;
             aa_ix[i] = (p1.x - p2.x) * f;
             aa_iy[i] = (p1.y - p2.y) * f;
         }
@@ -210,7 +209,8 @@ struct plaincloth {
 #if defined(__x86_64__)
     __attribute__((target("avx2"))) std::size_t impulses4(std::size_t ai_n,
                                                           const std::uint32_t* aa_ends,
-                                                          force* aa_f, double ad_k, double* aa_ix,
+                                                          double* aa_k, const double* aa_rest,
+                                                          double ad_k, double* aa_ix,
                                                           double* aa_iy, std::uint8_t* aa_pushes) {
         const point* const lp = pos.data();
         const __m256i lk = _mm256_set1_epi64x(std::bit_cast<std::int64_t>(ad_k));
@@ -228,24 +228,22 @@ struct plaincloth {
             const __m256d l =
                 _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)));
             const int ok = _mm256_movemask_pd(_mm256_cmp_pd(l, _mm256_setzero_pd(), _CMP_GT_OQ));
-            // (k, rest) of springs 0, 1 and 2, 3: unpacked to k0 k2 k1 k3, then put in order.
-            const __m256d f01 = _mm256_loadu_pd(&aa_f[i].k), f23 = _mm256_loadu_pd(&aa_f[i + 2].k);
-            __m256d kk = _mm256_permute4x64_pd(_mm256_unpacklo_pd(f01, f23), 0xD8);
-            const __m256d rest = _mm256_permute4x64_pd(_mm256_unpackhi_pd(f01, f23), 0xD8);
+            __m256d kk = _mm256_loadu_pd(&aa_k[i]);
+            const __m256d rest = _mm256_loadu_pd(&aa_rest[i]);
             const int other = ok & ~_mm256_movemask_pd(_mm256_castsi256_pd(
                                        _mm256_cmpeq_epi64(_mm256_castpd_si256(kk), lk)));
             if (other) {
                 for (int j = 0; j < 4; ++j) {
-                    if ((other >> j) & 1) aa_f[i + j].k = ad_k;
+                    if ((other >> j) & 1) aa_k[i + j] = ad_k;
                 }
-                kk = _mm256_set_pd(aa_f[i + 3].k, aa_f[i + 2].k, aa_f[i + 1].k, aa_f[i].k);
+                kk = _mm256_loadu_pd(&aa_k[i]);
             }
             const __m256d f = _mm256_div_pd(_mm256_mul_pd(_mm256_sub_pd(l, rest), kk), l);
             _mm256_storeu_pd(&aa_ix[i], _mm256_mul_pd(_mm256_sub_pd(x1, x2), f));
             _mm256_storeu_pd(&aa_iy[i], _mm256_mul_pd(_mm256_sub_pd(y1, y2), f));
             for (int j = 0; j < 4; ++j) aa_pushes[i + j] = (ok >> j) & 1;
         }
-        return impulses1(i, ai_n, aa_ends, aa_f, ad_k, aa_ix, aa_iy, aa_pushes);
+        return impulses1(i, ai_n, aa_ends, aa_k, aa_rest, ad_k, aa_ix, aa_iy, aa_pushes);
     }
 #undef FLUMO_PAIR
 #endif
@@ -257,7 +255,7 @@ struct plaincloth {
         if (state.id_phase < 0) state.id_phase = state.id_phase + gd_phaseperiod;
         const double ld_mag = set.id_amp / 2;
         const uo_stepinputs& in = set.io_in;
-        const std::size_t n = forces.size();
+        const std::size_t n = ks.size();
         // libm's sine once per distinct muscle phase.
         sines.resize(phases.size());
         for (std::size_t i = 0; i < phases.size(); ++i) sines[i] = std::sin(phases[i] + state.id_phase);
@@ -266,19 +264,20 @@ struct plaincloth {
         std::size_t next = 0; // first muscle of the block
         for (std::size_t base = 0; base < n; base += gi_block) {
             const std::size_t count = std::min(gi_block, n - base);
-            force* const f = &forces[base];
+            double* const k = &ks[base];
+            double* const r = &rests[base];
             const std::uint32_t* const e = &ends[2 * base];
             for (; next < muscles.size() && muscles[next].spring < base + count; ++next) {
                 const muscle& mu = muscles[next];
-                f[mu.spring - base].rest = mu.base + sines[mu.phase] * mu.base * ld_mag;
+                r[mu.spring - base] = mu.base + sines[mu.phase] * mu.base * ld_mag;
             }
 #if defined(__x86_64__)
             if (gb_avx2) {
-                impulses4(count, e, f, in.id_k, ix, iy, pushes);
+                impulses4(count, e, k, r, in.id_k, ix, iy, pushes);
             } else
 #endif
             {
-                impulses1(0, count, e, f, in.id_k, ix, iy, pushes);
+                impulses1(0, count, e, k, r, in.id_k, ix, iy, pushes);
             }
             // The first end's velocity stays in registers while the next
             // springs share that end; each mass still sums in spring order.
@@ -327,7 +326,7 @@ struct plaincloth {
     }
 
     void redraw() {
-        const std::size_t n = forces.size();
+        const std::size_t n = ks.size();
         const std::size_t nm = pos.size();
         // Redraw: every divisor is 15 here (whole twips per pixel), so one
         // pixel test per mass serves its circle and its lines.
@@ -376,7 +375,7 @@ std::string uf_difference(const cloth& ao_model, const plaincloth& ao_plain) {
     for (const auto& lo_s : ao_model.io_springs.NewEnum()) {
         const uo_line& lo_l = ao_model.io_canvas.uf_line(lo_s->uf_line());
         const float* lo_p = &ao_plain.lines[4 * li];
-        if (!same(lo_s->uf_getfreelength(), ao_plain.forces[li].rest) || !samef(lo_l.id_x1, lo_p[0]) ||
+        if (!same(lo_s->uf_getfreelength(), ao_plain.rests[li]) || !samef(lo_l.id_x1, lo_p[0]) ||
             !samef(lo_l.id_y1, lo_p[1]) || !samef(lo_l.id_x2, lo_p[2]) || !samef(lo_l.id_y2, lo_p[3])) {
             return "spring" + lo_s->Name();
         }

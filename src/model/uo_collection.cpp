@@ -255,6 +255,7 @@ std::uint32_t uo_collection<T>::uf_reserve(const std::string& as_key, std::uint3
     io_store->warm(li_place) = {};
     io_store->extra(li_place) = {};
     io_store->extra2(li_place) = {};
+    io_store->extra3(li_place) = {};
     auto& lo_cold = io_store->cold(li_place);
     lo_cold = {};
     lo_cold.io_key.is_name = as_key;

@@ -13,17 +13,8 @@ namespace {
 constexpr double gd_hitdistance = 75.0;
 
 const std::string gs_noname;
-const uo_springforce go_noforce;
 
 } // namespace
-
-const uo_springforce& uo_spring::uf_force() const {
-    return io_store ? io_store->extra(ii_place) : go_noforce;
-}
-
-uo_springforce* uo_spring::uf_forcerecord() {
-    return io_store ? &io_store->extra(ii_place) : nullptr;
-}
 
 void uo_spring::uf_setfixedK(bool ab_fixed) {
     if (io_store) {
@@ -69,13 +60,14 @@ void uo_spring::doforces(const uo_stepinputs& ao_in) {
     if (!(ld_length > 0)) {
         return;
     }
-    uo_springforce& lo_force = io_store->extra(ii_place);
+    uo_springK& lo_K = io_store->extra(ii_place);
     if (!lo_warm.ib_fixedK) {
-        lo_force.id_K = ao_in.id_k;
+        lo_K.id_K = ao_in.id_k;
     }
     // Unit masses and unit time: the force K (L - rest) along the spring is
     // the change of velocity; f scales the centre difference to it.
-    const double ld_f = ((ld_length - lo_force.id_freelength) * lo_force.id_K) / ld_length;
+    const double ld_f =
+        ((ld_length - io_store->extra3(ii_place).id_freelength) * lo_K.id_K) / ld_length;
     const double ld_ix = (lo_m1.id_x - lo_m2.id_x) * ld_f;
     const double ld_iy = (lo_m1.id_y - lo_m2.id_y) * ld_f;
     lo_m1.id_velX -= ld_ix;
@@ -228,7 +220,7 @@ double uo_spring::uf_calclen(bool ab_setfreelength) {
     const double ld_dy = lo_m2.id_y - lo_m1.id_y;
     const double ld_length = std::sqrt(ld_dx * ld_dx + ld_dy * ld_dy);
     if (ab_setfreelength) {
-        io_store->extra(ii_place).id_freelength = ld_length;
+        io_store->extra3(ii_place).id_freelength = ld_length;
         uf_setstartlength(ld_length);
     }
     return ld_length;
@@ -288,17 +280,17 @@ void uo_spring::uf_destroy() {
 }
 
 void uo_spring::uf_tense(double ad_angle, double ad_magnitude) {
-    uo_springforce* lo_force = uf_forcerecord();
-    if (!lo_force || !io_store->cold(ii_place).ib_muscle) {
+    if (!io_store || !io_store->cold(ii_place).ib_muscle) {
         return;
     }
     const double ld_l0 = id_startlength;
-    lo_force->id_freelength = ld_l0 + std::sin(id_phaseangle + ad_angle) * ld_l0 * ad_magnitude;
+    io_store->extra3(ii_place).id_freelength =
+        ld_l0 + std::sin(id_phaseangle + ad_angle) * ld_l0 * ad_magnitude;
 }
 
 void uo_spring::uf_setfreelength(double ad_freelength) {
-    if (uo_springforce* lo_force = uf_forcerecord()) {
-        lo_force->id_freelength = ad_freelength;
+    if (io_store) {
+        io_store->extra3(ii_place).id_freelength = ad_freelength;
     }
 }
 

@@ -45,17 +45,20 @@ struct uo_springcold {
     bool ib_muscle = false;
 };
 
-// What the spring pass reads and writes of every spring: its K and its
-// rest length (the flags that decide how they change sit in the warm and
-// cold records, so that a step moves as few bytes as it can).
-struct uo_springforce {
+// What the spring pass reads of every spring besides its ends: its K, and
+// its rest length, which it writes for a muscle. Each in an array of its
+// own, so that the muscles' new rest lengths leave the lines of K clean.
+// (The flags that decide how they change sit in the warm and cold records.)
+struct uo_springK {
     double id_K = 0;
+};
+struct uo_springrest {
     double id_freelength = 0;
 };
 
 class uo_spring;
 struct uo_springstore
-    : uo_store<uo_spring, uo_springwarm, uo_springcold, uo_springforce, uo_springends> {
+    : uo_store<uo_spring, uo_springwarm, uo_springcold, uo_springK, uo_springends, uo_springrest> {
     // The store every spring's ends are places in. Set by the first spring;
     // a collection joins the masses of one collection only.
     std::shared_ptr<uo_massstore> io_masses;
@@ -158,11 +161,13 @@ public:
     double uf_getphase() const { return id_phaseangle; }
     void uf_setfixedK(bool ab_fixed);
     bool uf_getfixedK() const { return io_store && io_store->warm(ii_place).ib_fixedK; }
-    double uf_getK() const { return uf_force().id_K; }
+    double uf_getK() const { return io_store ? io_store->extra(ii_place).id_K : 0; }
     std::int16_t uf_getmasses(std::string& as_m1, std::string& as_m2) const;
 
     // Rest length used by the force law.
-    double uf_getfreelength() const { return uf_force().id_freelength; }
+    double uf_getfreelength() const {
+        return io_store ? io_store->extra3(ii_place).id_freelength : 0;
+    }
     // Sets that rest length and nothing else (not the base length, the flags
     // or K); a muscle's next step sets it again from the phase.
     void uf_setfreelength(double ad_freelength);
@@ -186,10 +191,6 @@ private:
 
     std::uint32_t uf_m1() const { return io_store ? io_store->extra2(ii_place).ii_m1 : gi_noplace; }
     std::uint32_t uf_m2() const { return io_store ? io_store->extra2(ii_place).ii_m2 : gi_noplace; }
-    // K, rest length and flags; a spring outside any collection reads the
-    // defaults and keeps nothing.
-    const uo_springforce& uf_force() const;
-    uo_springforce* uf_forcerecord();
     std::shared_ptr<uo_mass> uf_end(std::uint32_t ai_place) const;
     uo_mass* uf_endrecord(std::uint32_t ai_place) const;
     // Centre of end ai_place as the redraw compares it.

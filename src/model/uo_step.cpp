@@ -18,6 +18,12 @@
 namespace flumo {
 namespace {
 
+// One chunk's K and rest lengths.
+struct uo_chunkforces {
+    uo_springK* K;
+    const uo_springrest* rest;
+};
+
 // The loops below walk the stores' records chunk by chunk, in place order,
 // which is the walk order; holes are skipped by their live flag. A spring's
 // ends are places in the masses' store, found through its chunk table.
@@ -101,7 +107,7 @@ void uf_stepeach(masses& ao_masses, springs& ao_springs, const uo_stepsettings& 
 // A spring without its own K takes the common one when it pushes; written
 // only when it changes, so a step leaves the records of plain springs clean
 // in the cache.
-inline void uf_takek(const uo_springwarm& ao_e, uo_springforce& ao_f, double ad_k) {
+inline void uf_takek(const uo_springwarm& ao_e, uo_springK& ao_f, double ad_k) {
     if (!ao_e.ib_fixedK &&
         std::bit_cast<std::uint64_t>(ao_f.id_K) != std::bit_cast<std::uint64_t>(ad_k)) {
         ao_f.id_K = ad_k;
@@ -112,7 +118,7 @@ inline void uf_takek(const uo_springwarm& ao_e, uo_springforce& ao_f, double ad_
 // in the chunk, aa_m1/aa_m2 their ends; gives the impulse along x and y and whether the spring pushes (a
 // spring of length 0 does not).
 inline void uf_impulses1(std::uint32_t ai_first, std::uint32_t ai_n, const std::uint32_t* aa_at,
-                         uo_mass* const* aa_m1, uo_mass* const* aa_m2, const uo_springwarm* ao_e, uo_springforce* ao_f,
+                         uo_mass* const* aa_m1, uo_mass* const* aa_m2, const uo_springwarm* ao_e, uo_chunkforces ao_f,
                          double ad_k, double* aa_ix, double* aa_iy, std::uint8_t* aa_pushes) {
     for (std::uint32_t lj = ai_first; lj < ai_n; ++lj) {
         const uo_mass& lo_m1 = *aa_m1[lj];
@@ -124,11 +130,13 @@ inline void uf_impulses1(std::uint32_t ai_first, std::uint32_t ai_n, const std::
         if (!(ld_length > 0)) {
             continue;
         }
-        uo_springforce& lo_spring = ao_f[aa_at[lj]];
-        uf_takek(ao_e[aa_at[lj]], lo_spring, ad_k);
+        const std::uint32_t li_at = aa_at[lj];
+        uo_springK& lo_spring = ao_f.K[li_at];
+        uf_takek(ao_e[li_at], lo_spring, ad_k);
         // Unit masses and unit time: K (L - rest) along the spring is the
         // change of velocity; f scales the centre difference to it.
-        const double ld_f = ((ld_length - lo_spring.id_freelength) * lo_spring.id_K) / ld_length;
+        const double ld_f =
+            ((ld_length - ao_f.rest[li_at].id_freelength) * lo_spring.id_K) / ld_length;
         aa_ix[lj] = (lo_m1.id_x - lo_m2.id_x) * ld_f;
         aa_iy[lj] = (lo_m1.id_y - lo_m2.id_y) * ld_f;
     }
@@ -141,7 +149,7 @@ inline void uf_impulses1(std::uint32_t ai_first, std::uint32_t ai_n, const std::
 // those of the scalar loop.
 __attribute__((target("avx2"))) void uf_impulsesavx2(
     std::uint32_t ai_n, const std::uint32_t* aa_at, uo_mass* const* aa_m1, uo_mass* const* aa_m2,
-    const uo_springwarm* ao_e, uo_springforce* ao_f, double ad_k, double* aa_ix, double* aa_iy, std::uint8_t* aa_pushes) {
+    const uo_springwarm* ao_e, uo_chunkforces ao_f, double ad_k, double* aa_ix, double* aa_iy, std::uint8_t* aa_pushes) {
     const __m256i ld_common = _mm256_set1_epi64x(std::bit_cast<std::int64_t>(ad_k));
     std::uint32_t lj = 0;
     for (; lj + 4 <= ai_n; lj += 4) {
@@ -157,10 +165,10 @@ __attribute__((target("avx2"))) void uf_impulsesavx2(
             _mm256_add_pd(_mm256_mul_pd(ld_dx, ld_dx), _mm256_mul_pd(ld_dy, ld_dy)));
         const int li_pushes =
             _mm256_movemask_pd(_mm256_cmp_pd(ld_length, _mm256_setzero_pd(), _CMP_GT_OQ));
-        uo_springforce& lo_s0 = ao_f[aa_at[lj]];
-        uo_springforce& lo_s1 = ao_f[aa_at[lj + 1]];
-        uo_springforce& lo_s2 = ao_f[aa_at[lj + 2]];
-        uo_springforce& lo_s3 = ao_f[aa_at[lj + 3]];
+        uo_springK& lo_s0 = ao_f.K[aa_at[lj]];
+        uo_springK& lo_s1 = ao_f.K[aa_at[lj + 1]];
+        uo_springK& lo_s2 = ao_f.K[aa_at[lj + 2]];
+        uo_springK& lo_s3 = ao_f.K[aa_at[lj + 3]];
         __m256d ld_kk = _mm256_set_pd(lo_s3.id_K, lo_s2.id_K, lo_s1.id_K, lo_s0.id_K);
         // Mostly every K already is the common one: one compare of the bits
         // finds the springs that may have to take it.
@@ -181,8 +189,9 @@ __attribute__((target("avx2"))) void uf_impulsesavx2(
             }
             ld_kk = _mm256_set_pd(lo_s3.id_K, lo_s2.id_K, lo_s1.id_K, lo_s0.id_K);
         }
-        const __m256d ld_rest = _mm256_set_pd(lo_s3.id_freelength, lo_s2.id_freelength,
-                                              lo_s1.id_freelength, lo_s0.id_freelength);
+        const __m256d ld_rest =
+            _mm256_set_pd(ao_f.rest[aa_at[lj + 3]].id_freelength, ao_f.rest[aa_at[lj + 2]].id_freelength,
+                          ao_f.rest[aa_at[lj + 1]].id_freelength, ao_f.rest[aa_at[lj]].id_freelength);
         const __m256d ld_f = _mm256_div_pd(
             _mm256_mul_pd(_mm256_sub_pd(ld_length, ld_rest), ld_kk), ld_length);
         _mm256_storeu_pd(&aa_ix[lj], _mm256_mul_pd(_mm256_sub_pd(ld_x1, ld_x2), ld_f));
@@ -202,10 +211,9 @@ __attribute__((target("avx2"))) void uf_impulsesavx2(
 // the cache on the way.
 __attribute__((target("avx2"))) void uf_fullchunkavx2(
     std::uint32_t ai_n, const uo_springends* ao_ends, const uo_springwarm* ao_e,
-    uo_springforce* ao_f, const uo_mass* ao_masses, double ad_k, double* aa_ix, double* aa_iy,
-    std::uint8_t* aa_pushes, const uo_springforce* ao_nextf, const uo_springends* ao_nexte) {
-    static_assert(sizeof(uo_springforce) == 2 * sizeof(double) &&
-                  offsetof(uo_springforce, id_freelength) == sizeof(double));
+    uo_chunkforces ao_f, const uo_mass* ao_masses, double ad_k, double* aa_ix, double* aa_iy,
+    std::uint8_t* aa_pushes, uo_chunkforces ao_next, const uo_springends* ao_nexte) {
+    static_assert(sizeof(uo_springK) == sizeof(double) && sizeof(uo_springrest) == sizeof(double));
     static_assert(sizeof(uo_springends) == 8);
     const __m256i ld_common = _mm256_set1_epi64x(std::bit_cast<std::int64_t>(ad_k));
     // (x, y) of two centres side by side, the first in the low half (id_y
@@ -214,9 +222,10 @@ __attribute__((target("avx2"))) void uf_fullchunkavx2(
     _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&(a)->id_x)), _mm_loadu_pd(&(b)->id_x), 1)
     std::uint32_t lj = 0;
     for (; lj + 4 <= ai_n; lj += 4) {
-        // Four springs' forces fill a cache line, eight springs' ends.
-        __builtin_prefetch(ao_nextf + lj, 1);
+        // Eight springs' K, rest lengths or ends fill a cache line.
         if ((lj & 7) == 0) {
+            __builtin_prefetch(ao_next.K + lj);
+            __builtin_prefetch(ao_next.rest + lj, 1);
             __builtin_prefetch(ao_nexte + lj);
         }
         const uo_springends* const lo_s = ao_ends + lj;
@@ -246,20 +255,17 @@ __attribute__((target("avx2"))) void uf_fullchunkavx2(
             _mm256_movemask_pd(_mm256_cmp_pd(ld_length, _mm256_setzero_pd(), _CMP_GT_OQ));
         // (K, rest) of springs 0, 1 and of 2, 3: unpacked that gives the
         // order 0 2 1 3, which the permutation puts right.
-        const __m256d ld_f01 = _mm256_loadu_pd(&ao_f[lj].id_K);
-        const __m256d ld_f23 = _mm256_loadu_pd(&ao_f[lj + 2].id_K);
-        __m256d ld_kk = _mm256_permute4x64_pd(_mm256_unpacklo_pd(ld_f01, ld_f23), 0xD8);
-        const __m256d ld_rest = _mm256_permute4x64_pd(_mm256_unpackhi_pd(ld_f01, ld_f23), 0xD8);
+        __m256d ld_kk = _mm256_loadu_pd(&ao_f.K[lj].id_K);
+        const __m256d ld_rest = _mm256_loadu_pd(&ao_f.rest[lj].id_freelength);
         const int li_other = li_pushes & ~_mm256_movemask_pd(_mm256_castsi256_pd(
                                              _mm256_cmpeq_epi64(_mm256_castpd_si256(ld_kk), ld_common)));
         if (li_other) {
             for (std::uint32_t li = 0; li < 4; ++li) {
                 if ((li_other >> li) & 1) {
-                    uf_takek(ao_e[lj + li], ao_f[lj + li], ad_k);
+                    uf_takek(ao_e[lj + li], ao_f.K[lj + li], ad_k);
                 }
             }
-            ld_kk = _mm256_set_pd(ao_f[lj + 3].id_K, ao_f[lj + 2].id_K, ao_f[lj + 1].id_K,
-                                  ao_f[lj].id_K);
+            ld_kk = _mm256_loadu_pd(&ao_f.K[lj].id_K);
         }
         const __m256d ld_f = _mm256_div_pd(
             _mm256_mul_pd(_mm256_sub_pd(ld_length, ld_rest), ld_kk), ld_length);
@@ -301,7 +307,7 @@ int uf_widestimpulses() {
 int gi_impulsewidth = uf_widestimpulses();
 
 void uf_impulses(std::uint32_t ai_n, const std::uint32_t* aa_at, uo_mass* const* aa_m1,
-                 uo_mass* const* aa_m2, const uo_springwarm* ao_e, uo_springforce* ao_f, double ad_k, double* aa_ix,
+                 uo_mass* const* aa_m2, const uo_springwarm* ao_e, uo_chunkforces ao_f, double ad_k, double* aa_ix,
                  double* aa_iy, std::uint8_t* aa_pushes) {
 #if defined(__x86_64__)
     if (gi_impulsewidth == 4) {
@@ -326,15 +332,16 @@ void uf_impulses(std::uint32_t ai_n, const std::uint32_t* aa_at, uo_mass* const*
         const __m128d ld_length =
             _mm_sqrt_pd(_mm_add_pd(_mm_mul_pd(ld_dx, ld_dx), _mm_mul_pd(ld_dy, ld_dy)));
         const int li_pushes = _mm_movemask_pd(_mm_cmpgt_pd(ld_length, _mm_setzero_pd()));
-        uo_springforce& lo_s0 = ao_f[aa_at[lj]];
-        uo_springforce& lo_s1 = ao_f[aa_at[lj + 1]];
+        uo_springK& lo_s0 = ao_f.K[aa_at[lj]];
+        uo_springK& lo_s1 = ao_f.K[aa_at[lj + 1]];
         if (li_pushes & 1) {
             uf_takek(ao_e[aa_at[lj + 0]], lo_s0, ad_k);
         }
         if (li_pushes & 2) {
             uf_takek(ao_e[aa_at[lj + 1]], lo_s1, ad_k);
         }
-        const __m128d ld_rest = _mm_set_pd(lo_s1.id_freelength, lo_s0.id_freelength);
+        const __m128d ld_rest = _mm_set_pd(ao_f.rest[aa_at[lj + 1]].id_freelength,
+                                           ao_f.rest[aa_at[lj]].id_freelength);
         const __m128d ld_kk = _mm_set_pd(lo_s1.id_K, lo_s0.id_K);
         const __m128d ld_f =
             _mm_div_pd(_mm_mul_pd(_mm_sub_pd(ld_length, ld_rest), ld_kk), ld_length);
@@ -485,18 +492,20 @@ void uo_steploops::springpass(uo_springstore& ao_store, uo_mass* ao_masses,
     const std::uint32_t* const la_chunkmuscles = ao_store.ia_chunkmuscles.data();
     const uo_springwarm* const* lo_warm = ao_store.uf_warmchunks();
     const uo_springends* const* lo_endchunks = ao_store.uf_extra2chunks();
-    uo_springforce* const* lo_force = ao_store.uf_extrachunks();
+    uo_springK* const* lo_Ks = ao_store.uf_extrachunks();
+    uo_springrest* const* lo_rests = ao_store.uf_extra3chunks();
     for (std::uint32_t li_base = 0; li_base < li_size; li_base += gi_chunk) {
         const uo_springwarm* const lo_e = lo_warm[li_base >> gi_bits];
         const uo_springends* const lo_ends = lo_endchunks[li_base >> gi_bits];
-        uo_springforce* const lo_f = lo_force[li_base >> gi_bits];
+        uo_springrest* const lo_rest = lo_rests[li_base >> gi_bits];
+        const uo_chunkforces lo_f{lo_Ks[li_base >> gi_bits], lo_rest};
         const std::uint32_t li_count = std::min(gi_chunk, li_size - li_base);
         // Muscles first: their rest lengths from the phase.
         for (std::uint32_t lk = la_chunkmuscles[li_base >> gi_bits];
              lk < la_chunkmuscles[(li_base >> gi_bits) + 1]; ++lk) {
             const uo_springstore::uo_muscle& lo_muscle = la_muscles[lk];
             const double ld_l0 = lo_muscle.id_startlength;
-            lo_f[lo_muscle.ii_place & gi_mask].id_freelength =
+            lo_rest[lo_muscle.ii_place & gi_mask].id_freelength =
                 ld_l0 + la_sines[lo_muscle.ii_phase] * ld_l0 * ad_magnitude;
         }
         const std::uint32_t* la_places = gi_every.data();
@@ -514,7 +523,8 @@ void uo_steploops::springpass(uo_springstore& ao_store, uo_mass* ao_masses,
                 const std::uint32_t li_next =
                     std::min((li_base >> gi_bits) + 1, (li_size - 1) >> gi_bits);
                 uf_fullchunkavx2(li_n, lo_ends, lo_e, lo_f, ao_masses, ad_k, la_ix, la_iy,
-                                 la_pushes, lo_force[li_next], lo_endchunks[li_next]);
+                                 la_pushes, uo_chunkforces{lo_Ks[li_next], lo_rests[li_next]},
+                                 lo_endchunks[li_next]);
                 lb_flat = true;
             }
 #endif

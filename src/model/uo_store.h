@@ -13,8 +13,8 @@
 //   warm  (W) what the redraw after a step reads;
 //   cold  (C) names and the other bookkeeping;
 //   extra (X) step fields kept apart from the record (springs' forces);
-//   extra2 (Y) more of them (springs' ends), so a loop reads only the
-//              fields it needs.
+//   extra2 (Y), extra3 (Z) more of them (springs' ends, rest lengths),
+//              so a loop reads, and dirties, only the lines it needs.
 
 #include <cstdint>
 #include <memory>
@@ -29,7 +29,9 @@ inline constexpr std::uint32_t gi_noplace = 0xFFFFFFFFu;
 
 struct uo_noextra {};
 
-template <class T, class W, class C, class X = uo_noextra, class Y = uo_noextra> class uo_store {
+template <class T, class W, class C, class X = uo_noextra, class Y = uo_noextra,
+          class Z = uo_noextra>
+class uo_store {
 public:
     static constexpr std::uint32_t gi_bits = 10;
     static constexpr std::uint32_t gi_chunk = 1u << gi_bits;
@@ -61,6 +63,12 @@ public:
     const Y& extra2(std::uint32_t ai_place) const {
         return io_extra2[ai_place >> gi_bits][ai_place & gi_mask];
     }
+    Z& extra3(std::uint32_t ai_place) {
+        return io_extra3[ai_place >> gi_bits][ai_place & gi_mask];
+    }
+    const Z& extra3(std::uint32_t ai_place) const {
+        return io_extra3[ai_place >> gi_bits][ai_place & gi_mask];
+    }
     C& cold(std::uint32_t ai_place) { return io_cold[ai_place >> gi_bits][ai_place & gi_mask]; }
     const C& cold(std::uint32_t ai_place) const {
         return io_cold[ai_place >> gi_bits][ai_place & gi_mask];
@@ -74,6 +82,7 @@ public:
     W* const* uf_warmchunks() const { return ia_warm.data(); }
     X* const* uf_extrachunks() const { return ia_extra.data(); }
     Y* const* uf_extra2chunks() const { return ia_extra2.data(); }
+    Z* const* uf_extra3chunks() const { return ia_extra3.data(); }
 
     // Makes places below ai_size usable; the new ones are default records
     // (holes).
@@ -84,9 +93,11 @@ public:
             io_cold.push_back(std::make_unique<C[]>(gi_chunk));
             io_extra.push_back(std::make_unique<X[]>(gi_chunk));
             io_extra2.push_back(std::make_unique<Y[]>(gi_chunk));
+            io_extra3.push_back(std::make_unique<Z[]>(gi_chunk));
             ia_hot.push_back(io_hot.data() + (ia_hot.size() * gi_chunk));
             ia_extra.push_back(io_extra.back().get());
             ia_extra2.push_back(io_extra2.back().get());
+            ia_extra3.push_back(io_extra3.back().get());
             ia_warm.push_back(io_warm.back().get());
         }
         if (ai_size > ii_size) {
@@ -112,9 +123,11 @@ public:
         io_cold.clear();
         io_extra.clear();
         io_extra2.clear();
+        io_extra3.clear();
         ia_hot.clear();
         ia_extra.clear();
         ia_extra2.clear();
+        ia_extra3.clear();
         ia_warm.clear();
         ii_size = 0;
     }
@@ -125,10 +138,12 @@ private:
     std::vector<std::unique_ptr<C[]>> io_cold;
     std::vector<std::unique_ptr<X[]>> io_extra;
     std::vector<std::unique_ptr<Y[]>> io_extra2;
+    std::vector<std::unique_ptr<Z[]>> io_extra3;
     std::vector<T*> ia_hot; // the chunks' first records, for the hot loops
     std::vector<W*> ia_warm;
     std::vector<X*> ia_extra;
     std::vector<Y*> ia_extra2;
+    std::vector<Z*> ia_extra3;
     std::uint32_t ii_size = 0;
 };
 

@@ -137,6 +137,7 @@ struct plaincloth {
     std::vector<pixel> moved;
     std::vector<std::uint32_t> ends;     // two per spring
     std::vector<double> ks, rests;      // per spring, in arrays of their own
+    std::vector<std::uint64_t> blockk;  // per block: the K all its springs hold, if known
     std::vector<muscle> muscles;
     std::vector<double> phases, sines; // each distinct muscle phase once
     std::vector<float> circles; // left, top per mass
@@ -176,6 +177,7 @@ struct plaincloth {
             const uo_line& lo_l = ao_model.io_canvas.uf_line(lo_s->uf_line());
             lines.insert(lines.end(), {lo_l.id_x1, lo_l.id_y1, lo_l.id_x2, lo_l.id_y2});
         }
+        blockk.assign(ks.size() / gi_block + 1, 0x7FF8DEADBEEF0001ull); // a NaN: not known
         w = ao_model.io_canvas.Width();
         h = ao_model.io_canvas.Height();
     }
@@ -207,11 +209,14 @@ struct plaincloth {
     // Four at a time in 256-bit registers; built for AVX2 without FMA, so
     // the numbers are those of the scalar loop.
 #if defined(__x86_64__)
-    __attribute__((target("avx2"))) std::size_t impulses4(std::size_t ai_n,
-                                                          const std::uint32_t* aa_ends,
-                                                          double* aa_k, const double* aa_rest,
-                                                          double ad_k, double* aa_ix,
-                                                          double* aa_iy, std::uint8_t* aa_pushes) {
+    // With ab_known every K of the block is known to be ad_k already (no
+    // K is read); gives whether every spring pushed, after which it is.
+    __attribute__((target("avx2"))) bool impulses4(bool ab_known, std::size_t ai_n,
+                                                   const std::uint32_t* aa_ends, double* aa_k,
+                                                   const double* aa_rest, double ad_k,
+                                                   double* aa_ix, double* aa_iy,
+                                                   std::uint8_t* aa_pushes) {
+        int all = 15;
         const point* const lp = pos.data();
         const __m256i lk = _mm256_set1_epi64x(std::bit_cast<std::int64_t>(ad_k));
 #define FLUMO_PAIR(p, q) \
@@ -228,10 +233,15 @@ struct plaincloth {
             const __m256d l =
                 _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)));
             const int ok = _mm256_movemask_pd(_mm256_cmp_pd(l, _mm256_setzero_pd(), _CMP_GT_OQ));
-            __m256d kk = _mm256_loadu_pd(&aa_k[i]);
+            all &= ok;
             const __m256d rest = _mm256_loadu_pd(&aa_rest[i]);
-            const int other = ok & ~_mm256_movemask_pd(_mm256_castsi256_pd(
-                                       _mm256_cmpeq_epi64(_mm256_castpd_si256(kk), lk)));
+            __m256d kk = _mm256_castsi256_pd(lk);
+            int other = 0;
+            if (!ab_known) {
+                kk = _mm256_loadu_pd(&aa_k[i]);
+                other = ok & ~_mm256_movemask_pd(_mm256_castsi256_pd(
+                                 _mm256_cmpeq_epi64(_mm256_castpd_si256(kk), lk)));
+            }
             if (other) {
                 for (int j = 0; j < 4; ++j) {
                     if ((other >> j) & 1) aa_k[i + j] = ad_k;
@@ -243,7 +253,10 @@ struct plaincloth {
             _mm256_storeu_pd(&aa_iy[i], _mm256_mul_pd(_mm256_sub_pd(y1, y2), f));
             for (int j = 0; j < 4; ++j) aa_pushes[i + j] = (ok >> j) & 1;
         }
-        return impulses1(i, ai_n, aa_ends, aa_k, aa_rest, ad_k, aa_ix, aa_iy, aa_pushes);
+        impulses1(i, ai_n, aa_ends, aa_k, aa_rest, ad_k, aa_ix, aa_iy, aa_pushes);
+        bool lb_all = all == 15;
+        for (; i < ai_n; ++i) lb_all = lb_all && aa_pushes[i];
+        return lb_all;
     }
 #undef FLUMO_PAIR
 #endif
@@ -273,7 +286,12 @@ struct plaincloth {
             }
 #if defined(__x86_64__)
             if (gb_avx2) {
-                impulses4(count, e, k, r, in.id_k, ix, iy, pushes);
+                // A block's K need not be read again once all took this one.
+                const std::uint64_t bits = std::bit_cast<std::uint64_t>(in.id_k);
+                const bool known = blockk[base / gi_block] == bits;
+                if (impulses4(known, count, e, k, r, in.id_k, ix, iy, pushes)) {
+                    blockk[base / gi_block] = bits;
+                }
             } else
 #endif
             {

@@ -19,6 +19,7 @@ const std::string gs_noname;
 void uo_spring::uf_setfixedK(bool ab_fixed) {
     if (io_store) {
         io_store->warm(ii_place).ib_fixedK = ab_fixed;
+        io_store->uf_replan();
     }
 }
 
@@ -63,6 +64,7 @@ void uo_spring::doforces(const uo_stepinputs& ao_in) {
     uo_springK& lo_K = io_store->extra(ii_place);
     if (!lo_warm.ib_fixedK) {
         lo_K.id_K = ao_in.id_k;
+        io_store->uf_replan(); // K set outside the step's own pass
     }
     // Unit masses and unit time: the force K (L - rest) along the spring is
     // the change of velocity; f scales the centre difference to it.
@@ -110,6 +112,7 @@ bool uo_spring::uf_hasmass(const std::string& as_name) const {
 void uo_spring::uf_setK(double ad_K) {
     if (io_store && !io_store->warm(ii_place).ib_fixedK) {
         io_store->extra(ii_place).id_K = ad_K;
+        io_store->uf_replan();
     }
 }
 

@@ -97,6 +97,13 @@ struct uo_springstore
     std::vector<uo_muscle> ia_muscles;
     std::vector<std::uint32_t> ia_chunkmuscles; // one per chunk, and one past the last
     std::vector<std::uint8_t> ia_fullchunk;
+    // Per chunk: no spring of it keeps a K of its own; and the bits of the
+    // K every spring of it is known to hold (gi_Kunknown until a step has
+    // given the common K to all of them). Anything that sets a K makes
+    // the plan again.
+    std::vector<std::uint8_t> ia_ownKfree;
+    static constexpr std::uint64_t gi_Kunknown = 0x7FF8DEADBEEF0001ull; // a NaN no K is
+    std::vector<std::uint64_t> ia_chunkK;
     // Per chunk, how many masses (a prefix of the places) no spring after
     // the chunk holds: once the chunk is done they have every impulse of
     // the step, and no later spring reads their centres, so they move then,

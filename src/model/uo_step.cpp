@@ -205,14 +205,19 @@ __attribute__((target("avx2"))) void uf_impulsesavx2(
 
 // A full chunk (every place a live spring with both ends), four at a time,
 // the ends' records found from their places (ao_masses + place): a centre
-// comes in as one 128-bit load of x and y, and a spring's K and rest length
-// as half of one 256-bit load. Same arithmetic, same rounding as above.
-// ao_nextf and ao_nexte, the next chunk's forces and ends, are fetched into
-// the cache on the way.
-__attribute__((target("avx2"))) void uf_fullchunkavx2(
+// comes in as one 128-bit load of x and y, four K and four rest lengths as
+// one 256-bit load each. Same arithmetic, same rounding as above. ao_next
+// and ao_nexte, the next chunk's forces and ends, are fetched into the
+// cache on the way.
+//
+// With ab_Kknown every spring of the chunk is known to hold K ad_k already,
+// so no K is read. Gives whether every spring pushed.
+template <bool ab_Kknown>
+__attribute__((target("avx2"))) bool uf_fullchunkavx2(
     std::uint32_t ai_n, const uo_springends* ao_ends, const uo_springwarm* ao_e,
     uo_chunkforces ao_f, const uo_mass* ao_masses, double ad_k, double* aa_ix, double* aa_iy,
     std::uint8_t* aa_pushes, uo_chunkforces ao_next, const uo_springends* ao_nexte) {
+    int li_allpushed = 15;
     static_assert(sizeof(uo_springK) == sizeof(double) && sizeof(uo_springrest) == sizeof(double));
     static_assert(sizeof(uo_springends) == 8);
     const __m256i ld_common = _mm256_set1_epi64x(std::bit_cast<std::int64_t>(ad_k));
@@ -224,7 +229,9 @@ __attribute__((target("avx2"))) void uf_fullchunkavx2(
     for (; lj + 4 <= ai_n; lj += 4) {
         // Eight springs' K, rest lengths or ends fill a cache line.
         if ((lj & 7) == 0) {
-            __builtin_prefetch(ao_next.K + lj);
+            if (!ab_Kknown) {
+                __builtin_prefetch(ao_next.K + lj);
+            }
             __builtin_prefetch(ao_next.rest + lj, 1);
             __builtin_prefetch(ao_nexte + lj);
         }
@@ -253,12 +260,17 @@ __attribute__((target("avx2"))) void uf_fullchunkavx2(
             _mm256_add_pd(_mm256_mul_pd(ld_dx, ld_dx), _mm256_mul_pd(ld_dy, ld_dy)));
         const int li_pushes =
             _mm256_movemask_pd(_mm256_cmp_pd(ld_length, _mm256_setzero_pd(), _CMP_GT_OQ));
-        // (K, rest) of springs 0, 1 and of 2, 3: unpacked that gives the
-        // order 0 2 1 3, which the permutation puts right.
-        __m256d ld_kk = _mm256_loadu_pd(&ao_f.K[lj].id_K);
+        li_allpushed &= li_pushes;
         const __m256d ld_rest = _mm256_loadu_pd(&ao_f.rest[lj].id_freelength);
-        const int li_other = li_pushes & ~_mm256_movemask_pd(_mm256_castsi256_pd(
-                                             _mm256_cmpeq_epi64(_mm256_castpd_si256(ld_kk), ld_common)));
+        __m256d ld_kk;
+        int li_other = 0;
+        if (ab_Kknown) {
+            ld_kk = _mm256_castsi256_pd(ld_common);
+        } else {
+            ld_kk = _mm256_loadu_pd(&ao_f.K[lj].id_K);
+            li_other = li_pushes & ~_mm256_movemask_pd(_mm256_castsi256_pd(
+                                       _mm256_cmpeq_epi64(_mm256_castpd_si256(ld_kk), ld_common)));
+        }
         if (li_other) {
             for (std::uint32_t li = 0; li < 4; ++li) {
                 if ((li_other >> li) & 1) {
@@ -284,6 +296,11 @@ __attribute__((target("avx2"))) void uf_fullchunkavx2(
     }
     uf_impulses1(0, ai_n - lj, gi_every.data() + lj, la_m1, la_m2, ao_e, ao_f, ad_k, aa_ix + lj,
                  aa_iy + lj, aa_pushes + lj);
+    bool lb_all = li_allpushed == 15;
+    for (std::uint32_t li = lj; li < ai_n; ++li) {
+        lb_all = lb_all && aa_pushes[li];
+    }
+    return lb_all;
 }
 #undef FLUMO_PAIR
 
@@ -418,9 +435,14 @@ void uo_steploops::plan(uo_springstore& ao_store, std::uint32_t ai_masses) {
     std::unordered_map<std::uint64_t, std::uint32_t> lo_phaseindex;
     ao_store.ia_chunkmuscles.assign(li_chunks + 1, 0);
     ao_store.ia_fullchunk.assign(li_chunks, 1);
+    ao_store.ia_ownKfree.assign(li_chunks, 1);
+    ao_store.ia_chunkK.assign(li_chunks, uo_springstore::gi_Kunknown);
     for (std::uint32_t li_place = 0; li_place < li_size; ++li_place) {
         const uo_springwarm& lo_e = ao_store.warm(li_place);
         const uo_springends& lo_ends = ao_store.extra2(li_place);
+        if (lo_e.ib_fixedK) {
+            ao_store.ia_ownKfree[li_place >> gi_bits] = 0;
+        }
         if (!lo_e.ib_live || lo_ends.ii_m1 == gi_noplace) {
             ao_store.ia_fullchunk[li_place >> gi_bits] = 0;
         } else {
@@ -488,6 +510,7 @@ void uo_steploops::springpass(uo_springstore& ao_store, uo_mass* ao_masses,
         ao_store.ia_sines[li] = std::sin(ao_store.ia_phases[li] + ad_angle);
     }
     const double* const la_sines = ao_store.ia_sines.data();
+    const std::uint64_t li_kbits = std::bit_cast<std::uint64_t>(ad_k);
     const uo_springstore::uo_muscle* const la_muscles = ao_store.ia_muscles.data();
     const std::uint32_t* const la_chunkmuscles = ao_store.ia_chunkmuscles.data();
     const uo_springwarm* const* lo_warm = ao_store.uf_warmchunks();
@@ -522,9 +545,20 @@ void uo_steploops::springpass(uo_springstore& ao_store, uo_mass* ao_masses,
                 // does not wait for memory at each of their lines.
                 const std::uint32_t li_next =
                     std::min((li_base >> gi_bits) + 1, (li_size - 1) >> gi_bits);
-                uf_fullchunkavx2(li_n, lo_ends, lo_e, lo_f, ao_masses, ad_k, la_ix, la_iy,
-                                 la_pushes, uo_chunkforces{lo_Ks[li_next], lo_rests[li_next]},
-                                 lo_endchunks[li_next]);
+                const uo_chunkforces lo_next{lo_Ks[li_next], lo_rests[li_next]};
+                // Once every spring of a chunk without springs of their own
+                // K has taken the common one, its K need not be read while
+                // the common K stays the same.
+                std::uint64_t& li_chunkK = ao_store.ia_chunkK[li_base >> gi_bits];
+                if (li_chunkK == li_kbits) {
+                    uf_fullchunkavx2<true>(li_n, lo_ends, lo_e, lo_f, ao_masses, ad_k, la_ix,
+                                           la_iy, la_pushes, lo_next, lo_endchunks[li_next]);
+                } else if (uf_fullchunkavx2<false>(li_n, lo_ends, lo_e, lo_f, ao_masses, ad_k,
+                                                   la_ix, la_iy, la_pushes, lo_next,
+                                                   lo_endchunks[li_next]) &&
+                           ao_store.ia_ownKfree[li_base >> gi_bits]) {
+                    li_chunkK = li_kbits;
+                }
                 lb_flat = true;
             }
 #endif

@@ -320,6 +320,24 @@ private slots:
                     q.live = q.live && q.a != li_gone && q.b != li_gone;
                 }
             }
+            if (li_step == 200) {
+                // The common K changes while the World runs.
+                lo_set.io_in.id_k = 0.25;
+            }
+            if (li_step == 330) {
+                // A spring given a K of its own between steps, and one
+                // given the common one back.
+                for (const std::size_t li_spring : {std::size_t{40}, std::size_t{0}}) {
+                    const bool lb_own = li_spring == 40;
+                    const auto lo_s = lo_w.io_springs.uf_at(static_cast<std::uint32_t>(li_spring));
+                    QVERIFY(lo_s);
+                    lo_s->uf_setfixedK(false);
+                    lo_s->uf_setK(lb_own ? 0.07 : lo_set.io_in.id_k);
+                    lo_s->uf_setfixedK(lb_own);
+                    lo_p.s[li_spring].k = lo_s->uf_getK();
+                    lo_p.s[li_spring].fixedk = lb_own;
+                }
+            }
             if (li_step == 320) {
                 // A spring made between steps: its line is drawn at once, and
                 // until a step records its ends it compares with the origin.

@@ -102,6 +102,9 @@ struct uo_springstore
     // given the common K to all of them). Anything that sets a K makes
     // the plan again.
     std::vector<std::uint8_t> ia_ownKfree;
+    // Per chunk: every spring of it is live, has both ends and a line, and
+    // tests its line at the common twips per pixel (the redraw's plain case).
+    std::vector<std::uint8_t> ia_plainlines;
     static constexpr std::uint64_t gi_Kunknown = 0x7FF8DEADBEEF0001ull; // a NaN no K is
     std::vector<std::uint64_t> ia_chunkK;
     // Per chunk, how many masses (a prefix of the places) no spring after

@@ -436,12 +436,17 @@ void uo_steploops::plan(uo_springstore& ao_store, std::uint32_t ai_masses) {
     ao_store.ia_chunkmuscles.assign(li_chunks + 1, 0);
     ao_store.ia_fullchunk.assign(li_chunks, 1);
     ao_store.ia_ownKfree.assign(li_chunks, 1);
+    ao_store.ia_plainlines.assign(li_chunks, 1);
     ao_store.ia_chunkK.assign(li_chunks, uo_springstore::gi_Kunknown);
     for (std::uint32_t li_place = 0; li_place < li_size; ++li_place) {
         const uo_springwarm& lo_e = ao_store.warm(li_place);
         const uo_springends& lo_ends = ao_store.extra2(li_place);
         if (lo_e.ib_fixedK) {
             ao_store.ia_ownKfree[li_place >> gi_bits] = 0;
+        }
+        if (!lo_e.ib_live || lo_ends.ii_m1 == gi_noplace || !lo_e.ib_commontpp ||
+            lo_e.io_line == uo_canvas::gi_none) {
+            ao_store.ia_plainlines[li_place >> gi_bits] = 0;
         }
         if (!lo_e.ib_live || lo_ends.ii_m1 == gi_noplace) {
             ao_store.ia_fullchunk[li_place >> gi_bits] = 0;
@@ -751,10 +756,29 @@ void uf_redraw(masses& ao_masses, springs& ao_springs) {
     uo_canvas* const lo_linecanvas = lo_sstore.ib_onecanvas ? lo_sstore.io_canvas : nullptr;
     const bool lb_commonnow = lo_sstore.ii_tppx == li_sx && lo_sstore.ii_tppy == li_sy;
     const std::uint32_t li_springs = lo_sstore.uf_size();
+    // The plan of the latest spring pass still holds: no spring came, went
+    // or changed since, so every one was recorded by that pass.
+    const bool lb_planned = lo_linecanvas && lb_commonnow && !lo_sstore.ib_plandirty &&
+                            lo_sstore.ii_plansize == li_springs && !lo_sstore.ib_unrecorded;
     for (std::uint32_t li_base = 0; li_base < li_springs; li_base += gi_chunk) {
         const uo_springwarm* lo_chunk = lo_warms[li_base >> gi_bits];
         const uo_springends* lo_endchunk = lo_endchunks[li_base >> gi_bits];
         const std::uint32_t li_count = std::min(gi_chunk, li_springs - li_base);
+        if (lb_planned && lo_sstore.ia_plainlines[li_base >> gi_bits]) {
+            // Every spring of the chunk is live, has both ends and a line,
+            // and tests at the common twips per pixel: only whether its
+            // ends moved is left to ask.
+            for (std::uint32_t li = 0; li < li_count; ++li) {
+                const uo_springends& lo_e = lo_endchunk[li];
+                const uo_massstore::uo_moved& lo_end1 = la_moved[lo_e.ii_m1];
+                const uo_massstore::uo_moved& lo_end2 = la_moved[lo_e.ii_m2];
+                if ((lo_end1.ii_flags | lo_end2.ii_flags) & gi_lines) {
+                    lo_linecanvas->setlineends(lo_chunk[li].io_line, lo_end1.id_x, lo_end1.id_y,
+                                               lo_end2.id_x, lo_end2.id_y);
+                }
+            }
+            continue;
+        }
         for (std::uint32_t li = 0; li < li_count; ++li) {
             const uo_springwarm& lo_s = lo_chunk[li];
             const uo_springends& lo_e = lo_endchunk[li];

@@ -414,14 +414,93 @@ inline void uf_addimpulses(std::uint32_t ai_n, const std::uint8_t* aa_pushes, co
     }
 }
 
+// Whether ao_mass is one of the ai_n records from ao_first on.
+inline bool uf_among(const uo_mass* ao_mass, const uo_mass* ao_first, std::uint32_t ai_n) {
+    const auto li_at = reinterpret_cast<std::uintptr_t>(ao_mass);
+    const auto li_first = reinterpret_cast<std::uintptr_t>(ao_first);
+    return li_at >= li_first && li_at < li_first + ai_n * sizeof(uo_mass);
+}
+
 // The step's loops over the records (a friend of the records).
 struct uo_steploops {
+#if defined(__x86_64__)
+    static bool move4avx2(uo_mass* ao_m, const uo_stepinputs& ao_in, float ad_width,
+                          float ad_height);
+#endif
     static void plan(uo_springstore& ao_store, std::uint32_t ai_masses);
     template <class F>
     static void springpass(uo_springstore& ao_store, uo_mass* ao_masses,
                            std::uint32_t ai_masses, double ad_angle, double ad_magnitude,
                            double ad_k, F af_massesready);
 };
+
+#if defined(__x86_64__)
+// Four masses in a row (live, none of them held, all on one canvas) moved
+// as uf_move moves them, four at a time. When one of them meets a wall it
+// gives false and has changed nothing: the caller then moves the four one
+// by one. Same arithmetic, same rounding, no multiply-add.
+__attribute__((target("avx2"))) bool uo_steploops::move4avx2(uo_mass* ao_m,
+                                                              const uo_stepinputs& ao_in,
+                                                              float ad_width, float ad_height) {
+#define FLUMO_PAIR(a, b) \
+    _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(a)), _mm_loadu_pd(b), 1)
+    // Centres and velocities; the lanes hold masses 0, 2, 1, 3.
+    const __m256d ld_p01 = FLUMO_PAIR(&ao_m[0].id_x, &ao_m[1].id_x);
+    const __m256d ld_p23 = FLUMO_PAIR(&ao_m[2].id_x, &ao_m[3].id_x);
+    const __m256d ld_v01 = FLUMO_PAIR(&ao_m[0].id_velX, &ao_m[1].id_velX);
+    const __m256d ld_v23 = FLUMO_PAIR(&ao_m[2].id_velX, &ao_m[3].id_velX);
+#undef FLUMO_PAIR
+    const __m256d ld_x = _mm256_unpacklo_pd(ld_p01, ld_p23);
+    const __m256d ld_y = _mm256_unpackhi_pd(ld_p01, ld_p23);
+    const __m256d ld_vx = _mm256_unpacklo_pd(ld_v01, ld_v23);
+    const __m256d ld_vy = _mm256_unpackhi_pd(ld_v01, ld_v23);
+    const auto lf_mask = [](const uo_mass& ao) { return ao.ib_fixed ? std::bit_cast<double>(~0ull) : 0.0; };
+    const __m256d ld_fixed = _mm256_set_pd(lf_mask(ao_m[3]), lf_mask(ao_m[1]), lf_mask(ao_m[2]),
+                                           lf_mask(ao_m[0]));
+    const __m256d ld_half = _mm256_set_pd(ao_m[3].ii_size / 2.0, ao_m[1].ii_size / 2.0,
+                                          ao_m[2].ii_size / 2.0, ao_m[0].ii_size / 2.0);
+    // Gravity, the speed cap (before drag), drag, the move.
+    const __m256d ld_vyg =
+        _mm256_add_pd(ld_vy, _mm256_set1_pd(ao_in.ii_gravity * ao_in.id_gravity));
+    const __m256d ld_speed = _mm256_sqrt_pd(
+        _mm256_add_pd(_mm256_mul_pd(ld_vx, ld_vx), _mm256_mul_pd(ld_vyg, ld_vyg)));
+    const __m256d ld_cap = _mm256_blendv_pd(
+        _mm256_set1_pd(1.0), _mm256_div_pd(_mm256_set1_pd(gd_speedcap), ld_speed),
+        _mm256_cmp_pd(ld_speed, _mm256_set1_pd(gd_speedcap), _CMP_GE_OQ));
+    const __m256d ld_k = _mm256_mul_pd(ld_cap, _mm256_set1_pd(1.0 - ao_in.id_drag));
+    const __m256d ld_nvx = _mm256_blendv_pd(_mm256_mul_pd(ld_k, ld_vx), ld_vx, ld_fixed);
+    const __m256d ld_nvy = _mm256_blendv_pd(_mm256_mul_pd(ld_k, ld_vyg), ld_vy, ld_fixed);
+    const __m256d ld_nx = _mm256_blendv_pd(_mm256_add_pd(ld_x, ld_nvx), ld_x, ld_fixed);
+    const __m256d ld_ny = _mm256_blendv_pd(_mm256_add_pd(ld_y, ld_nvy), ld_y, ld_fixed);
+    // The walls: far ones in single precision, as the canvas keeps its size.
+    const __m128 ld_sizes = _mm_set_ps(static_cast<float>(ao_m[3].ii_size),
+                                       static_cast<float>(ao_m[1].ii_size),
+                                       static_cast<float>(ao_m[2].ii_size),
+                                       static_cast<float>(ao_m[0].ii_size));
+    const __m128 ld_floor = _mm_sub_ps(_mm_set1_ps(ad_height), ld_sizes);
+    const __m128 ld_right = _mm_sub_ps(_mm_set1_ps(ad_width), ld_sizes);
+    const int li_walls =
+        _mm_movemask_ps(_mm_cmpgt_ps(_mm256_cvtpd_ps(ld_ny), ld_floor)) |
+        _mm_movemask_ps(_mm_cmpgt_ps(_mm256_cvtpd_ps(ld_nx), ld_right)) |
+        _mm256_movemask_pd(_mm256_cmp_pd(ld_ny, ld_half, _CMP_LT_OQ)) |
+        _mm256_movemask_pd(_mm256_cmp_pd(ld_nx, ld_half, _CMP_LT_OQ));
+    if (li_walls) {
+        return false;
+    }
+    // Pairs of fields back into the four records: masses 0 and 1 from one
+    // register, 2 and 3 from the other.
+#define FLUMO_STORE(field, ad_01, ad_23)                                   \
+    _mm_storeu_pd(&ao_m[0].field, _mm256_castpd256_pd128(ad_01));          \
+    _mm_storeu_pd(&ao_m[1].field, _mm256_extractf128_pd(ad_01, 1));        \
+    _mm_storeu_pd(&ao_m[2].field, _mm256_castpd256_pd128(ad_23));          \
+    _mm_storeu_pd(&ao_m[3].field, _mm256_extractf128_pd(ad_23, 1))
+    FLUMO_STORE(id_oldx, ld_p01, ld_p23);
+    FLUMO_STORE(id_x, _mm256_unpacklo_pd(ld_nx, ld_ny), _mm256_unpackhi_pd(ld_nx, ld_ny));
+    FLUMO_STORE(id_velX, _mm256_unpacklo_pd(ld_nvx, ld_nvy), _mm256_unpackhi_pd(ld_nvx, ld_nvy));
+#undef FLUMO_STORE
+    return true;
+}
+#endif
 
 void uo_steploops::plan(uo_springstore& ao_store, std::uint32_t ai_masses) {
     const std::uint32_t li_size = ao_store.uf_size();
@@ -644,12 +723,26 @@ void uf_step(masses& ao_masses, springs& ao_springs, const uo_stepsettings& ao_s
     float ld_width = lb_onecanvas ? lo_canvas->Width() : 0;
     float ld_height = lb_onecanvas ? lo_canvas->Height() : 0;
     std::uint32_t li_next = 0; // first mass not moved yet
+    const bool lb_four = lb_onecanvas && gi_impulsewidth == 4;
     const auto lf_move = [&](std::uint32_t ai_upto) {
         while (li_next < ai_upto) {
             uo_mass* const lo_chunk = lo_records[li_next >> gi_bits];
             const std::uint32_t li_end = std::min(ai_upto, (li_next | gi_mask) + 1);
             for (; li_next < li_end; ++li_next) {
                 uo_mass& lo_m = lo_chunk[li_next & gi_mask];
+#if defined(__x86_64__)
+                // Four at a time where four live masses in a row are free of
+                // the walls and of the pointer; the wall code after them is
+                // "none", and no reversal comes of it.
+                if (lb_four && li_next + 4 <= li_end && lo_m.ib_live && (&lo_m)[1].ib_live &&
+                    (&lo_m)[2].ib_live && (&lo_m)[3].ib_live &&
+                    !uf_among(ao_held, &lo_m, 4) &&
+                    uo_steploops::move4avx2(&lo_m, ao_set.io_in, ld_width, ld_height)) {
+                    ao_state.ii_code = gi_nowall;
+                    li_next += 3;
+                    continue;
+                }
+#endif
                 if (!lo_m.ib_live) {
                     // A deleted mass that a spring still holds stands still
                     // for its lines.

@@ -138,6 +138,10 @@ struct plaincloth {
     std::vector<std::uint32_t> ends;     // two per spring
     std::vector<double> ks, rests;      // per spring, in arrays of their own
     std::vector<std::uint64_t> blockk;  // per block: the K all its springs hold, if known
+    // Per block: the masses before the first one a later block holds; they
+    // move once the block is done, while they are in the cache.
+    std::vector<std::size_t> ready;
+    std::size_t done = 0;                // masses moved so far this step
     std::vector<muscle> muscles;
     std::vector<double> phases, sines; // each distinct muscle phase once
     std::vector<float> circles; // left, top per mass
@@ -178,6 +182,16 @@ struct plaincloth {
             lines.insert(lines.end(), {lo_l.id_x1, lo_l.id_y1, lo_l.id_x2, lo_l.id_y2});
         }
         blockk.assign(ks.size() / gi_block + 1, 0x7FF8DEADBEEF0001ull); // a NaN: not known
+        std::vector<std::size_t> last(pos.size(), 0); // last block + 1 holding each mass
+        for (std::size_t i = 0; i < ks.size(); ++i) {
+            last[ends[2 * i]] = last[ends[2 * i + 1]] = i / gi_block + 1;
+        }
+        ready.assign(ks.size() / gi_block + 1, pos.size());
+        std::size_t before = 0;
+        for (std::size_t m = 0; m < pos.size(); ++m) {
+            for (std::size_t b = before; b < last[m]; ++b) ready[b] = std::min(ready[b], m);
+            before = std::max(before, last[m]);
+        }
         w = ao_model.io_canvas.Width();
         h = ao_model.io_canvas.Height();
     }
@@ -266,6 +280,7 @@ struct plaincloth {
         state.id_phase = state.id_phase + gd_phasestep * state.ii_direction;
         if (state.id_phase > gd_phaseperiod) state.id_phase = state.id_phase - gd_phaseperiod;
         if (state.id_phase < 0) state.id_phase = state.id_phase + gd_phaseperiod;
+        done = 0;
         const double ld_mag = set.id_amp / 2;
         const uo_stepinputs& in = set.io_in;
         const std::size_t n = ks.size();
@@ -314,9 +329,62 @@ struct plaincloth {
                 else { p2->x += ix[i]; p2->y += iy[i]; }
             }
             if (held) { held->x = hvx; held->y = hvy; }
+            moveupto(ready[base / gi_block]);
         }
-        const std::size_t nm = pos.size();
-        for (std::size_t i = 0; i < nm; ++i) {
+        moveupto(pos.size());
+    }
+
+    // Four masses in a row moved at once while none of them meets a wall
+    // (then the four go one by one); same arithmetic as one at a time.
+#if defined(__x86_64__)
+    __attribute__((target("avx2"))) bool move4(std::size_t i) {
+        const uo_stepinputs& in = set.io_in;
+        // Lanes: masses i, i + 2, i + 1, i + 3.
+        const __m256d p01 = _mm256_loadu_pd(&pos[i].x), p23 = _mm256_loadu_pd(&pos[i + 2].x);
+        const __m256d v01 = _mm256_loadu_pd(&vel[i].x), v23 = _mm256_loadu_pd(&vel[i + 2].x);
+        const __m256d x = _mm256_unpacklo_pd(p01, p23), y = _mm256_unpackhi_pd(p01, p23);
+        const __m256d vx = _mm256_unpacklo_pd(v01, v23), vy = _mm256_unpackhi_pd(v01, v23);
+        const auto mask = [&](std::size_t j) { return fixed[j] ? std::bit_cast<double>(~0ull) : 0.0; };
+        const __m256d fx = _mm256_set_pd(mask(i + 3), mask(i + 1), mask(i + 2), mask(i));
+        const __m256d half = _mm256_set_pd(size[i + 3] / 2.0, size[i + 1] / 2.0, size[i + 2] / 2.0,
+                                           size[i] / 2.0);
+        const __m256d vyg = _mm256_add_pd(vy, _mm256_set1_pd(in.ii_gravity * in.id_gravity));
+        const __m256d s = _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(vx, vx), _mm256_mul_pd(vyg, vyg)));
+        const __m256d cap = _mm256_blendv_pd(_mm256_set1_pd(1.0), _mm256_div_pd(_mm256_set1_pd(gd_speedcap), s),
+                                             _mm256_cmp_pd(s, _mm256_set1_pd(gd_speedcap), _CMP_GE_OQ));
+        const __m256d c = _mm256_mul_pd(cap, _mm256_set1_pd(1.0 - in.id_drag));
+        const __m256d nvx = _mm256_blendv_pd(_mm256_mul_pd(c, vx), vx, fx);
+        const __m256d nvy = _mm256_blendv_pd(_mm256_mul_pd(c, vyg), vy, fx);
+        const __m256d nx = _mm256_blendv_pd(_mm256_add_pd(x, nvx), x, fx);
+        const __m256d ny = _mm256_blendv_pd(_mm256_add_pd(y, nvy), y, fx);
+        const __m128 sz = _mm_set_ps(float(size[i + 3]), float(size[i + 1]), float(size[i + 2]), float(size[i]));
+        const int walls = _mm_movemask_ps(_mm_cmpgt_ps(_mm256_cvtpd_ps(ny), _mm_sub_ps(_mm_set1_ps(h), sz))) |
+                          _mm_movemask_ps(_mm_cmpgt_ps(_mm256_cvtpd_ps(nx), _mm_sub_ps(_mm_set1_ps(w), sz))) |
+                          _mm256_movemask_pd(_mm256_cmp_pd(ny, half, _CMP_LT_OQ)) |
+                          _mm256_movemask_pd(_mm256_cmp_pd(nx, half, _CMP_LT_OQ));
+        if (walls) return false;
+        _mm256_storeu_pd(&old[i].x, p01);
+        _mm256_storeu_pd(&old[i + 2].x, p23);
+        _mm256_storeu_pd(&pos[i].x, _mm256_unpacklo_pd(nx, ny));
+        _mm256_storeu_pd(&pos[i + 2].x, _mm256_unpackhi_pd(nx, ny));
+        _mm256_storeu_pd(&vel[i].x, _mm256_unpacklo_pd(nvx, nvy));
+        _mm256_storeu_pd(&vel[i + 2].x, _mm256_unpackhi_pd(nvx, nvy));
+        return true;
+    }
+#endif
+
+    // Moves the masses from done on up to ai_upto (no later spring holds
+    // them), in order.
+    void moveupto(std::size_t ai_upto) {
+        const uo_stepinputs& in = set.io_in;
+        for (std::size_t& i = done; i < ai_upto; ++i) {
+#if defined(__x86_64__)
+            if (gb_avx2 && i + 4 <= ai_upto && move4(i)) {
+                state.ii_code = gi_nowall;
+                i += 3;
+                continue;
+            }
+#endif
             point& p = pos[i];
             point& v = vel[i];
             old[i] = p;

@@ -334,8 +334,9 @@ struct plaincloth {
         moveupto(pos.size());
     }
 
-    // Four masses in a row moved at once while none of them meets a wall
-    // (then the four go one by one); same arithmetic as one at a time.
+    // Four masses in a row moved at once, floor and ceiling included, while
+    // none of them meets a side wall (then the four go one by one); same
+    // arithmetic as one at a time.
 #if defined(__x86_64__)
     __attribute__((target("avx2"))) bool move4(std::size_t i) {
         const uo_stepinputs& in = set.io_in;
@@ -353,16 +354,23 @@ struct plaincloth {
         const __m256d cap = _mm256_blendv_pd(_mm256_set1_pd(1.0), _mm256_div_pd(_mm256_set1_pd(gd_speedcap), s),
                                              _mm256_cmp_pd(s, _mm256_set1_pd(gd_speedcap), _CMP_GE_OQ));
         const __m256d c = _mm256_mul_pd(cap, _mm256_set1_pd(1.0 - in.id_drag));
-        const __m256d nvx = _mm256_blendv_pd(_mm256_mul_pd(c, vx), vx, fx);
-        const __m256d nvy = _mm256_blendv_pd(_mm256_mul_pd(c, vyg), vy, fx);
+        __m256d nvx = _mm256_blendv_pd(_mm256_mul_pd(c, vx), vx, fx);
+        __m256d nvy = _mm256_blendv_pd(_mm256_mul_pd(c, vyg), vy, fx);
         const __m256d nx = _mm256_blendv_pd(_mm256_add_pd(x, nvx), x, fx);
-        const __m256d ny = _mm256_blendv_pd(_mm256_add_pd(y, nvy), y, fx);
+        __m256d ny = _mm256_blendv_pd(_mm256_add_pd(y, nvy), y, fx);
         const __m128 sz = _mm_set_ps(float(size[i + 3]), float(size[i + 1]), float(size[i + 2]), float(size[i]));
-        const int walls = _mm_movemask_ps(_mm_cmpgt_ps(_mm256_cvtpd_ps(ny), _mm_sub_ps(_mm_set1_ps(h), sz))) |
-                          _mm_movemask_ps(_mm_cmpgt_ps(_mm256_cvtpd_ps(nx), _mm_sub_ps(_mm_set1_ps(w), sz))) |
-                          _mm256_movemask_pd(_mm256_cmp_pd(ny, half, _CMP_LT_OQ)) |
-                          _mm256_movemask_pd(_mm256_cmp_pd(nx, half, _CMP_LT_OQ));
-        if (walls) return false;
+        const __m128 fl = _mm_sub_ps(_mm_set1_ps(h), sz);
+        // Side walls make wall codes, read mass by mass: then one at a time.
+        if (_mm_movemask_ps(_mm_cmpgt_ps(_mm256_cvtpd_ps(nx), _mm_sub_ps(_mm_set1_ps(w), sz))) |
+            _mm256_movemask_pd(_mm256_cmp_pd(nx, half, _CMP_LT_OQ)))
+            return false;
+        const __m256d floor = _mm256_castsi256_pd(
+            _mm256_cvtepi32_epi64(_mm_castps_si128(_mm_cmpgt_ps(_mm256_cvtpd_ps(ny), fl))));
+        const __m256d ceiling = _mm256_andnot_pd(floor, _mm256_cmp_pd(ny, half, _CMP_LT_OQ));
+        const __m256d vert = _mm256_or_pd(floor, ceiling);
+        ny = _mm256_blendv_pd(_mm256_blendv_pd(ny, half, ceiling), _mm256_cvtps_pd(fl), floor);
+        nvy = _mm256_blendv_pd(nvy, _mm256_mul_pd(_mm256_set1_pd(-0.75), nvy), vert);
+        nvx = _mm256_blendv_pd(nvx, _mm256_mul_pd(_mm256_set1_pd(0.1), nvx), vert);
         _mm256_storeu_pd(&old[i].x, p01);
         _mm256_storeu_pd(&old[i + 2].x, p23);
         _mm256_storeu_pd(&pos[i].x, _mm256_unpacklo_pd(nx, ny));

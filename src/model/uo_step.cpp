@@ -436,9 +436,10 @@ struct uo_steploops {
 
 #if defined(__x86_64__)
 // Four masses in a row (live, none of them held, all on one canvas) moved
-// as uf_move moves them, four at a time. When one of them meets a wall it
-// gives false and has changed nothing: the caller then moves the four one
-// by one. Same arithmetic, same rounding, no multiply-add.
+// as uf_move moves them, four at a time, floor and ceiling included. When
+// one of them meets a side wall it gives false and has changed nothing: the
+// caller then moves the four one by one. Same arithmetic, same rounding, no
+// multiply-add.
 __attribute__((target("avx2"))) bool uo_steploops::move4avx2(uo_mass* ao_m,
                                                               const uo_stepinputs& ao_in,
                                                               float ad_width, float ad_height) {
@@ -468,10 +469,10 @@ __attribute__((target("avx2"))) bool uo_steploops::move4avx2(uo_mass* ao_m,
         _mm256_set1_pd(1.0), _mm256_div_pd(_mm256_set1_pd(gd_speedcap), ld_speed),
         _mm256_cmp_pd(ld_speed, _mm256_set1_pd(gd_speedcap), _CMP_GE_OQ));
     const __m256d ld_k = _mm256_mul_pd(ld_cap, _mm256_set1_pd(1.0 - ao_in.id_drag));
-    const __m256d ld_nvx = _mm256_blendv_pd(_mm256_mul_pd(ld_k, ld_vx), ld_vx, ld_fixed);
-    const __m256d ld_nvy = _mm256_blendv_pd(_mm256_mul_pd(ld_k, ld_vyg), ld_vy, ld_fixed);
+    __m256d ld_nvx = _mm256_blendv_pd(_mm256_mul_pd(ld_k, ld_vx), ld_vx, ld_fixed);
+    __m256d ld_nvy = _mm256_blendv_pd(_mm256_mul_pd(ld_k, ld_vyg), ld_vy, ld_fixed);
     const __m256d ld_nx = _mm256_blendv_pd(_mm256_add_pd(ld_x, ld_nvx), ld_x, ld_fixed);
-    const __m256d ld_ny = _mm256_blendv_pd(_mm256_add_pd(ld_y, ld_nvy), ld_y, ld_fixed);
+    __m256d ld_ny = _mm256_blendv_pd(_mm256_add_pd(ld_y, ld_nvy), ld_y, ld_fixed);
     // The walls: far ones in single precision, as the canvas keeps its size.
     const __m128 ld_sizes = _mm_set_ps(static_cast<float>(ao_m[3].ii_size),
                                        static_cast<float>(ao_m[1].ii_size),
@@ -479,14 +480,23 @@ __attribute__((target("avx2"))) bool uo_steploops::move4avx2(uo_mass* ao_m,
                                        static_cast<float>(ao_m[0].ii_size));
     const __m128 ld_floor = _mm_sub_ps(_mm_set1_ps(ad_height), ld_sizes);
     const __m128 ld_right = _mm_sub_ps(_mm_set1_ps(ad_width), ld_sizes);
-    const int li_walls =
-        _mm_movemask_ps(_mm_cmpgt_ps(_mm256_cvtpd_ps(ld_ny), ld_floor)) |
-        _mm_movemask_ps(_mm_cmpgt_ps(_mm256_cvtpd_ps(ld_nx), ld_right)) |
-        _mm256_movemask_pd(_mm256_cmp_pd(ld_ny, ld_half, _CMP_LT_OQ)) |
-        _mm256_movemask_pd(_mm256_cmp_pd(ld_nx, ld_half, _CMP_LT_OQ));
-    if (li_walls) {
+    // A side wall makes a wall code, which the reversal rule reads mass by
+    // mass: such four go one by one.
+    if (_mm_movemask_ps(_mm_cmpgt_ps(_mm256_cvtpd_ps(ld_nx), ld_right)) |
+        _mm256_movemask_pd(_mm256_cmp_pd(ld_nx, ld_half, _CMP_LT_OQ))) {
         return false;
     }
+    // Floor (before the ceiling): the centre onto it, the velocity scaled
+    // by -0.75 across and 0.1 along.
+    const __m256d ld_onfloor =
+        _mm256_castsi256_pd(_mm256_cvtepi32_epi64(_mm_castps_si128(_mm_cmpgt_ps(_mm256_cvtpd_ps(ld_ny), ld_floor))));
+    const __m256d ld_onceiling =
+        _mm256_andnot_pd(ld_onfloor, _mm256_cmp_pd(ld_ny, ld_half, _CMP_LT_OQ));
+    const __m256d ld_vertical = _mm256_or_pd(ld_onfloor, ld_onceiling);
+    ld_ny = _mm256_blendv_pd(_mm256_blendv_pd(ld_ny, ld_half, ld_onceiling),
+                             _mm256_cvtps_pd(ld_floor), ld_onfloor);
+    ld_nvy = _mm256_blendv_pd(ld_nvy, _mm256_mul_pd(_mm256_set1_pd(-0.75), ld_nvy), ld_vertical);
+    ld_nvx = _mm256_blendv_pd(ld_nvx, _mm256_mul_pd(_mm256_set1_pd(0.1), ld_nvx), ld_vertical);
     // Pairs of fields back into the four records: masses 0 and 1 from one
     // register, 2 and 3 from the other.
 #define FLUMO_STORE(field, ad_01, ad_23)                                   \
@@ -732,8 +742,8 @@ void uf_step(masses& ao_masses, springs& ao_springs, const uo_stepsettings& ao_s
                 uo_mass& lo_m = lo_chunk[li_next & gi_mask];
 #if defined(__x86_64__)
                 // Four at a time where four live masses in a row are free of
-                // the walls and of the pointer; the wall code after them is
-                // "none", and no reversal comes of it.
+                // the side walls and of the pointer; the wall code after them
+                // is "none", and no reversal comes of it.
                 if (lb_four && li_next + 4 <= li_end && lo_m.ib_live && (&lo_m)[1].ib_live &&
                     (&lo_m)[2].ib_live && (&lo_m)[3].ib_live &&
                     !uf_among(ao_held, &lo_m, 4) &&

@@ -14,6 +14,7 @@ set(expected
   share/applications/${APPID}.desktop
   share/metainfo/${APPID}.metainfo.xml
   share/mime/packages/${APPID}.xml
+  share/doc/flumo/copyright
   share/icons/hicolor/scalable/apps/${APPID}.svg
   share/icons/hicolor/scalable/mimetypes/application-x-flumo-world.svg)
 foreach(size IN LISTS SIZES)

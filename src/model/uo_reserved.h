@@ -42,7 +42,7 @@ public:
             throw std::bad_alloc();
         }
         if (!ip_records) {
-            ip_records = static_cast<T*>(uf_reserveaddresses(ii_most * sizeof(T)));
+            reserve(ai_size);
         }
         const std::size_t li_need = ai_size * sizeof(T);
         if (li_need > ii_committed) {
@@ -57,6 +57,23 @@ public:
             new (ip_records + li) T();
         }
         ii_size = ai_size;
+    }
+
+    // The address space, as much of ii_most as the system grants (a limit
+    // on a process's address space may refuse the whole), but room for
+    // ai_size at least.
+    void reserve(std::size_t ai_size) {
+        for (std::size_t li_most = ii_most;; li_most /= 2) {
+            try {
+                ip_records = static_cast<T*>(uf_reserveaddresses(li_most * sizeof(T)));
+                ii_most = li_most;
+                return;
+            } catch (const std::bad_alloc&) {
+                if (li_most / 2 < ai_size || li_most / 2 == 0) {
+                    throw;
+                }
+            }
+        }
     }
 
     // Gives every record and all memory back.

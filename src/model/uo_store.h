@@ -36,8 +36,10 @@ public:
     static constexpr std::uint32_t gi_bits = 10;
     static constexpr std::uint32_t gi_chunk = 1u << gi_bits;
     static constexpr std::uint32_t gi_mask = gi_chunk - 1;
-    // Places a store can hold: the address space its hot records reserve.
-    static constexpr std::size_t gi_most = std::size_t{1} << 26;
+    // Places a store can hold at most: the address space its hot records
+    // reserve (1 GiB for 16 million masses; less where the system grants
+    // less).
+    static constexpr std::size_t gi_most = std::size_t{1} << 24;
 
     uo_store() = default;
     uo_store(const uo_store&) = delete;

@@ -3,6 +3,10 @@
 
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "model/masses.h"
 #include "model/springs.h"
 #include "testworld.h"
@@ -31,6 +35,44 @@ using keys = std::vector<std::string>;
 class tst_collections : public QObject {
     Q_OBJECT
 private slots:
+    // A process whose address space is limited still builds Worlds: the
+    // stores reserve less room for their records, never less than needed.
+    void storesUnderAnAddressSpaceLimit() {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the address sanitizer needs an unlimited address space");
+#endif
+        const pid_t li_child = fork();
+        QVERIFY(li_child >= 0);
+        if (li_child == 0) {
+            // 768 MiB: less than one store's whole reservation.
+            const rlimit lo_limit{768ul << 20, 768ul << 20};
+            int li_status = setrlimit(RLIMIT_AS, &lo_limit) == 0 ? 0 : 3;
+            try {
+                for (int li_world = 0; li_status == 0 && li_world < 3; ++li_world) {
+                    world lo_w;
+                    std::shared_ptr<uo_mass> lo_last;
+                    for (int li = 0; li < 3000; ++li) {
+                        auto lo_m = lo_w.add(600 + li, 700);
+                        if (lo_last && !lo_w.io_springs.Add(&lo_w.io_canvas, lo_last, lo_m, 0.2)) {
+                            li_status = 2;
+                        }
+                        lo_last = lo_m;
+                    }
+                    li_status = lo_w.io_masses.Count() == 3000 && lo_w.io_springs.Count() == 2999 ? li_status : 1;
+                }
+            } catch (...) {
+                li_status = 4; // out of memory, or of address space
+            }
+            // The child leaves at once: the rest of the test run is the
+            // parent's.
+            _exit(li_status);
+        }
+        int li_status = -1;
+        QCOMPARE(waitpid(li_child, &li_status, 0), li_child);
+        QVERIFY(WIFEXITED(li_status));
+        QCOMPARE(WEXITSTATUS(li_status), 0);
+    }
+
     void madeKeys() {
         world lo_w;
         QCOMPARE(lo_w.io_masses.uf_getmax(), std::string("-1"));

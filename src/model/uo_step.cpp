@@ -143,6 +143,32 @@ inline void uf_impulses1(std::uint32_t ai_first, std::uint32_t ai_n, const std::
 }
 
 #if defined(__x86_64__)
+// Four springs' lengths from their ends' centres.
+__attribute__((target("avx2"), always_inline)) inline __m256d uf_length4(__m256d ad_x1,
+                                                                         __m256d ad_y1,
+                                                                         __m256d ad_x2,
+                                                                         __m256d ad_y2) {
+    const __m256d ld_dx = _mm256_sub_pd(ad_x2, ad_x1);
+    const __m256d ld_dy = _mm256_sub_pd(ad_y2, ad_y1);
+    return _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(ld_dx, ld_dx), _mm256_mul_pd(ld_dy, ld_dy)));
+}
+
+// The last part of four springs' impulses: f = (L - rest) K / L scales the
+// centre difference; the impulses and whether each spring pushes go to
+// aa_ix, aa_iy and aa_pushes.
+__attribute__((target("avx2"), always_inline)) inline void uf_putimpulses4(
+    __m256d ad_length, __m256d ad_rest, __m256d ad_kk, __m256d ad_x1, __m256d ad_y1,
+    __m256d ad_x2, __m256d ad_y2, int ai_pushes, double* aa_ix, double* aa_iy,
+    std::uint8_t* aa_pushes) {
+    const __m256d ld_f =
+        _mm256_div_pd(_mm256_mul_pd(_mm256_sub_pd(ad_length, ad_rest), ad_kk), ad_length);
+    _mm256_storeu_pd(aa_ix, _mm256_mul_pd(_mm256_sub_pd(ad_x1, ad_x2), ld_f));
+    _mm256_storeu_pd(aa_iy, _mm256_mul_pd(_mm256_sub_pd(ad_y1, ad_y2), ld_f));
+    for (int li = 0; li < 4; ++li) {
+        aa_pushes[li] = static_cast<std::uint8_t>((ai_pushes >> li) & 1);
+    }
+}
+
 // Four springs at a time in 256-bit registers. Packed square roots and
 // divisions round exactly as the scalar ones do, and this function is built
 // for AVX2 without FMA, so no multiply-add can be formed: the numbers are
@@ -159,10 +185,8 @@ __attribute__((target("avx2"))) void uf_impulsesavx2(
         const __m256d ld_y1 = _mm256_set_pd(lo_a[3]->id_y, lo_a[2]->id_y, lo_a[1]->id_y, lo_a[0]->id_y);
         const __m256d ld_x2 = _mm256_set_pd(lo_b[3]->id_x, lo_b[2]->id_x, lo_b[1]->id_x, lo_b[0]->id_x);
         const __m256d ld_y2 = _mm256_set_pd(lo_b[3]->id_y, lo_b[2]->id_y, lo_b[1]->id_y, lo_b[0]->id_y);
-        const __m256d ld_dx = _mm256_sub_pd(ld_x2, ld_x1);
-        const __m256d ld_dy = _mm256_sub_pd(ld_y2, ld_y1);
-        const __m256d ld_length = _mm256_sqrt_pd(
-            _mm256_add_pd(_mm256_mul_pd(ld_dx, ld_dx), _mm256_mul_pd(ld_dy, ld_dy)));
+        const __m256d ld_length = uf_length4(ld_x1, ld_y1, ld_x2, ld_y2);
+        // A spring of length 0 does not push.
         const int li_pushes =
             _mm256_movemask_pd(_mm256_cmp_pd(ld_length, _mm256_setzero_pd(), _CMP_GT_OQ));
         uo_springK& lo_s0 = ao_f.K[aa_at[lj]];
@@ -192,13 +216,8 @@ __attribute__((target("avx2"))) void uf_impulsesavx2(
         const __m256d ld_rest =
             _mm256_set_pd(ao_f.rest[aa_at[lj + 3]].id_freelength, ao_f.rest[aa_at[lj + 2]].id_freelength,
                           ao_f.rest[aa_at[lj + 1]].id_freelength, ao_f.rest[aa_at[lj]].id_freelength);
-        const __m256d ld_f = _mm256_div_pd(
-            _mm256_mul_pd(_mm256_sub_pd(ld_length, ld_rest), ld_kk), ld_length);
-        _mm256_storeu_pd(&aa_ix[lj], _mm256_mul_pd(_mm256_sub_pd(ld_x1, ld_x2), ld_f));
-        _mm256_storeu_pd(&aa_iy[lj], _mm256_mul_pd(_mm256_sub_pd(ld_y1, ld_y2), ld_f));
-        for (int li = 0; li < 4; ++li) {
-            aa_pushes[lj + li] = static_cast<std::uint8_t>((li_pushes >> li) & 1);
-        }
+        uf_putimpulses4(ld_length, ld_rest, ld_kk, ld_x1, ld_y1, ld_x2, ld_y2, li_pushes, aa_ix + lj,
+                        aa_iy + lj, aa_pushes + lj);
     }
     uf_impulses1(lj, ai_n, aa_at, aa_m1, aa_m2, ao_e, ao_f, ad_k, aa_ix, aa_iy, aa_pushes);
 }
@@ -254,10 +273,8 @@ __attribute__((target("avx2"))) bool uf_fullchunkavx2(
         const __m256d ld_y1 = _mm256_unpackhi_pd(ld_a02, ld_a13);
         const __m256d ld_x2 = _mm256_unpacklo_pd(ld_b02, ld_b13);
         const __m256d ld_y2 = _mm256_unpackhi_pd(ld_b02, ld_b13);
-        const __m256d ld_dx = _mm256_sub_pd(ld_x2, ld_x1);
-        const __m256d ld_dy = _mm256_sub_pd(ld_y2, ld_y1);
-        const __m256d ld_length = _mm256_sqrt_pd(
-            _mm256_add_pd(_mm256_mul_pd(ld_dx, ld_dx), _mm256_mul_pd(ld_dy, ld_dy)));
+        const __m256d ld_length = uf_length4(ld_x1, ld_y1, ld_x2, ld_y2);
+        // A spring of length 0 does not push.
         const int li_pushes =
             _mm256_movemask_pd(_mm256_cmp_pd(ld_length, _mm256_setzero_pd(), _CMP_GT_OQ));
         li_allpushed &= li_pushes;
@@ -279,13 +296,8 @@ __attribute__((target("avx2"))) bool uf_fullchunkavx2(
             }
             ld_kk = _mm256_loadu_pd(&ao_f.K[lj].id_K);
         }
-        const __m256d ld_f = _mm256_div_pd(
-            _mm256_mul_pd(_mm256_sub_pd(ld_length, ld_rest), ld_kk), ld_length);
-        _mm256_storeu_pd(&aa_ix[lj], _mm256_mul_pd(_mm256_sub_pd(ld_x1, ld_x2), ld_f));
-        _mm256_storeu_pd(&aa_iy[lj], _mm256_mul_pd(_mm256_sub_pd(ld_y1, ld_y2), ld_f));
-        for (int li = 0; li < 4; ++li) {
-            aa_pushes[lj + li] = static_cast<std::uint8_t>((li_pushes >> li) & 1);
-        }
+        uf_putimpulses4(ld_length, ld_rest, ld_kk, ld_x1, ld_y1, ld_x2, ld_y2, li_pushes, aa_ix + lj,
+                        aa_iy + lj, aa_pushes + lj);
     }
     // The last few one at a time.
     uo_mass* la_m1[4];

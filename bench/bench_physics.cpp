@@ -381,6 +381,34 @@ struct plaincloth {
     }
 #endif
 
+#if defined(__x86_64__)
+    // Whether masses i to i + 3 entered another pixel (bit j for mass i + j),
+    // rounding by adding and taking away 1.5 * 2^52; -1 where a quotient is
+    // beyond 2^51, where that does not round as uf_round does.
+    __attribute__((target("avx2"))) int pixels4(std::size_t i, double t) {
+        const __m256d p01 = _mm256_loadu_pd(&pos[i].x), p23 = _mm256_loadu_pd(&pos[i + 2].x);
+        const __m256d o01 = _mm256_loadu_pd(&old[i].x), o23 = _mm256_loadu_pd(&old[i + 2].x);
+        const __m256d d = _mm256_set1_pd(t);
+        // Lanes: masses i, i + 2, i + 1, i + 3.
+        const __m256d x = _mm256_div_pd(_mm256_unpacklo_pd(p01, p23), d);
+        const __m256d y = _mm256_div_pd(_mm256_unpackhi_pd(p01, p23), d);
+        const __m256d ox = _mm256_div_pd(_mm256_unpacklo_pd(o01, o23), d);
+        const __m256d oy = _mm256_div_pd(_mm256_unpackhi_pd(o01, o23), d);
+        const __m256d abs = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+        const __m256d big = _mm256_max_pd(_mm256_max_pd(_mm256_and_pd(x, abs), _mm256_and_pd(y, abs)),
+                                          _mm256_max_pd(_mm256_and_pd(ox, abs), _mm256_and_pd(oy, abs)));
+        if (_mm256_movemask_pd(_mm256_cmp_pd(big, _mm256_set1_pd(2251799813685248.0), _CMP_LT_OQ)) != 15)
+            return -1;
+        const __m256d c = _mm256_set1_pd(6755399441055744.0);
+#define FLUMO_ROUND(v) _mm256_sub_pd(_mm256_add_pd(v, c), c)
+        const int l = _mm256_movemask_pd(
+            _mm256_or_pd(_mm256_cmp_pd(FLUMO_ROUND(x), FLUMO_ROUND(ox), _CMP_NEQ_OQ),
+                         _mm256_cmp_pd(FLUMO_ROUND(y), FLUMO_ROUND(oy), _CMP_NEQ_OQ)));
+#undef FLUMO_ROUND
+        return (l & 1) | ((l >> 1) & 2) | ((l << 1) & 4) | (l & 8);
+    }
+#endif
+
     // Moves the masses from done on up to ai_upto (no later spring holds
     // them), in order.
     void moveupto(std::size_t ai_upto) {
@@ -428,6 +456,26 @@ struct plaincloth {
         // mass.
         const double t = 15;
         for (std::size_t i = 0; i < nm; ++i) {
+#if defined(__x86_64__)
+            // Four at a time where the quotients are within the range the
+            // packed rounding covers.
+            if (gb_avx2 && i + 4 <= nm) {
+                const int m = pixels4(i, t);
+                if (m >= 0) {
+                    for (std::size_t j = 0; j < 4; ++j) {
+                        const point& p = pos[i + j];
+                        moved[i + j] = {uf_single(p.x), uf_single(p.y), ((m >> j) & 1) != 0};
+                        if (moved[i + j].moved) {
+                            const double half = size[i + j] / 2.0;
+                            circles[2 * (i + j)] = uf_single(p.x - half);
+                            circles[2 * (i + j) + 1] = uf_single(p.y - half);
+                        }
+                    }
+                    i += 3;
+                    continue;
+                }
+            }
+#endif
             const point& p = pos[i];
             moved[i] = {uf_single(p.x), uf_single(p.y),
                         uf_round(old[i].x / t) != uf_round(p.x / t) || uf_round(old[i].y / t) != uf_round(p.y / t)};

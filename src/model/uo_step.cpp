@@ -438,6 +438,8 @@ struct uo_steploops {
 #if defined(__x86_64__)
     static bool move4avx2(uo_mass* ao_m, const uo_stepinputs& ao_in, float ad_width,
                           float ad_height);
+    static int pixels4avx2(const uo_mass* ao_m, double ad_tx, double ad_ty, float* aa_x,
+                           float* aa_y);
 #endif
     static void plan(uo_springstore& ao_store, std::uint32_t ai_masses);
     template <class F>
@@ -521,6 +523,53 @@ __attribute__((target("avx2"))) bool uo_steploops::move4avx2(uo_mass* ao_m,
     FLUMO_STORE(id_velX, _mm256_unpacklo_pd(ld_nvx, ld_nvy), _mm256_unpackhi_pd(ld_nvx, ld_nvy));
 #undef FLUMO_STORE
     return true;
+}
+#endif
+
+#if defined(__x86_64__)
+// Whether each of four masses in a row entered another pixel (centre now
+// against the old centre, each divided by the twips per pixel and rounded
+// as uf_round rounds): bit i for mass i, or -1 when a quotient lies beyond
+// the range the rounding by adding and taking away 1.5 * 2^52 covers (the
+// caller then asks uf_round). aa_x, aa_y get the centres in single
+// precision, as uf_single gives them.
+__attribute__((target("avx2"))) int uo_steploops::pixels4avx2(const uo_mass* ao_m, double ad_tx,
+                                                               double ad_ty, float* aa_x,
+                                                               float* aa_y) {
+#define FLUMO_PAIR(a, b) \
+    _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(a)), _mm_loadu_pd(b), 1)
+    // Lanes: masses 0, 2, 1, 3.
+    const __m256d ld_p01 = FLUMO_PAIR(&ao_m[0].id_x, &ao_m[1].id_x);
+    const __m256d ld_p23 = FLUMO_PAIR(&ao_m[2].id_x, &ao_m[3].id_x);
+    const __m256d ld_o01 = FLUMO_PAIR(&ao_m[0].id_oldx, &ao_m[1].id_oldx);
+    const __m256d ld_o23 = FLUMO_PAIR(&ao_m[2].id_oldx, &ao_m[3].id_oldx);
+#undef FLUMO_PAIR
+    const __m256d ld_tx = _mm256_set1_pd(ad_tx), ld_ty = _mm256_set1_pd(ad_ty);
+    const __m256d ld_x = _mm256_div_pd(_mm256_unpacklo_pd(ld_p01, ld_p23), ld_tx);
+    const __m256d ld_y = _mm256_div_pd(_mm256_unpackhi_pd(ld_p01, ld_p23), ld_ty);
+    const __m256d ld_ox = _mm256_div_pd(_mm256_unpacklo_pd(ld_o01, ld_o23), ld_tx);
+    const __m256d ld_oy = _mm256_div_pd(_mm256_unpackhi_pd(ld_o01, ld_o23), ld_ty);
+    const __m256d ld_abs = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m256d ld_range = _mm256_set1_pd(2251799813685248.0); // 2^51
+    const __m256d ld_big = _mm256_max_pd(
+        _mm256_max_pd(_mm256_and_pd(ld_x, ld_abs), _mm256_and_pd(ld_y, ld_abs)),
+        _mm256_max_pd(_mm256_and_pd(ld_ox, ld_abs), _mm256_and_pd(ld_oy, ld_abs)));
+    // NaN fails the test too.
+    if (_mm256_movemask_pd(_mm256_cmp_pd(ld_big, ld_range, _CMP_LT_OQ)) != 15) {
+        return -1;
+    }
+    const __m256d ld_magic = _mm256_set1_pd(6755399441055744.0); // 1.5 * 2^52
+#define FLUMO_ROUND(v) _mm256_sub_pd(_mm256_add_pd(v, ld_magic), ld_magic)
+    const int li_lanes = _mm256_movemask_pd(
+        _mm256_or_pd(_mm256_cmp_pd(FLUMO_ROUND(ld_x), FLUMO_ROUND(ld_ox), _CMP_NEQ_OQ),
+                     _mm256_cmp_pd(FLUMO_ROUND(ld_y), FLUMO_ROUND(ld_oy), _CMP_NEQ_OQ)));
+#undef FLUMO_ROUND
+    for (int li = 0; li < 4; ++li) {
+        aa_x[li] = uf_single(ao_m[li].id_x);
+        aa_y[li] = uf_single(ao_m[li].id_y);
+    }
+    // Lanes 0, 1, 2, 3 are masses 0, 2, 1, 3.
+    return (li_lanes & 1) | ((li_lanes >> 1) & 2) | ((li_lanes << 1) & 4) | (li_lanes & 8);
 }
 #endif
 
@@ -825,7 +874,7 @@ void uf_redraw(masses& ao_masses, springs& ao_springs) {
     la_moved.resize(lo_mstore.uf_size());
     uo_masswarm* const* lo_warm = lo_mstore.uf_warmchunks();
     uo_canvas* const lo_circlecanvas = lo_mstore.ib_onecanvas ? lo_mstore.io_canvas : nullptr;
-    uf_eachrecord(lo_mstore, [&](const uo_mass& ao_m, std::uint32_t ai_place) {
+    const auto lf_one = [&](const uo_mass& ao_m, std::uint32_t ai_place) {
         const uo_masswarm& lo_warmrecord = lo_warm[ai_place >> gi_bits][ai_place & gi_mask];
         // The centre at the latest spring pass: mostly the old centre.
         struct {
@@ -862,7 +911,50 @@ void uf_redraw(masses& ao_masses, springs& ao_springs) {
             lo_canvas->setcirclepos(lo_warmrecord.io_shape, uf_single(ao_m.id_x - ld_half),
                                     uf_single(ao_m.id_y - ld_half));
         }
-    });
+    };
+    const std::uint32_t li_masses = lo_mstore.uf_size();
+    uo_mass* const* lo_records = lo_mstore.uf_hotchunks();
+    // Four at a time where the lines see the old centres (so one test
+    // answers for circle and lines) and the centres are within the range
+    // the packed rounding covers.
+    const bool lb_four = lb_whole && gi_impulsewidth == 4;
+    for (std::uint32_t li_base = 0; li_base < li_masses; li_base += gi_chunk) {
+        const uo_mass* const lo_chunk = lo_records[li_base >> gi_bits];
+        const uo_masswarm* const lo_warmchunk = lo_warm[li_base >> gi_bits];
+        const std::uint32_t li_count = std::min(gi_chunk, li_masses - li_base);
+        for (std::uint32_t li = 0; li < li_count; ++li) {
+#if defined(__x86_64__)
+            if (lb_four && li + 4 <= li_count && lo_warmchunk[li].ii_apart < 0 &&
+                lo_warmchunk[li + 1].ii_apart < 0 && lo_warmchunk[li + 2].ii_apart < 0 &&
+                lo_warmchunk[li + 3].ii_apart < 0) {
+                float la_x[4], la_y[4];
+                const int li_moved =
+                    uo_steploops::pixels4avx2(lo_chunk + li, ld_tx, ld_ty, la_x, la_y);
+                if (li_moved >= 0) {
+                    for (std::uint32_t lj = 0; lj < 4; ++lj) {
+                        const bool lb_moved = (li_moved >> lj) & 1;
+                        la_moved[li_base + li + lj] = {
+                            la_x[lj], la_y[lj],
+                            static_cast<std::uint8_t>(lb_moved ? gi_circle | gi_lines : 0)};
+                        const uo_mass& lo_m = lo_chunk[li + lj];
+                        const std::int32_t li_shape = lo_warmchunk[li + lj].io_shape;
+                        if (lb_moved && lo_m.ib_live && li_shape != uo_canvas::gi_none) {
+                            const double ld_half = lo_m.ii_size / 2.0;
+                            uo_canvas* lo_canvas = lo_circlecanvas
+                                                       ? lo_circlecanvas
+                                                       : lo_mstore.cold(li_base + li + lj).io_canvas;
+                            lo_canvas->setcirclepos(li_shape, uf_single(lo_m.id_x - ld_half),
+                                                    uf_single(lo_m.id_y - ld_half));
+                        }
+                    }
+                    li += 3;
+                    continue;
+                }
+            }
+#endif
+            lf_one(lo_chunk[li], li_base + li);
+        }
+    }
 
     // Lines: a spring made under twips per pixel other than the screen's
     // now, or one no spring pass has seen yet, makes its own test.

@@ -143,6 +143,13 @@ inline void uf_impulses1(std::uint32_t ai_first, std::uint32_t ai_n, const std::
 }
 
 #if defined(__x86_64__)
+// Two pairs of doubles side by side, *aa_a in the low half: (x, y) of two
+// centres, say (id_y follows id_x in the record, id_velY id_velX).
+__attribute__((target("avx2"), always_inline)) inline __m256d uf_pair(const double* aa_a,
+                                                                      const double* aa_b) {
+    return _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(aa_a)), _mm_loadu_pd(aa_b), 1);
+}
+
 // Four springs' lengths from their ends' centres.
 __attribute__((target("avx2"), always_inline)) inline __m256d uf_length4(__m256d ad_x1,
                                                                          __m256d ad_y1,
@@ -240,10 +247,6 @@ __attribute__((target("avx2"))) bool uf_fullchunkavx2(
     static_assert(sizeof(uo_springK) == sizeof(double) && sizeof(uo_springrest) == sizeof(double));
     static_assert(sizeof(uo_springends) == 8);
     const __m256i ld_common = _mm256_set1_epi64x(std::bit_cast<std::int64_t>(ad_k));
-    // (x, y) of two centres side by side, the first in the low half (id_y
-    // follows id_x in the record).
-#define FLUMO_PAIR(a, b) \
-    _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&(a)->id_x)), _mm_loadu_pd(&(b)->id_x), 1)
     std::uint32_t lj = 0;
     for (; lj + 4 <= ai_n; lj += 4) {
         // Eight springs' K, rest lengths or ends fill a cache line.
@@ -265,10 +268,10 @@ __attribute__((target("avx2"))) bool uf_fullchunkavx2(
         const uo_mass* const lo_b3 = ao_masses + lo_s[3].ii_m2;
         // Springs 0 and 2 in one register, 1 and 3 in another; unpacking
         // gives x and y of all four in order.
-        const __m256d ld_a02 = FLUMO_PAIR(lo_a0, lo_a2);
-        const __m256d ld_a13 = FLUMO_PAIR(lo_a1, lo_a3);
-        const __m256d ld_b02 = FLUMO_PAIR(lo_b0, lo_b2);
-        const __m256d ld_b13 = FLUMO_PAIR(lo_b1, lo_b3);
+        const __m256d ld_a02 = uf_pair(&lo_a0->id_x, &lo_a2->id_x);
+        const __m256d ld_a13 = uf_pair(&lo_a1->id_x, &lo_a3->id_x);
+        const __m256d ld_b02 = uf_pair(&lo_b0->id_x, &lo_b2->id_x);
+        const __m256d ld_b13 = uf_pair(&lo_b1->id_x, &lo_b3->id_x);
         const __m256d ld_x1 = _mm256_unpacklo_pd(ld_a02, ld_a13);
         const __m256d ld_y1 = _mm256_unpackhi_pd(ld_a02, ld_a13);
         const __m256d ld_x2 = _mm256_unpacklo_pd(ld_b02, ld_b13);
@@ -314,7 +317,6 @@ __attribute__((target("avx2"))) bool uf_fullchunkavx2(
     }
     return lb_all;
 }
-#undef FLUMO_PAIR
 
 #endif
 
@@ -457,14 +459,11 @@ struct uo_steploops {
 __attribute__((target("avx2"))) bool uo_steploops::move4avx2(uo_mass* ao_m,
                                                               const uo_stepinputs& ao_in,
                                                               float ad_width, float ad_height) {
-#define FLUMO_PAIR(a, b) \
-    _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(a)), _mm_loadu_pd(b), 1)
     // Centres and velocities; the lanes hold masses 0, 2, 1, 3.
-    const __m256d ld_p01 = FLUMO_PAIR(&ao_m[0].id_x, &ao_m[1].id_x);
-    const __m256d ld_p23 = FLUMO_PAIR(&ao_m[2].id_x, &ao_m[3].id_x);
-    const __m256d ld_v01 = FLUMO_PAIR(&ao_m[0].id_velX, &ao_m[1].id_velX);
-    const __m256d ld_v23 = FLUMO_PAIR(&ao_m[2].id_velX, &ao_m[3].id_velX);
-#undef FLUMO_PAIR
+    const __m256d ld_p01 = uf_pair(&ao_m[0].id_x, &ao_m[1].id_x);
+    const __m256d ld_p23 = uf_pair(&ao_m[2].id_x, &ao_m[3].id_x);
+    const __m256d ld_v01 = uf_pair(&ao_m[0].id_velX, &ao_m[1].id_velX);
+    const __m256d ld_v23 = uf_pair(&ao_m[2].id_velX, &ao_m[3].id_velX);
     const __m256d ld_x = _mm256_unpacklo_pd(ld_p01, ld_p23);
     const __m256d ld_y = _mm256_unpackhi_pd(ld_p01, ld_p23);
     const __m256d ld_vx = _mm256_unpacklo_pd(ld_v01, ld_v23);
@@ -536,14 +535,11 @@ __attribute__((target("avx2"))) bool uo_steploops::move4avx2(uo_mass* ao_m,
 __attribute__((target("avx2"))) int uo_steploops::pixels4avx2(const uo_mass* ao_m, double ad_tx,
                                                                double ad_ty, float* aa_x,
                                                                float* aa_y) {
-#define FLUMO_PAIR(a, b) \
-    _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(a)), _mm_loadu_pd(b), 1)
     // Lanes: masses 0, 2, 1, 3.
-    const __m256d ld_p01 = FLUMO_PAIR(&ao_m[0].id_x, &ao_m[1].id_x);
-    const __m256d ld_p23 = FLUMO_PAIR(&ao_m[2].id_x, &ao_m[3].id_x);
-    const __m256d ld_o01 = FLUMO_PAIR(&ao_m[0].id_oldx, &ao_m[1].id_oldx);
-    const __m256d ld_o23 = FLUMO_PAIR(&ao_m[2].id_oldx, &ao_m[3].id_oldx);
-#undef FLUMO_PAIR
+    const __m256d ld_p01 = uf_pair(&ao_m[0].id_x, &ao_m[1].id_x);
+    const __m256d ld_p23 = uf_pair(&ao_m[2].id_x, &ao_m[3].id_x);
+    const __m256d ld_o01 = uf_pair(&ao_m[0].id_oldx, &ao_m[1].id_oldx);
+    const __m256d ld_o23 = uf_pair(&ao_m[2].id_oldx, &ao_m[3].id_oldx);
     const __m256d ld_tx = _mm256_set1_pd(ad_tx), ld_ty = _mm256_set1_pd(ad_ty);
     const __m256d ld_x = _mm256_div_pd(_mm256_unpacklo_pd(ld_p01, ld_p23), ld_tx);
     const __m256d ld_y = _mm256_div_pd(_mm256_unpackhi_pd(ld_p01, ld_p23), ld_ty);

@@ -26,8 +26,8 @@ struct uo_chunkforces {
 
 // The loops below walk the stores' records chunk by chunk, in place order,
 // which is the walk order; holes are skipped by their live flag. A spring's
-// ends are places in the masses' store, found through its chunk table.
-using uo_mchunks = uo_mass* const*;
+// ends are places in the masses' store, whose records lie one after another
+// from uf_hotbase() on.
 constexpr std::uint32_t gi_bits = uo_massstore::gi_bits;
 constexpr std::uint32_t gi_mask = uo_massstore::gi_mask;
 constexpr std::uint32_t gi_chunk = uo_massstore::gi_chunk;
@@ -40,10 +40,6 @@ const std::array<std::uint32_t, gi_chunk> gi_every = [] {
     }
     return la_places;
 }();
-
-inline uo_mass& uf_record(uo_mchunks ao_chunks, std::uint32_t ai_place) {
-    return ao_chunks[ai_place >> gi_bits][ai_place & gi_mask];
-}
 
 // Calls af(record, place) for every place of a store below its size.
 template <class S, class F> void uf_eachrecord(S& ao_store, F af) {

@@ -629,12 +629,15 @@ void uo_steploops::plan(uo_springstore& ao_store, std::uint32_t ai_masses) {
 
 // Springs, in walk order: a muscle's rest length from the phase, then the
 // impulse from the centres at the start of the step (which no spring
-// changes), added to both ends' velocities in spring order. One chunk at a
-// time: first the rest lengths and the list of springs that push (in the
-// walk, with ends); then their impulses, four or two at a time where the
-// machine has packed doubles (packed square roots and divisions round
-// exactly as scalar ones do, and no multiply-add is formed); then the
-// velocities, in order.
+// changes), added to both ends' velocities in spring order. The sine of
+// each distinct muscle phase is worked out once. Then one chunk at a time:
+// the rest lengths of its muscles; the impulses of its springs, four or two
+// at a time where the machine has packed doubles (packed square roots and
+// divisions round exactly as scalar ones do, and no multiply-add is
+// formed) -- straight from the records for a full chunk, through a list of
+// the springs that push for any other; then the velocities, in order; then
+// af_massesready(n) for the masses below place n, which no later spring
+// holds.
 template <class F>
 void uo_steploops::springpass(uo_springstore& ao_store, uo_mass* ao_masses,
                               std::uint32_t ai_masses, double ad_angle, double ad_magnitude,

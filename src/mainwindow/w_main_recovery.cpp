@@ -117,10 +117,12 @@ void w_main::autosavenow() {
     // A World the file cannot hold (a number that is not finite), or a full
     // disk, leaves the last good recovery in place and the next interval
     // tries again: an autosave has nobody to tell.
+    // Only the numbers are copied here, between two steps; the records and
+    // the text are made on the store's thread.
     io_recovery->writeinbackground(
-        [lo_world = io_world.uf_worlddata()](QByteArray& as_bytes) {
+        [lo_copy = io_world.uf_snapshot()](QByteArray& as_bytes) {
             std::string ls_text, ls_error;
-            if (!uf_writeworld(lo_world, ls_text, ls_error)) {
+            if (!uf_writeworld(uf_worlddata(lo_copy), ls_text, ls_error)) {
                 return false;
             }
             as_bytes = QByteArray(ls_text.data(), static_cast<qsizetype>(ls_text.size()));

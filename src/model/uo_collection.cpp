@@ -1,6 +1,7 @@
 #include "model/uo_collection.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <functional>
 #include <limits>
@@ -265,7 +266,13 @@ std::uint32_t uo_collection<T>::uf_reserve(const std::string& as_key, std::uint3
     return li_place;
 }
 
+template <class T> std::uint64_t uo_collection<T>::uf_nextversion() {
+    static std::atomic<std::uint64_t> lo_count{0};
+    return ++lo_count;
+}
+
 template <class T> void uo_collection<T>::store(const std::string& as_key, std::uint32_t ai_place) {
+    ii_version = uf_nextversion();
     io_store->hot(ai_place).ib_live = true;
     io_store->uf_setlive(ai_place, true);
     io_index.insert(*io_store, as_key, ai_place);
@@ -285,6 +292,7 @@ template <class T> bool uo_collection<T>::take(const std::string& as_key) {
         return false;
     }
     io_index.erase(*io_store, as_key);
+    ii_version = uf_nextversion();
     io_store->hot(li_place).ib_live = false;
     io_store->uf_setlive(li_place, false);
     --ii_live;

@@ -163,6 +163,23 @@ public:
     // The store, for the step's loops over the records.
     storage& uf_store() const { return *io_store; }
 
+    // Calls af(element) for every element in walk order, holding no handle
+    // (a walk for copying numbers out; af must not add or delete).
+    template <class F> void uf_each(F af) const {
+        const std::uint32_t li_size = io_store->uf_size();
+        for (std::uint32_t li = 0; li < li_size; ++li) {
+            const T& lo_element = io_store->hot(li);
+            if (lo_element.ib_live) {
+                af(lo_element);
+            }
+        }
+    }
+
+    // Which elements, under which keys and in which order, the collection
+    // holds: a number that changes whenever an element comes or goes, never
+    // the same for two states of any two collections of the process.
+    std::uint64_t uf_version() const { return ii_version; }
+
     // Room for ai_count elements in the key index, so that a load of that
     // many does not grow it step by step.
     void reserve(std::size_t ai_count);
@@ -202,8 +219,12 @@ private:
         }
     }
 
+    // A fresh number from the process-wide count for uf_version.
+    static std::uint64_t uf_nextversion();
+
     uo_keyindex io_index;
     std::uint32_t ii_live = 0;
+    std::uint64_t ii_version = uf_nextversion();
     // Greatest numeric key present; stale after that key's element went,
     // until the next uf_makekey looks again.
     mutable std::int64_t ii_maxkey = 0;

@@ -160,4 +160,10 @@ uo_worlddata uo_world::uf_worlddata() const {
     return flumo::uf_worlddata(uf_settings(), *io_masses, *io_springs);
 }
 
+uo_worldsnapshot uo_world::uf_snapshot() const {
+    uo_worldsnapshot lo_copy = flumo::uf_snapshot(uf_settings(), *io_masses, *io_springs, io_snapshotkeys);
+    io_snapshotkeys = lo_copy.io_keys;
+    return lo_copy;
+}
+
 } // namespace flumo

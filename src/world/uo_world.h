@@ -18,6 +18,7 @@
 #include "model/uo_stepinputs.h"
 #include "platform/uo_canvas.h"
 #include "world/uo_worldbuild.h"
+#include "world/uo_worldsnapshot.h"
 #include "worldfile/uo_worlddata.h"
 
 namespace flumo {
@@ -107,6 +108,14 @@ public:
     // The World as the file holds it: settings, every mass, then every
     // spring, each in collection order.
     uo_worlddata uf_worlddata() const;
+
+    // A copy of the same, quick to take while the World runs (the autosave
+    // takes one between two steps); uf_worlddata(copy) gives the records.
+    // Copies taken while no mass or spring came or went share their keys.
+    uo_worldsnapshot uf_snapshot() const;
+
+private:
+    mutable std::shared_ptr<const uo_worldsnapshot::uo_keys> io_snapshotkeys;
 };
 
 } // namespace flumo

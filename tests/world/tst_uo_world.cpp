@@ -61,6 +61,7 @@ private slots:
     void records_like_window_data();
     void records_like_window();
     void clear_keeps_last_wall();
+    void snapshot_gives_the_records();
 
 private:
     // The window with the file opened as Open does it (cleared, then read).
@@ -250,6 +251,66 @@ void tst_uo_world::clear_keeps_last_wall() {
     QCOMPARE(lo_world.ii_lastwall, std::int16_t{1});
     // The keys start afresh.
     QCOMPARE(lo_world.uf_addmass(10, 10, false, {})->Name(), std::string(" 0"));
+}
+
+// The autosave's copy gives the same file as the World itself, through
+// steps, edits and a new World of the same size, and reads the keys again
+// exactly when a mass or spring came or went.
+void tst_uo_world::snapshot_gives_the_records() {
+    uo_world lo_world;
+    uo_worlddata lo_data;
+    uo_cloth lo_cloth;
+    lo_cloth.ii_columns = 6;
+    lo_cloth.ii_rows = 5;
+    lo_cloth.ii_muscleevery = 3;
+    lo_cloth.id_velX = 12;
+    addcloth(lo_data, lo_cloth);
+    QVERIFY(uf_build(lo_world, uf_filetext(lo_data)).ib_complete);
+    lo_world.io_canvas.setsize(20000, 12000);
+
+    // The copy's keys, and whether its file is the World's.
+    struct uo_check {
+        std::shared_ptr<const uo_worldsnapshot::uo_keys> io_keys;
+        bool ib_same;
+    };
+    const auto lf_check = [&] {
+        const uo_worldsnapshot lo_copy = lo_world.uf_snapshot();
+        return uo_check{lo_copy.io_keys,
+                        uf_bytes(uf_worlddata(lo_copy)) == uf_bytes(lo_world.uf_worlddata())};
+    };
+    const uo_check lo_first = lf_check();
+    QVERIFY2(lo_first.ib_same, "as built");
+    std::int16_t li_code = 0;
+    for (int li = 0; li < 25; ++li) {
+        lo_world.step(li_code);
+    }
+    lo_world.io_springs->uf_at(4)->uf_setphase(1.5, true);
+    const uo_check lo_stepped = lf_check();
+    QVERIFY2(lo_stepped.ib_same, "after steps and a new phase");
+    QCOMPARE(lo_stepped.io_keys, lo_first.io_keys); // the keys are shared
+
+    auto lo_mass = lo_world.uf_addmass(3000, 3000, false, {});
+    QVERIFY(lo_world.uf_addspring(lo_mass, lo_world.io_masses->uf_at(2)));
+    const uo_check lo_added = lf_check();
+    QVERIFY2(lo_added.ib_same, "after a mass and a spring came");
+    QVERIFY(lo_added.io_keys != lo_first.io_keys);
+    lo_world.io_springs->Delete(std::string(lo_world.io_springs->uf_at(7)->Name()));
+    const uo_check lo_lost = lf_check();
+    QVERIFY2(lo_lost.ib_same, "after a spring went");
+    QVERIFY(lo_lost.io_keys != lo_added.io_keys);
+    lo_world.io_masses->Delete(std::string(lo_mass->Name()));
+    const uo_check lo_gone = lf_check();
+    QVERIFY2(lo_gone.ib_same, "after a mass went, its spring holding it");
+
+    // A new World of the same size as before: nothing may be taken over.
+    lo_world.clear();
+    lo_cloth.id_left = 2000;
+    uo_worlddata lo_other;
+    addcloth(lo_other, lo_cloth);
+    QVERIFY(uf_build(lo_world, uf_filetext(lo_other)).ib_complete);
+    const uo_check lo_new = lf_check();
+    QVERIFY2(lo_new.ib_same, "a new World");
+    QVERIFY(lo_new.io_keys != lo_gone.io_keys);
 }
 
 QTEST_MAIN(tst_uo_world)

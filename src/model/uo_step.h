@@ -39,7 +39,9 @@ inline constexpr double gd_phaseperiod = 6.2831854;
 // is placed at (ad_heldx, ad_heldy) instead and redraws its circle there.
 // After every mass, auto-reverse: a side wall other than the one of the last
 // reversal turns the muscles' swing round. The held mass makes no wall code,
-// so the rule after it sees the code of the mass moved last.
+// so the rule after it sees the code of the mass moved last. (A mass moves
+// as soon as no spring still to come holds it, in walk order all the same:
+// the numbers are those of the order above.)
 void uf_step(masses& ao_masses, springs& ao_springs, const uo_stepsettings& ao_set,
              uo_stepstate& ao_state, const uo_mass* ao_held, double ad_heldx, double ad_heldy);
 

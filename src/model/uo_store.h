@@ -8,11 +8,11 @@
 // of addresses (model/uo_reserved.h), so the step finds record n at
 // uf_hotbase() + n.
 //
-// Four arrays per chunk, by what touches them:
+// Arrays per chunk, by what touches them:
 //   hot   (T) the element's own record, which handles point to;
 //   warm  (W) what the redraw after a step reads;
 //   cold  (C) names and the other bookkeeping;
-//   extra (X) step fields kept apart from the record (springs' forces);
+//   extra (X) step fields kept apart from the record (springs' K);
 //   extra2 (Y), extra3 (Z) more of them (springs' ends, rest lengths),
 //              so a loop reads, and dirties, only the lines it needs.
 

@@ -3,8 +3,9 @@
 
 #include <vector>
 
+#include <fstream>
+
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "model/masses.h"
@@ -41,36 +42,45 @@ private slots:
 #if defined(__SANITIZE_ADDRESS__)
         QSKIP("the address sanitizer needs an unlimited address space");
 #endif
-        const pid_t li_child = fork();
-        QVERIFY(li_child >= 0);
-        if (li_child == 0) {
-            // 768 MiB: less than one store's whole reservation.
-            const rlimit lo_limit{768ul << 20, 768ul << 20};
-            int li_status = setrlimit(RLIMIT_AS, &lo_limit) == 0 ? 0 : 3;
-            try {
-                for (int li_world = 0; li_status == 0 && li_world < 3; ++li_world) {
-                    world lo_w;
-                    std::shared_ptr<uo_mass> lo_last;
-                    for (int li = 0; li < 3000; ++li) {
-                        auto lo_m = lo_w.add(600 + li, 700);
-                        if (lo_last && !lo_w.io_springs.Add(&lo_w.io_canvas, lo_last, lo_m, 0.2)) {
-                            li_status = 2;
-                        }
-                        lo_last = lo_m;
-                    }
-                    li_status = lo_w.io_masses.Count() == 3000 && lo_w.io_springs.Count() == 2999 ? li_status : 1;
-                }
-            } catch (...) {
-                li_status = 4; // out of memory, or of address space
-            }
-            // The child leaves at once: the rest of the test run is the
-            // parent's.
-            _exit(li_status);
+        // Room for 700 MiB more than the process maps now: less than one
+        // store's whole reservation. Only the soft limit is lowered, and it
+        // is put back whatever happens.
+        std::ifstream lo_statm("/proc/self/statm");
+        std::size_t li_pages = 0;
+        lo_statm >> li_pages;
+        QVERIFY(li_pages > 0);
+        rlimit lo_before{};
+        QCOMPARE(getrlimit(RLIMIT_AS, &lo_before), 0);
+        const rlim_t li_limit = li_pages * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (700ul << 20);
+        if (lo_before.rlim_cur != RLIM_INFINITY && lo_before.rlim_cur < li_limit) {
+            QSKIP("the address space is limited further already");
         }
-        int li_status = -1;
-        QCOMPARE(waitpid(li_child, &li_status, 0), li_child);
-        QVERIFY(WIFEXITED(li_status));
-        QCOMPARE(WEXITSTATUS(li_status), 0);
+        rlimit lo_limit = lo_before;
+        lo_limit.rlim_cur = li_limit;
+        QCOMPARE(setrlimit(RLIMIT_AS, &lo_limit), 0);
+        int li_masses = 0, li_springs = 0;
+        bool lb_failed = false;
+        try {
+            for (int li_world = 0; li_world < 3; ++li_world) {
+                world lo_w;
+                std::shared_ptr<uo_mass> lo_last;
+                for (int li = 0; li < 3000; ++li) {
+                    auto lo_m = lo_w.add(600 + li, 700);
+                    if (lo_last) {
+                        lo_w.io_springs.Add(&lo_w.io_canvas, lo_last, lo_m, 0.2);
+                    }
+                    lo_last = lo_m;
+                }
+                li_masses += lo_w.io_masses.Count();
+                li_springs += lo_w.io_springs.Count();
+            }
+        } catch (...) {
+            lb_failed = true; // out of memory, or of address space
+        }
+        QCOMPARE(setrlimit(RLIMIT_AS, &lo_before), 0);
+        QVERIFY(!lb_failed);
+        QCOMPARE(li_masses, 9000);
+        QCOMPARE(li_springs, 8997);
     }
 
     void madeKeys() {

@@ -172,102 +172,60 @@ __attribute__((target("avx2"), always_inline)) inline void uf_putimpulses4(
     }
 }
 
+// Where a four-spring pass finds its springs: a full chunk (ab_full: every
+// place a live spring with both ends, the ends' records at ao_masses +
+// place, K and rest lengths in a row), or the list of the springs that
+// push (aa_at their places in the chunk, aa_m1/aa_m2 their ends' records).
+struct uo_springs4 {
+    const std::uint32_t* aa_at;
+    uo_mass* const* aa_m1;
+    uo_mass* const* aa_m2;
+    const uo_springends* ao_ends;
+    const uo_mass* ao_masses;
+};
+
 // Four springs at a time in 256-bit registers. Packed square roots and
 // divisions round exactly as the scalar ones do, and this function is built
 // for AVX2 without FMA, so no multiply-add can be formed: the numbers are
-// those of the scalar loop.
-__attribute__((target("avx2"))) void uf_impulsesavx2(
-    std::uint32_t ai_n, const std::uint32_t* aa_at, uo_mass* const* aa_m1, uo_mass* const* aa_m2,
-    const uo_springwarm* ao_e, uo_chunkforces ao_f, double ad_k, double* aa_ix, double* aa_iy, std::uint8_t* aa_pushes) {
-    const __m256i ld_common = _mm256_set1_epi64x(std::bit_cast<std::int64_t>(ad_k));
-    std::uint32_t lj = 0;
-    for (; lj + 4 <= ai_n; lj += 4) {
-        const uo_mass* const* lo_a = aa_m1 + lj;
-        const uo_mass* const* lo_b = aa_m2 + lj;
-        const __m256d ld_x1 = _mm256_set_pd(lo_a[3]->id_x, lo_a[2]->id_x, lo_a[1]->id_x, lo_a[0]->id_x);
-        const __m256d ld_y1 = _mm256_set_pd(lo_a[3]->id_y, lo_a[2]->id_y, lo_a[1]->id_y, lo_a[0]->id_y);
-        const __m256d ld_x2 = _mm256_set_pd(lo_b[3]->id_x, lo_b[2]->id_x, lo_b[1]->id_x, lo_b[0]->id_x);
-        const __m256d ld_y2 = _mm256_set_pd(lo_b[3]->id_y, lo_b[2]->id_y, lo_b[1]->id_y, lo_b[0]->id_y);
-        const __m256d ld_length = uf_length4(ld_x1, ld_y1, ld_x2, ld_y2);
-        // A spring of length 0 does not push.
-        const int li_pushes =
-            _mm256_movemask_pd(_mm256_cmp_pd(ld_length, _mm256_setzero_pd(), _CMP_GT_OQ));
-        uo_springK& lo_s0 = ao_f.K[aa_at[lj]];
-        uo_springK& lo_s1 = ao_f.K[aa_at[lj + 1]];
-        uo_springK& lo_s2 = ao_f.K[aa_at[lj + 2]];
-        uo_springK& lo_s3 = ao_f.K[aa_at[lj + 3]];
-        __m256d ld_kk = _mm256_set_pd(lo_s3.id_K, lo_s2.id_K, lo_s1.id_K, lo_s0.id_K);
-        // Mostly every K already is the common one: one compare of the bits
-        // finds the springs that may have to take it.
-        const int li_other = li_pushes & ~_mm256_movemask_pd(_mm256_castsi256_pd(
-                                             _mm256_cmpeq_epi64(_mm256_castpd_si256(ld_kk), ld_common)));
-        if (li_other) {
-            if (li_other & 1) {
-                uf_takek(ao_e[aa_at[lj + 0]], lo_s0, ad_k);
-            }
-            if (li_other & 2) {
-                uf_takek(ao_e[aa_at[lj + 1]], lo_s1, ad_k);
-            }
-            if (li_other & 4) {
-                uf_takek(ao_e[aa_at[lj + 2]], lo_s2, ad_k);
-            }
-            if (li_other & 8) {
-                uf_takek(ao_e[aa_at[lj + 3]], lo_s3, ad_k);
-            }
-            ld_kk = _mm256_set_pd(lo_s3.id_K, lo_s2.id_K, lo_s1.id_K, lo_s0.id_K);
-        }
-        const __m256d ld_rest =
-            _mm256_set_pd(ao_f.rest[aa_at[lj + 3]].id_freelength, ao_f.rest[aa_at[lj + 2]].id_freelength,
-                          ao_f.rest[aa_at[lj + 1]].id_freelength, ao_f.rest[aa_at[lj]].id_freelength);
-        uf_putimpulses4(ld_length, ld_rest, ld_kk, ld_x1, ld_y1, ld_x2, ld_y2, li_pushes, aa_ix + lj,
-                        aa_iy + lj, aa_pushes + lj);
-    }
-    uf_impulses1(lj, ai_n, aa_at, aa_m1, aa_m2, ao_e, ao_f, ad_k, aa_ix, aa_iy, aa_pushes);
-}
-
-// A full chunk (every place a live spring with both ends), four at a time,
-// the ends' records found from their places (ao_masses + place): a centre
-// comes in as one 128-bit load of x and y, four K and four rest lengths as
-// one 256-bit load each. Same arithmetic, same rounding as above. ao_next
-// and ao_nexte, the next chunk's forces and ends, are fetched into the
-// cache on the way.
+// those of the scalar loop. A centre comes in as one 128-bit load of x and
+// y; in a full chunk four K and four rest lengths come in as one 256-bit
+// load each, and ao_next and ao_nexte, the next chunk's forces and ends,
+// are fetched into the cache on the way.
 //
-// With ab_Kknown every spring of the chunk is known to hold K ad_k already,
-// so no K is read. Gives whether every spring pushed.
-template <bool ab_Kknown>
-__attribute__((target("avx2"))) bool uf_fullchunkavx2(
-    std::uint32_t ai_n, const uo_springends* ao_ends, const uo_springwarm* ao_e,
-    uo_chunkforces ao_f, const uo_mass* ao_masses, double ad_k, double* aa_ix, double* aa_iy,
-    std::uint8_t* aa_pushes, uo_chunkforces ao_next, const uo_springends* ao_nexte) {
-    int li_allpushed = 15;
+// With ab_Kknown every spring is known to hold K ad_k already, so no K is
+// read. Gives whether every spring pushed.
+template <bool ab_full, bool ab_Kknown>
+__attribute__((target("avx2"))) bool uf_impulsesavx2(
+    std::uint32_t ai_n, uo_springs4 ao_s, const uo_springwarm* ao_e, uo_chunkforces ao_f,
+    double ad_k, double* aa_ix, double* aa_iy, std::uint8_t* aa_pushes, uo_chunkforces ao_next,
+    const uo_springends* ao_nexte) {
     static_assert(sizeof(uo_springK) == sizeof(double) && sizeof(uo_springrest) == sizeof(double));
     static_assert(sizeof(uo_springends) == 8);
     const __m256i ld_common = _mm256_set1_epi64x(std::bit_cast<std::int64_t>(ad_k));
+    const auto lf_m1 = [&](std::uint32_t aj) -> const uo_mass* {
+        return ab_full ? ao_s.ao_masses + ao_s.ao_ends[aj].ii_m1 : ao_s.aa_m1[aj];
+    };
+    const auto lf_m2 = [&](std::uint32_t aj) -> const uo_mass* {
+        return ab_full ? ao_s.ao_masses + ao_s.ao_ends[aj].ii_m2 : ao_s.aa_m2[aj];
+    };
+    const auto lf_at = [&](std::uint32_t aj) { return ab_full ? aj : ao_s.aa_at[aj]; };
+    int li_allpushed = 15;
     std::uint32_t lj = 0;
     for (; lj + 4 <= ai_n; lj += 4) {
         // Eight springs' K, rest lengths or ends fill a cache line.
-        if ((lj & 7) == 0) {
+        if (ab_full && (lj & 7) == 0) {
             if (!ab_Kknown) {
                 __builtin_prefetch(ao_next.K + lj);
             }
             __builtin_prefetch(ao_next.rest + lj, 1);
             __builtin_prefetch(ao_nexte + lj);
         }
-        const uo_springends* const lo_s = ao_ends + lj;
-        const uo_mass* const lo_a0 = ao_masses + lo_s[0].ii_m1;
-        const uo_mass* const lo_a1 = ao_masses + lo_s[1].ii_m1;
-        const uo_mass* const lo_a2 = ao_masses + lo_s[2].ii_m1;
-        const uo_mass* const lo_a3 = ao_masses + lo_s[3].ii_m1;
-        const uo_mass* const lo_b0 = ao_masses + lo_s[0].ii_m2;
-        const uo_mass* const lo_b1 = ao_masses + lo_s[1].ii_m2;
-        const uo_mass* const lo_b2 = ao_masses + lo_s[2].ii_m2;
-        const uo_mass* const lo_b3 = ao_masses + lo_s[3].ii_m2;
         // Springs 0 and 2 in one register, 1 and 3 in another; unpacking
         // gives x and y of all four in order.
-        const __m256d ld_a02 = uf_pair(&lo_a0->id_x, &lo_a2->id_x);
-        const __m256d ld_a13 = uf_pair(&lo_a1->id_x, &lo_a3->id_x);
-        const __m256d ld_b02 = uf_pair(&lo_b0->id_x, &lo_b2->id_x);
-        const __m256d ld_b13 = uf_pair(&lo_b1->id_x, &lo_b3->id_x);
+        const __m256d ld_a02 = uf_pair(&lf_m1(lj)->id_x, &lf_m1(lj + 2)->id_x);
+        const __m256d ld_a13 = uf_pair(&lf_m1(lj + 1)->id_x, &lf_m1(lj + 3)->id_x);
+        const __m256d ld_b02 = uf_pair(&lf_m2(lj)->id_x, &lf_m2(lj + 2)->id_x);
+        const __m256d ld_b13 = uf_pair(&lf_m2(lj + 1)->id_x, &lf_m2(lj + 3)->id_x);
         const __m256d ld_x1 = _mm256_unpacklo_pd(ld_a02, ld_a13);
         const __m256d ld_y1 = _mm256_unpackhi_pd(ld_a02, ld_a13);
         const __m256d ld_x2 = _mm256_unpacklo_pd(ld_b02, ld_b13);
@@ -277,23 +235,33 @@ __attribute__((target("avx2"))) bool uf_fullchunkavx2(
         const int li_pushes =
             _mm256_movemask_pd(_mm256_cmp_pd(ld_length, _mm256_setzero_pd(), _CMP_GT_OQ));
         li_allpushed &= li_pushes;
-        const __m256d ld_rest = _mm256_loadu_pd(&ao_f.rest[lj].id_freelength);
-        __m256d ld_kk;
-        int li_other = 0;
-        if (ab_Kknown) {
-            ld_kk = _mm256_castsi256_pd(ld_common);
-        } else {
-            ld_kk = _mm256_loadu_pd(&ao_f.K[lj].id_K);
-            li_other = li_pushes & ~_mm256_movemask_pd(_mm256_castsi256_pd(
-                                       _mm256_cmpeq_epi64(_mm256_castpd_si256(ld_kk), ld_common)));
-        }
-        if (li_other) {
-            for (std::uint32_t li = 0; li < 4; ++li) {
-                if ((li_other >> li) & 1) {
-                    uf_takek(ao_e[lj + li], ao_f.K[lj + li], ad_k);
+        const std::uint32_t li_a0 = lf_at(lj), li_a1 = lf_at(lj + 1), li_a2 = lf_at(lj + 2),
+                            li_a3 = lf_at(lj + 3);
+        const auto lf_K = [&]() __attribute__((target("avx2"))) {
+            return ab_full ? _mm256_loadu_pd(&ao_f.K[lj].id_K)
+                           : _mm256_set_pd(ao_f.K[li_a3].id_K, ao_f.K[li_a2].id_K,
+                                           ao_f.K[li_a1].id_K, ao_f.K[li_a0].id_K);
+        };
+        const __m256d ld_rest =
+            ab_full ? _mm256_loadu_pd(&ao_f.rest[lj].id_freelength)
+                    : _mm256_set_pd(ao_f.rest[li_a3].id_freelength, ao_f.rest[li_a2].id_freelength,
+                                    ao_f.rest[li_a1].id_freelength, ao_f.rest[li_a0].id_freelength);
+        __m256d ld_kk = _mm256_castsi256_pd(ld_common);
+        if (!ab_Kknown) {
+            ld_kk = lf_K();
+            // Mostly every K already is the common one: one compare of the
+            // bits finds the springs that may have to take it.
+            const int li_other = li_pushes & ~_mm256_movemask_pd(_mm256_castsi256_pd(
+                                                 _mm256_cmpeq_epi64(_mm256_castpd_si256(ld_kk), ld_common)));
+            if (li_other) {
+                const std::uint32_t la_at[4] = {li_a0, li_a1, li_a2, li_a3};
+                for (std::uint32_t li = 0; li < 4; ++li) {
+                    if ((li_other >> li) & 1) {
+                        uf_takek(ao_e[la_at[li]], ao_f.K[la_at[li]], ad_k);
+                    }
                 }
+                ld_kk = lf_K();
             }
-            ld_kk = _mm256_loadu_pd(&ao_f.K[lj].id_K);
         }
         uf_putimpulses4(ld_length, ld_rest, ld_kk, ld_x1, ld_y1, ld_x2, ld_y2, li_pushes, aa_ix + lj,
                         aa_iy + lj, aa_pushes + lj);
@@ -301,12 +269,14 @@ __attribute__((target("avx2"))) bool uf_fullchunkavx2(
     // The last few one at a time.
     uo_mass* la_m1[4];
     uo_mass* la_m2[4];
+    std::uint32_t la_at[4];
     for (std::uint32_t li = lj; li < ai_n; ++li) {
-        la_m1[li - lj] = const_cast<uo_mass*>(ao_masses + ao_ends[li].ii_m1);
-        la_m2[li - lj] = const_cast<uo_mass*>(ao_masses + ao_ends[li].ii_m2);
+        la_m1[li - lj] = const_cast<uo_mass*>(lf_m1(li));
+        la_m2[li - lj] = const_cast<uo_mass*>(lf_m2(li));
+        la_at[li - lj] = lf_at(li);
     }
-    uf_impulses1(0, ai_n - lj, gi_every.data() + lj, la_m1, la_m2, ao_e, ao_f, ad_k, aa_ix + lj,
-                 aa_iy + lj, aa_pushes + lj);
+    uf_impulses1(0, ai_n - lj, la_at, la_m1, la_m2, ao_e, ao_f, ad_k, aa_ix + lj, aa_iy + lj,
+                 aa_pushes + lj);
     bool lb_all = li_allpushed == 15;
     for (std::uint32_t li = lj; li < ai_n; ++li) {
         lb_all = lb_all && aa_pushes[li];
@@ -338,7 +308,8 @@ void uf_impulses(std::uint32_t ai_n, const std::uint32_t* aa_at, uo_mass* const*
                  double* aa_iy, std::uint8_t* aa_pushes) {
 #if defined(__x86_64__)
     if (gi_impulsewidth == 4) {
-        uf_impulsesavx2(ai_n, aa_at, aa_m1, aa_m2, ao_e, ao_f, ad_k, aa_ix, aa_iy, aa_pushes);
+        uf_impulsesavx2<false, false>(ai_n, uo_springs4{aa_at, aa_m1, aa_m2, nullptr, nullptr},
+                                      ao_e, ao_f, ad_k, aa_ix, aa_iy, aa_pushes, ao_f, nullptr);
         return;
     }
 #endif
@@ -700,12 +671,13 @@ void uo_steploops::springpass(uo_springstore& ao_store, uo_mass* ao_masses,
                 // K has taken the common one, its K need not be read while
                 // the common K stays the same.
                 std::uint64_t& li_chunkK = ao_store.ia_chunkK[li_base >> gi_bits];
+                const uo_springs4 lo_full{nullptr, nullptr, nullptr, lo_ends, ao_masses};
                 if (li_chunkK == li_kbits) {
-                    uf_fullchunkavx2<true>(li_n, lo_ends, lo_e, lo_f, ao_masses, ad_k, la_ix,
-                                           la_iy, la_pushes, lo_next, lo_endchunks[li_next]);
-                } else if (uf_fullchunkavx2<false>(li_n, lo_ends, lo_e, lo_f, ao_masses, ad_k,
-                                                   la_ix, la_iy, la_pushes, lo_next,
-                                                   lo_endchunks[li_next]) &&
+                    uf_impulsesavx2<true, true>(li_n, lo_full, lo_e, lo_f, ad_k, la_ix, la_iy,
+                                                la_pushes, lo_next, lo_endchunks[li_next]);
+                } else if (uf_impulsesavx2<true, false>(li_n, lo_full, lo_e, lo_f, ad_k, la_ix,
+                                                        la_iy, la_pushes, lo_next,
+                                                        lo_endchunks[li_next]) &&
                            ao_store.ia_ownKfree[li_base >> gi_bits]) {
                     li_chunkK = li_kbits;
                 }

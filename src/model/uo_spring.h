@@ -75,13 +75,12 @@ struct uo_springstore
     uo_canvas* io_canvas = nullptr;
     bool ib_onecanvas = true;
 
-    // What the spring pass works from, made again when a spring came or
-    // went, let go of its ends, or became a muscle or a plain spring
-    // (uf_replan; also when a spring's base length or phase changed): the
-    // live muscles in walk order with their base lengths and phases, each
-    // chunk's first entry among them, and per chunk whether it is full:
-    // every place of it holds a live spring with both ends, so that the pass
-    // walks it without a list of its own.
+    // What the spring pass works from, made again (uf_replan) when a spring
+    // came or went, let go of its ends, or had its muscle flag, phase, base
+    // length or K set: the live muscles in walk order with their base
+    // lengths and phases, each chunk's first entry among them, and the
+    // chunks' flags below. A full chunk holds a live spring with both ends
+    // at every place, so that the pass walks it without a list of its own.
     bool ib_plandirty = true;
     std::uint32_t ii_plansize = 0; // places the plan was made for
     struct uo_muscle {
@@ -99,14 +98,13 @@ struct uo_springstore
     std::vector<std::uint8_t> ia_fullchunk;
     // Per chunk: no spring of it keeps a K of its own; and the bits of the
     // K every spring of it is known to hold (gi_Kunknown until a step has
-    // given the common K to all of them). Anything that sets a K makes
-    // the plan again.
+    // given the common K to all of them).
     std::vector<std::uint8_t> ia_ownKfree;
+    static constexpr std::uint64_t gi_Kunknown = 0x7FF8DEADBEEF0001ull; // a NaN no K is
+    std::vector<std::uint64_t> ia_chunkK;
     // Per chunk: every spring of it is live, has both ends and a line, and
     // tests its line at the common twips per pixel (the redraw's plain case).
     std::vector<std::uint8_t> ia_plainlines;
-    static constexpr std::uint64_t gi_Kunknown = 0x7FF8DEADBEEF0001ull; // a NaN no K is
-    std::vector<std::uint64_t> ia_chunkK;
     // Per chunk, how many masses (a prefix of the places) no spring after
     // the chunk holds: once the chunk is done they have every impulse of
     // the step, and no later spring reads their centres, so they move then,

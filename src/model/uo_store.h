@@ -49,58 +49,38 @@ public:
     const T& hot(std::uint32_t ai_place) const { return io_hot.data()[ai_place]; }
     // Record 0; record n is at uf_hotbase() + n (null before the first grow).
     T* uf_hotbase() const { return io_hot.data(); }
-    W& warm(std::uint32_t ai_place) { return io_warm[ai_place >> gi_bits][ai_place & gi_mask]; }
-    const W& warm(std::uint32_t ai_place) const {
-        return io_warm[ai_place >> gi_bits][ai_place & gi_mask];
-    }
-    X& extra(std::uint32_t ai_place) {
-        return io_extra[ai_place >> gi_bits][ai_place & gi_mask];
-    }
-    const X& extra(std::uint32_t ai_place) const {
-        return io_extra[ai_place >> gi_bits][ai_place & gi_mask];
-    }
-    Y& extra2(std::uint32_t ai_place) {
-        return io_extra2[ai_place >> gi_bits][ai_place & gi_mask];
-    }
-    const Y& extra2(std::uint32_t ai_place) const {
-        return io_extra2[ai_place >> gi_bits][ai_place & gi_mask];
-    }
-    Z& extra3(std::uint32_t ai_place) {
-        return io_extra3[ai_place >> gi_bits][ai_place & gi_mask];
-    }
-    const Z& extra3(std::uint32_t ai_place) const {
-        return io_extra3[ai_place >> gi_bits][ai_place & gi_mask];
-    }
-    C& cold(std::uint32_t ai_place) { return io_cold[ai_place >> gi_bits][ai_place & gi_mask]; }
-    const C& cold(std::uint32_t ai_place) const {
-        return io_cold[ai_place >> gi_bits][ai_place & gi_mask];
-    }
+    W& warm(std::uint32_t ai_place) { return io_warm.at(ai_place); }
+    const W& warm(std::uint32_t ai_place) const { return io_warm.at(ai_place); }
+    X& extra(std::uint32_t ai_place) { return io_extra.at(ai_place); }
+    const X& extra(std::uint32_t ai_place) const { return io_extra.at(ai_place); }
+    Y& extra2(std::uint32_t ai_place) { return io_extra2.at(ai_place); }
+    const Y& extra2(std::uint32_t ai_place) const { return io_extra2.at(ai_place); }
+    Z& extra3(std::uint32_t ai_place) { return io_extra3.at(ai_place); }
+    const Z& extra3(std::uint32_t ai_place) const { return io_extra3.at(ai_place); }
+    C& cold(std::uint32_t ai_place) { return io_cold.at(ai_place); }
+    const C& cold(std::uint32_t ai_place) const { return io_cold.at(ai_place); }
 
     // Places in use, holes included: the length of a walk.
     std::uint32_t uf_size() const { return ii_size; }
 
     // First record of each chunk, for loops that walk the records directly.
     T* const* uf_hotchunks() const { return ia_hot.data(); }
-    W* const* uf_warmchunks() const { return ia_warm.data(); }
-    X* const* uf_extrachunks() const { return ia_extra.data(); }
-    Y* const* uf_extra2chunks() const { return ia_extra2.data(); }
-    Z* const* uf_extra3chunks() const { return ia_extra3.data(); }
+    W* const* uf_warmchunks() const { return io_warm.uf_chunks(); }
+    X* const* uf_extrachunks() const { return io_extra.uf_chunks(); }
+    Y* const* uf_extra2chunks() const { return io_extra2.uf_chunks(); }
+    Z* const* uf_extra3chunks() const { return io_extra3.uf_chunks(); }
 
     // Makes places below ai_size usable; the new ones are default records
     // (holes).
     void grow(std::uint32_t ai_size) {
         while (ia_hot.size() * gi_chunk < ai_size) {
             io_hot.grow((ia_hot.size() + 1) * gi_chunk);
-            io_warm.push_back(std::make_unique<W[]>(gi_chunk));
-            io_cold.push_back(std::make_unique<C[]>(gi_chunk));
-            io_extra.push_back(std::make_unique<X[]>(gi_chunk));
-            io_extra2.push_back(std::make_unique<Y[]>(gi_chunk));
-            io_extra3.push_back(std::make_unique<Z[]>(gi_chunk));
             ia_hot.push_back(io_hot.data() + (ia_hot.size() * gi_chunk));
-            ia_extra.push_back(io_extra.back().get());
-            ia_extra2.push_back(io_extra2.back().get());
-            ia_extra3.push_back(io_extra3.back().get());
-            ia_warm.push_back(io_warm.back().get());
+            io_warm.addchunk();
+            io_cold.addchunk();
+            io_extra.addchunk();
+            io_extra2.addchunk();
+            io_extra3.addchunk();
         }
         if (ai_size > ii_size) {
             ii_size = ai_size;
@@ -121,31 +101,45 @@ public:
     // Frees every record; only for a store no handle points into.
     void clear() {
         io_hot.clear();
+        ia_hot.clear();
         io_warm.clear();
         io_cold.clear();
         io_extra.clear();
         io_extra2.clear();
         io_extra3.clear();
-        ia_hot.clear();
-        ia_extra.clear();
-        ia_extra2.clear();
-        ia_extra3.clear();
-        ia_warm.clear();
         ii_size = 0;
     }
 
 private:
+    // One array of A per chunk, found by place.
+    template <class A> class uo_chunks {
+    public:
+        A& at(std::uint32_t ai_place) { return *(ia_first[ai_place >> gi_bits] + (ai_place & gi_mask)); }
+        const A& at(std::uint32_t ai_place) const {
+            return *(ia_first[ai_place >> gi_bits] + (ai_place & gi_mask));
+        }
+        A* const* uf_chunks() const { return ia_first.data(); }
+        void addchunk() {
+            io_owned.push_back(std::make_unique<A[]>(gi_chunk));
+            ia_first.push_back(io_owned.back().get());
+        }
+        void clear() {
+            io_owned.clear();
+            ia_first.clear();
+        }
+
+    private:
+        std::vector<std::unique_ptr<A[]>> io_owned;
+        std::vector<A*> ia_first; // each chunk's first record, for the hot loops
+    };
+
     uo_reservedarray<T> io_hot{gi_most};
-    std::vector<std::unique_ptr<W[]>> io_warm;
-    std::vector<std::unique_ptr<C[]>> io_cold;
-    std::vector<std::unique_ptr<X[]>> io_extra;
-    std::vector<std::unique_ptr<Y[]>> io_extra2;
-    std::vector<std::unique_ptr<Z[]>> io_extra3;
     std::vector<T*> ia_hot; // the chunks' first records, for the hot loops
-    std::vector<W*> ia_warm;
-    std::vector<X*> ia_extra;
-    std::vector<Y*> ia_extra2;
-    std::vector<Z*> ia_extra3;
+    uo_chunks<W> io_warm;
+    uo_chunks<C> io_cold;
+    uo_chunks<X> io_extra;
+    uo_chunks<Y> io_extra2;
+    uo_chunks<Z> io_extra3;
     std::uint32_t ii_size = 0;
 };
 

@@ -9,10 +9,7 @@ void* uf_reserveaddresses(std::size_t ai_bytes) {
     // No access and no swap behind it: the range costs address space only.
     void* lo_at = mmap(nullptr, ai_bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
                        -1, 0);
-    if (lo_at == MAP_FAILED) {
-        throw std::bad_alloc();
-    }
-    return lo_at;
+    return lo_at == MAP_FAILED ? nullptr : lo_at;
 }
 
 void commitaddresses(void* ao_at, std::size_t ai_bytes) {

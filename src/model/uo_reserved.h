@@ -12,7 +12,8 @@
 
 namespace flumo {
 
-// Address space for ai_bytes (nothing usable yet); throws std::bad_alloc.
+// Address space for ai_bytes (nothing usable yet), or null when the system
+// grants none that large.
 void* uf_reserveaddresses(std::size_t ai_bytes);
 // Makes [ao_at, ao_at + ai_bytes) usable (zero-filled); throws std::bad_alloc.
 void commitaddresses(void* ao_at, std::size_t ai_bytes);
@@ -29,7 +30,6 @@ public:
     uo_reservedarray& operator=(const uo_reservedarray&) = delete;
 
     T* data() const { return ip_records; }
-    std::size_t size() const { return ii_size; }
 
     // Default records up to ai_size; the ones there stay where they are.
     void grow(std::size_t ai_size) {
@@ -59,23 +59,6 @@ public:
         ii_size = ai_size;
     }
 
-    // The address space, as much of ii_most as the system grants (a limit
-    // on a process's address space may refuse the whole), but room for
-    // ai_size at least.
-    void reserve(std::size_t ai_size) {
-        for (std::size_t li_most = ii_most;; li_most /= 2) {
-            try {
-                ip_records = static_cast<T*>(uf_reserveaddresses(li_most * sizeof(T)));
-                ii_most = li_most;
-                return;
-            } catch (const std::bad_alloc&) {
-                if (li_most / 2 < ai_size || li_most / 2 == 0) {
-                    throw;
-                }
-            }
-        }
-    }
-
     // Gives every record and all memory back.
     void clear() {
         if (ip_records) {
@@ -87,6 +70,20 @@ public:
     }
 
 private:
+    // The address space, as much of ii_most as the system grants (a limit
+    // on a process's address space may refuse the whole), but room for
+    // ai_size at least.
+    void reserve(std::size_t ai_size) {
+        for (std::size_t li_most = ii_most; li_most >= ai_size && li_most > 0; li_most /= 2) {
+            ip_records = static_cast<T*>(uf_reserveaddresses(li_most * sizeof(T)));
+            if (ip_records) {
+                ii_most = li_most;
+                return;
+            }
+        }
+        throw std::bad_alloc();
+    }
+
     T* ip_records = nullptr;
     std::size_t ii_size = 0;
     std::size_t ii_committed = 0; // bytes usable from ip_records on

@@ -8,10 +8,15 @@ flumo_packages=(
   qt6-base-dev qt6-svg-dev libgl-dev
   libbenchmark-dev
   libgif-dev
+  # Live graphs; the gait search (pagmo2, with MPI across machines); the step's
+  # thread pool.
+  qt6-charts-dev libpagmo-dev libopenmpi-dev openmpi-bin libtbb-dev
   xvfb xauth imagemagick
   # Validators and the MIME database tool of the installed-tree tests, and
   # dpkg-shlibdeps for the Debian package's dependencies.
   desktop-file-utils appstream shared-mime-info dpkg-dev
+  # Debian's package checker, run on the built .deb.
+  lintian
 )
 # The reader's fuzz target is built with clang and its libFuzzer runtime.
 flumo_fuzz_packages=(clang libclang-rt-14-dev)

@@ -289,6 +289,11 @@ void w_main::createmenus() {
                               &w_main::m_autoreverse_Click);
     addspeedmenu(m_world);
 
+    // What the window shows besides the World itself; each view feature adds
+    // its items from its own file.
+    m_view = menuBar()->addMenu(QStringLiteral("&View"));
+    m_view->setObjectName(QStringLiteral("m_view"));
+
     // The canvas's pop-up menu: a menu of the window that is never on the
     // menu bar.
     m_action = new QMenu(QStringLiteral("Action"), this);

@@ -147,6 +147,7 @@ public:
     QAction* m_removemass = nullptr;
     QAction* m_addspring = nullptr;
     QAction* m_springproperties = nullptr;
+    QMenu* m_view = nullptr;           // "&View", between World and Help
     QMenu* m_help = nullptr;
     QAction* m_contents = nullptr;
     QAction* m_about = nullptr;

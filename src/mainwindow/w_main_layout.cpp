@@ -178,7 +178,7 @@ void w_main::EnterFullScreen() {
     for (int li_i = 0; li_i < 15; ++li_i) {
         uf_panelcontrol(li_i)->hide();
     }
-    for (QMenu* lo_menu : {m_file, m_world, m_help}) {
+    for (QMenu* lo_menu : {m_file, m_edit, m_world, m_view, m_help}) {
         lo_menu->menuAction()->setVisible(false);
     }
     menuBar()->hide();
@@ -209,7 +209,7 @@ void w_main::LeaveFullScreen() {
 
     // Each slider raises ValueChanged as it is shown again, so the settings
     // are read back from the sliders.
-    for (QMenu* lo_menu : {m_file, m_world, m_help}) {
+    for (QMenu* lo_menu : {m_file, m_edit, m_world, m_view, m_help}) {
         lo_menu->menuAction()->setVisible(true);
     }
     menuBar()->show();

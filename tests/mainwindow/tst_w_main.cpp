@@ -153,7 +153,7 @@ void tst_w_main::window() {
         lo_bar << lo_top->text();
     }
     // The Edit menu (undo and redo) stands between File and World.
-    QCOMPARE(lo_bar, (QStringList{"&File", "&Edit", "&World", "&Help"}));
+    QCOMPARE(lo_bar, (QStringList{"&File", "&Edit", "&World", "&View", "&Help"}));
     QCOMPARE(lo_w.m_action->title(), QStringLiteral("Action"));
 
     showwindow();

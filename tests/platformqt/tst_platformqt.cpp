@@ -111,6 +111,7 @@ class tst_platformqt : public QObject {
     void paintsonceperframe();
     void paintsthecanvas();
     void paintafterpartialpaint();
+    void layersonscreenonly();
 
     void testclock();
     void realclock();
@@ -353,6 +354,39 @@ void tst_platformqt::paintsthecanvas() {
     QVERIFY(qRed(lo_image.pixel(30, 40)) < 64 && qGreen(lo_image.pixel(30, 40)) < 64);
     QCOMPARE(lo_image.pixelColor(70, 80), QColor(Qt::white)); // the invisible line
     QCOMPARE(lo_image.pixelColor(70, 20), QColor(Qt::white)); // the removed circle
+}
+
+// The window's layers lie under and over the World on screen, and never in
+// a picture of the canvas.
+void tst_platformqt::layersonscreenonly() {
+    uo_canvaswidget lo_widget;
+    uo_canvas lo_canvas;
+    lo_widget.resize(100, 100);
+    lo_widget.setcanvas(&lo_canvas);
+    const std::int32_t li_circle = lo_canvas.uf_addcircle("m0");
+    lo_canvas.setcirclebox(li_circle, 20 * gd_tppx, 40 * gd_tppy, 20 * gd_tppx, 20 * gd_tppy);
+    lo_canvas.setcirclecolours(li_circle, gc_red, gc_black);
+    lo_canvas.setcirclevisible(li_circle, true);
+    lo_widget.addlayer(uo_canvaswidget::ge_layer::behind, [&](QPainter& ao_p) {
+        ao_p.fillRect(QRectF(lo_widget.uf_pixelat(0, 0), lo_widget.uf_pixelat(100 * gd_tppx, 100 * gd_tppy)),
+                      Qt::yellow);
+    });
+    lo_widget.addlayer(uo_canvaswidget::ge_layer::above, [&](QPainter& ao_p) {
+        ao_p.fillRect(QRectF(lo_widget.uf_pixelat(25 * gd_tppx, 45 * gd_tppy), QSizeF(4, 4)), Qt::blue);
+    });
+
+    const QImage lo_screen = lo_widget.grab().toImage();
+    QCOMPARE(lo_screen.pixelColor(5, 5), QColor(Qt::yellow));  // behind the World
+    QCOMPARE(lo_screen.pixelColor(35, 50), QColor(Qt::red));   // the World over it
+    QCOMPARE(lo_screen.pixelColor(26, 46), QColor(Qt::blue));  // over the World
+
+    QImage lo_picture(100, 100, QImage::Format_RGB32);
+    {
+        QPainter lo_painter(&lo_picture);
+        lo_widget.paintcanvas(lo_painter, lo_picture.rect());
+    }
+    QCOMPARE(lo_picture.pixelColor(5, 5), QColor(Qt::white));
+    QCOMPARE(lo_picture.pixelColor(26, 46), QColor(Qt::red));
 }
 
 // A paint of part of the widget (a menu closing over it) cannot show

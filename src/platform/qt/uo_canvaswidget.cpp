@@ -106,8 +106,40 @@ void uo_canvaswidget::paintEvent(QPaintEvent* ao_event) {
         }
     }
     QPainter lo_painter(this);
-    paintcanvas(lo_painter, ao_event->rect());
+    if (std::any_of(io_layers.begin(), io_layers.end(),
+                    [](const uo_layer& ao_l) { return ao_l.ie_layer == ge_layer::behind; })) {
+        // The ground goes first so that what lies behind the World shows
+        // through.
+        lo_painter.fillRect(ao_event->rect(), Qt::white);
+        lo_painter.save();
+        lo_painter.setClipRect(ao_event->rect());
+        paintlayers(lo_painter, ge_layer::behind);
+        lo_painter.restore();
+        paintcanvas(lo_painter, ao_event->rect(), false);
+    } else {
+        paintcanvas(lo_painter, ao_event->rect());
+    }
+    paintlayers(lo_painter, ge_layer::above);
     paintwords(lo_painter);
+}
+
+void uo_canvaswidget::addlayer(ge_layer ae_layer, std::function<void(QPainter&)> ao_paint) {
+    io_layers.push_back(uo_layer{ae_layer, std::move(ao_paint)});
+    update();
+}
+
+void uo_canvaswidget::paintlayers(QPainter& ao_painter, ge_layer ae_layer) {
+    for (const uo_layer& lo_layer : io_layers) {
+        if (lo_layer.ie_layer == ae_layer) {
+            ao_painter.save();
+            lo_layer.io_paint(ao_painter);
+            ao_painter.restore();
+        }
+    }
+}
+
+QPointF uo_canvaswidget::uf_pixelat(double ad_x, double ad_y) const {
+    return QPointF(ad_x / uf_twipsperpixelx(), ad_y / uf_twipsperpixely());
 }
 
 void uo_canvaswidget::setemptyhint(const QString& as_text, std::function<bool()> ao_isempty) {
@@ -167,7 +199,13 @@ void uo_canvaswidget::paintwords(QPainter& ao_painter) {
 }
 
 void uo_canvaswidget::paintcanvas(QPainter& ao_painter, const QRect& ao_area) {
-    ao_painter.fillRect(ao_area, Qt::white);
+    paintcanvas(ao_painter, ao_area, true);
+}
+
+void uo_canvaswidget::paintcanvas(QPainter& ao_painter, const QRect& ao_area, bool ab_ground) {
+    if (ab_ground) {
+        ao_painter.fillRect(ao_area, Qt::white);
+    }
     if (!io_canvas) {
         return;
     }

@@ -75,6 +75,18 @@ class uo_canvaswidget : public QWidget {
     // Runs out when the note is due to go (tests trigger it instead of waiting).
     QTimer& uf_overlaytimer() { return io_overlaytimer; }
 
+    // The window's own drawing under or over the World (a grid, a selection
+    // rectangle, trails), painted on screen only: never by paintcanvas, so
+    // no export and nothing that reads the canvas sees it. Layers paint in
+    // widget pixels, in the order they were added, after the white ground
+    // (behind) or after the circles and before the words (above); a layer
+    // that wants the World's twips maps them through uf_pixelat. Whatever
+    // changes what a layer draws asks for a paint with update().
+    enum class ge_layer { behind, above };
+    void addlayer(ge_layer ae_layer, std::function<void(QPainter&)> ao_paint);
+    // The widget pixel at which the World's twips (ad_x, ad_y) are drawn.
+    QPointF uf_pixelat(double ad_x, double ad_y) const;
+
   signals:
     // Positions in twips: the pointer's pixel position times twips per pixel.
     // Buttons: 1 left, 2 right, 4 middle. Shift state: 1 Shift, 2 Ctrl, 4 Alt.
@@ -106,6 +118,8 @@ class uo_canvaswidget : public QWidget {
     void frameelapsed();
     void followsize();
     void paintwords(QPainter& ao_painter);
+    // ab_ground false: the white ground is already there, with what lies behind.
+    void paintcanvas(QPainter& ao_painter, const QRect& ao_area, bool ab_ground);
     const QPixmap& uf_stamp(int ai_width, int ai_height, uo_rgb ao_fill, uo_rgb ao_border);
 
     // Lines of one colour and width, drawn with one drawLines call.
@@ -128,6 +142,13 @@ class uo_canvaswidget : public QWidget {
     std::vector<uo_linebatch> io_batches; // kept between paints for their capacity
     std::vector<uo_stamp> io_stamps;
     qreal id_stampratio = 0; // device pixel ratio the stamps were drawn for
+
+    void paintlayers(QPainter& ao_painter, ge_layer ae_layer);
+    struct uo_layer {
+        ge_layer ie_layer;
+        std::function<void(QPainter&)> io_paint;
+    };
+    std::vector<uo_layer> io_layers;
 
     QString is_emptyhint;
     std::function<bool()> io_isempty;

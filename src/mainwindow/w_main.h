@@ -386,12 +386,19 @@ public:
     std::unique_ptr<uo_recovery> io_recovery; // null: no autosave (a second run, tests)
     QTimer* io_autosavetimer = nullptr;
     std::int64_t ii_unsavedsince = -1; // clock time the unsaved World was first seen; -1 none
-    // Start-up: takes the run's lock in as_folder (empty: AppDataLocation),
+    // Start-up: takes the run's lock in as_folder (empty: the data folder),
     // and offers a World a run that did not end normally left behind. Yes
-    // loads it as unsaved under the file name it had; No removes it; one that
-    // cannot be read shows the file-format message and is renamed aside.
-    // Without the lock (another Flumo! runs) nothing is read or written.
+    // loads it as unsaved under the file name it had; No removes it; Esc
+    // keeps it apart for the next start; one that cannot be read shows the
+    // file-format message and is renamed aside. Without the lock because
+    // another Flumo! runs, nothing is read or written; without it because
+    // the folder takes no file, a copy there is offered and the user is told
+    // that autosave is off.
     void startrecovery(const QString& as_folder = QString());
+    // The copies there are, one question each, until one is restored or
+    // put off (Esc: kept for the next start). ab_writable: the store may be
+    // changed (renamed, removed).
+    void offerrecovery(bool ab_writable);
     // The autosave timer's check against the interval.
     void autosavetick();
     // Writes the World now if it is worth keeping, otherwise removes the recovery.

@@ -10,6 +10,8 @@
 #include "mainwindow/w_main.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QTimer>
 
 #include <string>
@@ -18,6 +20,8 @@
 #include "platform/qt/uo_ask.h"
 #include "platform/qt/uo_clock.h"
 #include "platform/qt/uo_recovery.h"
+#include "world/uo_world.h"
+#include "worldfile/uo_regularfile.h"
 #include "worldfile/uo_worlddata.h"
 
 namespace flumo {
@@ -26,6 +30,10 @@ namespace {
 
 const QString gs_restorequestion =
     QStringLiteral("Flumo! did not close normally. Restore the World you were working on?");
+// A copy the user put off restoring at an earlier start.
+const QString gs_laterquestion =
+    QStringLiteral("Flumo! still keeps a World you did not restore at an earlier start. "
+                   "Restore it now?");
 
 bool uf_worthkeeping(const w_main& ao_main) {
     return !ao_main.ib_saved && ao_main.io_masses && ao_main.io_masses->Count() > 0;
@@ -44,6 +52,28 @@ bool uf_autosavewanted(w_main& ao_main) {
     return true;
 }
 
+// The copy at as_path reads to its end line as a World with a mass whose
+// every record builds: what the autosave wrote, whole. Read as File > Load
+// reads (a regular file only, piece by piece, so memory follows the
+// records and not the file's size), into a World of its own.
+bool uf_wholecopy(const QString& as_path) {
+    uo_regularfile lo_file(QFile::encodeName(as_path).toStdString());
+    if (lo_file.uf_state() != ge_fileopen::opened) {
+        return false;
+    }
+    uo_world lo_check;
+    const uo_worldread lo_read = uf_readworld(
+        [&lo_file](char* aa_buffer, std::size_t ai_size) {
+            return lo_file.uf_read(aa_buffer, ai_size);
+        },
+        lo_check.uf_settings());
+    if (lo_file.uf_failed() || lo_read.ie_end != ge_readend::complete || !lo_read.ib_endline ||
+        lo_read.io_records.empty()) {
+        return false;
+    }
+    return lo_check.uf_build(lo_read).ib_complete;
+}
+
 } // namespace
 
 void w_main::startrecovery(const QString& as_folder) {
@@ -51,44 +81,35 @@ void w_main::startrecovery(const QString& as_folder) {
         return;
     }
     io_recovery = std::make_unique<uo_recovery>(as_folder);
-    if (!io_recovery->uf_lock()) {
+    const bool lb_locked = io_recovery->uf_lock();
+    if (!lb_locked && io_recovery->uf_heldelsewhere()) {
         // Another Flumo! owns the recovery; this run keeps its hands off it.
         io_recovery.reset();
         return;
     }
 
-    if (io_recovery->uf_pending()) {
-        const ge_answer le_answer = uf_ask().uf_message(
-            this, gs_restorequestion, QStringLiteral("Flumo!"), ge_buttons::yesno, true);
-        if (le_answer != ge_answer::yes) {
-            io_recovery->drop();
-        } else {
-            QByteArray ls_bytes;
-            QString ls_name;
-            const bool lb_read = io_recovery->uf_read(ls_bytes, ls_name);
-            // Only a World that reads to its end marker is restored, and only
-            // one with a mass, since no other is ever written here: anything
-            // less is not what was written, and loading part of it would pass
-            // a damaged World off as the user's.
-            const uo_worldread lo_check = uf_readworld(
-                std::string_view(ls_bytes.constData(), static_cast<std::size_t>(ls_bytes.size())),
-                uo_worldsettings{});
-            if (!lb_read || lo_check.ie_end != ge_readend::complete ||
-                lo_check.io_records.empty()) {
-                uf_ask().uf_message(
-                    this, QStringLiteral("Invalid file format!"),
-                    uf_errortitle(),
-                    ge_buttons::ok, false);
-                io_recovery->uf_setaside();
-            } else {
-                ClearWorld(false);
-                LoadWorld(io_recovery->uf_worldpath().toStdString());
-                is_filename = ls_name.toStdString();
-                // Restored, not saved: the save question will ask before it
-                // is thrown away, and the recovery stays until then.
-                ib_saved = false;
-            }
-        }
+    // What was in the way, in one message: a lock nobody held, entries that
+    // are no files. None of them is read, and none is asked about again.
+    QStringList lo_told = io_recovery->uf_clearway();
+    if (!io_recovery->uf_lockstory().isEmpty()) {
+        lo_told.prepend(io_recovery->uf_lockstory());
+    }
+    if (!lo_told.isEmpty()) {
+        uf_ask().uf_message(this, lo_told.join(QStringLiteral("\n\n")), QStringLiteral("Flumo!"),
+                            ge_buttons::ok, true);
+    }
+
+    offerrecovery(lb_locked);
+
+    if (!lb_locked) {
+        // A copy there was is offered all the same; nothing new is written.
+        uf_ask().uf_message(this,
+                            QStringLiteral("Autosave is off for this run: %1, so no copy of the "
+                                           "World is kept for recovery. Save your work to keep it.")
+                                .arg(io_recovery->uf_unwritable()),
+                            QStringLiteral("Flumo!"), ge_buttons::ok, true);
+        io_recovery.reset();
+        return;
     }
 
     ii_unsavedsince = -1;
@@ -98,7 +119,59 @@ void w_main::startrecovery(const QString& as_folder) {
     io_autosavetimer->start();
 }
 
+void w_main::offerrecovery(bool ab_writable) {
+    for (const QString& ls_copy : io_recovery->uf_offers()) {
+        const bool lb_left = ls_copy == io_recovery->uf_worldpath();
+        const ge_answer le_answer =
+            uf_ask().uf_message(this, lb_left ? gs_restorequestion : gs_laterquestion,
+                                QStringLiteral("Flumo!"), ge_buttons::yesno, true);
+        if (le_answer == ge_answer::no) {
+            io_recovery->dropoffer(ls_copy);
+            continue;
+        }
+        if (le_answer != ge_answer::yes) {
+            // Esc or the close button: not now. The copy moves apart, where
+            // this run's autosaves and its normal exit leave it, and is
+            // offered again at the next start.
+            if (lb_left && ab_writable) {
+                (void)io_recovery->uf_postpone();
+            }
+            return;
+        }
+        // Only a World that reads to its end line is restored, and only one
+        // with a mass, since no other is ever written here: anything less is
+        // not what was written, and loading part of it would pass a damaged
+        // World off as the user's.
+        if (!uf_wholecopy(ls_copy)) {
+            uf_ask().uf_message(this, QStringLiteral("Invalid file format!"), uf_errortitle(),
+                                ge_buttons::ok, false);
+            (void)io_recovery->uf_setaside(ls_copy);
+            continue;
+        }
+        const QString ls_name = io_recovery->uf_readname(ls_copy);
+        // A later copy goes on as this run's recovery.
+        const QString ls_load =
+            ab_writable && io_recovery->uf_adopt(ls_copy) ? io_recovery->uf_worldpath() : ls_copy;
+        ClearWorld(false);
+        LoadWorld(ls_load.toStdString());
+        is_filename = ls_name.toStdString();
+        // Restored, not saved: the save question will ask before it is
+        // thrown away, and the recovery stays until then.
+        ib_saved = false;
+        return;
+    }
+}
+
 void w_main::autosavetick() {
+    // A failing autosave is told once, when it begins to fail.
+    QString ls_why;
+    if (io_recovery && io_recovery->uf_newfailure(ls_why)) {
+        uf_ask().uf_message(this,
+                            QStringLiteral("The World could not be autosaved to \"%1\": %2. "
+                                           "Autosave keeps trying; save the World to keep it.")
+                                .arg(QDir::toNativeSeparators(io_recovery->uf_worldpath()), ls_why),
+                            uf_errortitle(), ge_buttons::ok, true);
+    }
     if (!uf_autosavewanted(*this)) {
         return;
     }
@@ -116,13 +189,14 @@ void w_main::autosavenow() {
     }
     // A World the file cannot hold (a number that is not finite), or a full
     // disk, leaves the last good recovery in place and the next interval
-    // tries again: an autosave has nobody to tell.
+    // tries again; the next check of the timer tells the user once.
     // Only the numbers are copied here, between two steps; the records and
     // the text are made on the store's thread.
     io_recovery->writeinbackground(
-        [lo_copy = io_world.uf_snapshot()](QByteArray& as_bytes) {
+        [lo_copy = io_world.uf_snapshot()](QByteArray& as_bytes, QString& as_error) {
             std::string ls_text, ls_error;
             if (!uf_writeworld(uf_worlddata(lo_copy), ls_text, ls_error)) {
+                as_error = QString::fromStdString(ls_error);
                 return false;
             }
             as_bytes = QByteArray(ls_text.data(), static_cast<qsizetype>(ls_text.size()));

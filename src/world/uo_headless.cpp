@@ -89,6 +89,13 @@ std::string uf_malformed(bool ab_empty, const uo_worldread& ao_read,
         return "invalid file format: record " + std::to_string(ao_built.uf_records() + 1) +
                " names a mass that is not in the World or reuses a name";
     }
+    if (!ao_read.ib_endline) {
+        // A writer that finished ends with "..."; without it the file was cut
+        // short, and what follows the last record is lost.
+        return "invalid file format: the file ends after " +
+               std::to_string(ao_read.io_records.size()) +
+               " records without its end line \"...\", so it was cut short";
+    }
     return {};
 }
 
@@ -163,8 +170,6 @@ int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostr
                 return gi_headlessbadinput;
             }
             lb_empty = ls_bytes.empty();
-            // Data ending where a keyword is due reads as complete, so a
-            // World without its end marker needs nothing more here.
             lo_read = uf_readworld(ls_bytes, lo_world.uf_settings());
         }
         const uo_built lo_built = lo_world.uf_build(lo_read);

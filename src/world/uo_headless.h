@@ -22,9 +22,10 @@ struct uo_headlessrun {
 //
 // The input must be a regular file holding a whole World: a file the window
 // would open only in part (a record it refuses or that breaks off) or not at
-// all (a keyword that is no record keyword, no bytes) is malformed. Data
-// ending after a whole record without the end marker is a whole World, as
-// for the window. The stepping follows the window's loop to the bit, without its
+// all (a keyword that is no record keyword, no bytes) is malformed, and so
+// is data that ends without its end line ("..." or an empty line), which the
+// window would open as it stands: a run's input must be the whole World that
+// was written, not a copy cut short at a record's end. The stepping follows the window's loop to the bit, without its
 // canvas bookkeeping, which changes no saved number. On success ao_err gets
 // one line "steps=N masses=M springs=S seconds=T", T the stepping alone.
 // OUT is replaced atomically: the bytes go to a new file beside it, renamed

@@ -198,7 +198,10 @@ uo_worldread uf_readfrom(uo_fieldreader& ao_in, const uo_worldsettings& ao_befor
     }
 
     std::string ls_keyword;
-    if (!ao_in.uf_readstring(ls_keyword)) {
+    // Whether the keyword that ends the records was in the data, not the
+    // data's end standing in for it.
+    bool lb_marked = ao_in.uf_readstring(ls_keyword);
+    if (!lb_marked) {
         ls_keyword = ls_title;
     }
     if (ao_in.uf_overlong()) {
@@ -252,6 +255,7 @@ uo_worldread uf_readfrom(uo_fieldreader& ao_in, const uo_worldsettings& ao_befor
         if (!ao_in.uf_readstring(ls_keyword)) {
             // The data ends where the next keyword is due: every record was
             // read whole.
+            lb_marked = false;
             break;
         }
         if (ao_in.uf_overlong()) {
@@ -259,6 +263,7 @@ uo_worldread uf_readfrom(uo_fieldreader& ao_in, const uo_worldsettings& ao_befor
         }
     }
     lo_read.ie_end = ge_readend::complete;
+    lo_read.ib_endline = lb_marked;
     return lo_read;
 }
 

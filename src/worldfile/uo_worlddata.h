@@ -94,6 +94,11 @@ struct uo_worldread {
     uo_worldsettings io_settings; // the settings before, with what the head lines held over them
     std::vector<uo_worldrecord> io_records; // every record read before the end
     ge_readend ie_end = ge_readend::complete;
+    // complete at "..." or an empty keyword the data holds, not at the data's
+    // end: what a writer that finished leaves. The window loads a World
+    // without it; a copy meant to be whole (a recovery, a headless input)
+    // is cut short without it.
+    bool ib_endline = false;
     std::string is_keyword; // for invalid at a keyword: the keyword met
     std::string is_why;     // for stopped: what stopped the reading, as a clause
                             // ("the file ends inside a mass")

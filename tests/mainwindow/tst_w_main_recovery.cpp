@@ -339,6 +339,15 @@ class tst_w_main_recovery : public QObject {
         QTest::newRow("cut short") << QByteArray(
             "\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n"
             "\"mass\"\r\n\" 0\",1200,960,0,0,#FALSE#\r\n\"mass\"\r\n\" 1\",24");
+        // Every record whole, but the end line is missing: what came after
+        // the last record was lost.
+        QTest::newRow("cut at a record's end") << QByteArray(
+            "\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n"
+            "\"mass\"\r\n\" 0\",1200,960,0,0,#FALSE#\r\n\"mass\"\r\n\" 1\",2400,960,0,0,#TRUE#\r\n");
+        QTest::newRow("a spring to a mass not there") << QByteArray(
+            "\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n"
+            "\"mass\"\r\n\"\",1200,960,0,0,#FALSE#\r\n"
+            "\"spring\"\r\n\" 0\",\" 0\",\" 7\",5,#FALSE#,0\r\n\"...\"\r\n");
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("no mass") << QByteArray(
             "\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n\"...\"\r\n");

@@ -89,7 +89,8 @@ private slots:
     void same_as_window_data();
     void same_as_window();
     void standard_output();
-    void no_end_marker();
+    void end_line_data();
+    void end_line();
     void bad_input_data();
     void bad_input();
     void bad_output_data();
@@ -259,29 +260,48 @@ void tst_uo_headless::standard_output() {
              QStringList({QStringLiteral("in.flm"), QStringLiteral("out.flm")}));
 }
 
-void tst_uo_headless::no_end_marker() {
-    // Data that ends after its last whole record is a whole World, as the
-    // window opens it; cut inside a record it is not (bad_input).
+void tst_uo_headless::end_line_data() {
+    // How the data ends after its last whole record, and the exit code.
+    QTest::addColumn<std::string>("ending");
+    QTest::addColumn<int>("code");
+    QTest::newRow("end marker") << std::string("\"...\"\r\n") << gi_headlessdone;
+    QTest::newRow("end marker, no line end") << std::string("\"...\"") << gi_headlessdone;
+    QTest::newRow("empty line") << std::string("\r\n") << gi_headlessdone;
+    // Cut at a record's end: every record reads whole, but what came after
+    // is gone.
+    QTest::newRow("nothing") << std::string() << gi_headlessbadinput;
+    QTest::newRow("nothing, no last line end") << std::string("-") << gi_headlessbadinput;
+}
+
+void tst_uo_headless::end_line() {
+    QFETCH(std::string, ending);
+    QFETCH(int, code);
     const std::string ls_text = uf_busyworld(true, 1);
     const std::string ls_marker = "\"...\"\r\n";
     QVERIFY(ls_text.size() > ls_marker.size() &&
             ls_text.compare(ls_text.size() - ls_marker.size(), ls_marker.size(), ls_marker) == 0);
-    writefile(uf_path("marked.flm"), ls_text);
-    writefile(uf_path("unmarked.flm"), ls_text.substr(0, ls_text.size() - ls_marker.size()));
-    // Without the last line end as well.
-    writefile(uf_path("bare.flm"), ls_text.substr(0, ls_text.size() - ls_marker.size() - 2));
+    std::string ls_records = ls_text.substr(0, ls_text.size() - ls_marker.size());
+    if (ending == "-") {
+        ls_records.resize(ls_records.size() - 2);
+        ending.clear();
+    }
+    writefile(uf_path("in.flm"), ls_records + ending);
 
-    std::string ls_want;
-    for (const char* ls_name : {"marked.flm", "unmarked.flm", "bare.flm"}) {
-        uo_headlessrun lo_run;
-        lo_run.is_input = uf_path(ls_name).toStdString();
-        lo_run.ii_steps = 30;
-        std::ostringstream lo_out, lo_err;
-        QCOMPARE(uf_runheadless(lo_run, lo_out, lo_err), gi_headlessdone);
-        if (ls_want.empty()) {
-            ls_want = lo_out.str();
-        }
-        QCOMPARE(lo_out.str(), ls_want);
+    uo_headlessrun lo_run;
+    lo_run.is_input = uf_path("in.flm").toStdString();
+    lo_run.ii_steps = 30;
+    std::ostringstream lo_out, lo_err;
+    QCOMPARE(uf_runheadless(lo_run, lo_out, lo_err), code);
+    if (code == gi_headlessdone) {
+        // The same World as the whole file gives.
+        writefile(uf_path("whole.flm"), ls_text);
+        lo_run.is_input = uf_path("whole.flm").toStdString();
+        std::ostringstream lo_whole, lo_err2;
+        QCOMPARE(uf_runheadless(lo_run, lo_whole, lo_err2), gi_headlessdone);
+        QCOMPARE(lo_out.str(), lo_whole.str());
+    } else {
+        QVERIFY(lo_out.str().empty());
+        QVERIFY2(lo_err.str().find("end line") != std::string::npos, lo_err.str().c_str());
     }
 }
 

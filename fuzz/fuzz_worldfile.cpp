@@ -3,7 +3,9 @@
 // into the collections under their key and name rules, as Open does. Besides
 // not crashing, hanging or leaking, what was built must survive the file: the
 // World written, read and built again writes the very same bytes, and reading
-// from memory agrees with reading in pieces.
+// from memory agrees with reading in pieces. The same bytes read as a copy
+// that must be whole (a recovery copy, a headless run's input) are taken
+// exactly when Open reads them to their end line without a fault.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "world/uo_headless.h"
 #include "world/uo_world.h"
 #include "world/uo_worldbuild.h"
 #include "worldfile/uo_worlddata.h"
@@ -71,6 +74,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aa_data, std::size_t a
             lo_pieces.io_world.io_springs->Count() != lo_first.io_world.io_springs->Count()) {
             std::abort();
         }
+    }
+    {
+        uo_world lo_copy;
+        lo_copy.io_canvas.setsize(9000, 6000);
+        std::size_t li_at = 0;
+        const std::size_t li_piece = 1 + ai_size % 7;
+        const bool lb_whole =
+            uf_readwhole(
+                [&](char* aa_buffer, std::size_t ai_want) {
+                    const std::size_t li_n = std::min({ai_want, li_piece, ai_size - li_at});
+                    std::memcpy(aa_buffer, aa_data + li_at, li_n);
+                    li_at += li_n;
+                    return li_n;
+                },
+                lo_copy)
+                .empty();
+        const bool lb_open = ai_size > 0 && lo_first.io_read.ie_end == ge_readend::complete &&
+                             lo_first.io_read.ib_endline && lo_first.io_built.ib_complete;
+        if (lb_whole != lb_open ||
+            (lb_whole && lo_copy.io_masses->Count() != lo_first.io_world.io_masses->Count())) {
+            std::abort();
+        }
+        lo_copy.clear();
     }
     if (lo_first.io_read.ie_end == ge_readend::invalid) {
         return 0; // thrown away, as Open does

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QScreen>
 
 #include <iostream>
@@ -13,6 +14,7 @@
 #include "cli/uo_commandline.h"
 #include "flumo_version.h"
 #include "mainwindow/w_main.h"
+#include "platform/qt/uo_ask.h"
 #include "platform/qt/uo_settings.h"
 #include "platform/twips.h"
 #include "world/uo_headless.h"
@@ -32,8 +34,9 @@ int runheadless(int argc, char** argv, const flumo::uo_commandline& ao_line) {
     QCoreApplication lo_app(argc, argv);
     setnames();
     flumo::uo_headlessrun lo_run;
-    lo_run.is_input = ao_line.is_file.toStdString();
-    lo_run.is_output = ao_line.is_output.toStdString();
+    // File names go to the system as the bytes they were given in.
+    lo_run.is_input = flumo::uf_encodearg(ao_line.is_file).toStdString();
+    lo_run.is_output = flumo::uf_encodearg(ao_line.is_output).toStdString();
     lo_run.ii_steps = ao_line.ii_steps;
     lo_run.id_width = ao_line.id_width;
     lo_run.id_height = ao_line.id_height;
@@ -65,8 +68,20 @@ int runwindow(int argc, char** argv, const flumo::uo_commandline& ao_line) {
     // Offers a World a run that did not end normally left, and autosaves
     // from now on.
     lo_main.startrecovery();
-    if (!ao_line.is_file.isEmpty()) {
-        // As File > Open would once its chooser gave this name: its messages
+    if (!ao_line.is_file.isEmpty() &&
+        QFile::encodeName(ao_line.is_file) != flumo::uf_encodearg(ao_line.is_file)) {
+        // The window's file handling goes through Qt's file names, which
+        // cannot carry bytes that are not UTF-8: say so rather than open a
+        // different, missing file as an empty World.
+        flumo::uf_ask().uf_message(
+            &lo_main,
+            QStringLiteral("\"%1\" cannot be opened in the window: its name holds bytes that are "
+                           "not UTF-8. Rename it, or copy it under a new name with "
+                           "flumo --steps 0 --output NEW.flm and open the copy.")
+                .arg(ao_line.is_file),
+            flumo::w_main::uf_errortitle(), flumo::ge_buttons::ok, true);
+    } else if (!ao_line.is_file.isEmpty()) {
+        // As File > Load would once its chooser gave this name: its messages
         // show over the window, which stays open whatever the file held. A
         // World restored just now is asked about first.
         lo_main.opencommandline(QDir::current().absoluteFilePath(ao_line.is_file));
@@ -79,7 +94,7 @@ int runwindow(int argc, char** argv, const flumo::uo_commandline& ao_line) {
 int main(int argc, char** argv) {
     QStringList lo_arguments;
     for (int li_i = 0; li_i < argc; ++li_i) {
-        lo_arguments << QString::fromLocal8Bit(argv[li_i]);
+        lo_arguments << flumo::uf_decodearg(QByteArray(argv[li_i]));
     }
     const flumo::uo_commandline lo_line = flumo::uf_parsecommandline(lo_arguments);
     switch (lo_line.ie_mode) {
@@ -90,7 +105,8 @@ int main(int argc, char** argv) {
         std::cout << flumo::uf_versiontext().toStdString();
         return 0;
     case flumo::uo_commandline::ge_mode::error:
-        std::cerr << "flumo: " << lo_line.is_message.toStdString()
+        // A file name in the message is written back as its own bytes.
+        std::cerr << "flumo: " << flumo::uf_encodearg(lo_line.is_message).toStdString()
                   << "\nTry 'flumo --help' for more information.\n";
         return flumo::gi_usageerror;
     case flumo::uo_commandline::ge_mode::headless:

@@ -9,6 +9,7 @@
 //
 // Qt Core only: the parse needs no display and is tested on its own.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -31,8 +32,18 @@ struct uo_commandline {
     QString is_message;           // error: one line saying what is wrong
 };
 
-// ao_arguments as main received them, the program's name first.
+// ao_arguments as main received them, the program's name first, each
+// decoded with uf_decodearg.
 uo_commandline uf_parsecommandline(const QStringList& ao_arguments);
+
+// A file name or argument as the system gives it, in bytes, made text
+// without losing a byte: UTF-8 as QFile::decodeName reads it, and each byte
+// that is no part of valid UTF-8 as the lone surrogate U+DC00 + byte, which
+// no UTF-8 text decodes to. Qt's own decoding would put U+FFFD there, and
+// the name would no longer reach its file.
+QString uf_decodearg(const QByteArray& as_bytes);
+// The bytes back: uf_encodearg(uf_decodearg(b)) == b for any b.
+QByteArray uf_encodearg(const QString& as_text);
 
 // What --help prints, ending in a line break.
 QString uf_helptext();

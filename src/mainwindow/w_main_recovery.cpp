@@ -20,6 +20,7 @@
 #include "platform/qt/uo_ask.h"
 #include "platform/qt/uo_clock.h"
 #include "platform/qt/uo_recovery.h"
+#include "world/uo_headless.h"
 #include "world/uo_world.h"
 #include "worldfile/uo_regularfile.h"
 #include "worldfile/uo_worlddata.h"
@@ -62,16 +63,14 @@ bool uf_wholecopy(const QString& as_path) {
         return false;
     }
     uo_world lo_check;
-    const uo_worldread lo_read = uf_readworld(
+    const std::string ls_why = uf_readwhole(
         [&lo_file](char* aa_buffer, std::size_t ai_size) {
             return lo_file.uf_read(aa_buffer, ai_size);
         },
-        lo_check.uf_settings());
-    if (lo_file.uf_failed() || lo_read.ie_end != ge_readend::complete || !lo_read.ib_endline ||
-        lo_read.io_records.empty()) {
-        return false;
-    }
-    return lo_check.uf_build(lo_read).ib_complete;
+        lo_check);
+    const bool lb_whole = ls_why.empty() && !lo_file.uf_failed() && lo_check.io_masses->Count() > 0;
+    lo_check.clear();
+    return lb_whole;
 }
 
 } // namespace

@@ -68,53 +68,97 @@ std::string uf_folder(const std::string& as_path) {
     return li_slash == 0 ? "/" : as_path.substr(0, li_slash);
 }
 
-// Why a read World is not one the run takes, or empty when it is.
-std::string uf_malformed(bool ab_empty, const uo_worldread& ao_read,
-                         const uo_built& ao_built) {
-    if (ab_empty) {
-        return "the file is empty";
+// The file a path names once every symbolic link in its last part is
+// followed: the path itself when that is no link, also when nothing is
+// there yet; a link's target when the target does not exist yet (the file
+// to make). Empty, with as_error, for a loop or a chain too long to follow.
+std::string uf_throughlinks(const std::string& as_path, std::string& as_error) {
+    std::string ls_path = as_path;
+    // As many links as the system itself follows before it gives up.
+    for (int li_hop = 0; li_hop < 40; ++li_hop) {
+        struct stat lo_stat {};
+        if (::lstat(ls_path.c_str(), &lo_stat) != 0 || !S_ISLNK(lo_stat.st_mode)) {
+            return ls_path;
+        }
+        std::string ls_target(4096, '\0');
+        const ssize_t li_n = ::readlink(ls_path.c_str(), ls_target.data(), ls_target.size());
+        if (li_n <= 0 || static_cast<std::size_t>(li_n) >= ls_target.size()) {
+            as_error = uf_syserror(li_n < 0 ? errno : li_n == 0 ? ENOENT : ENAMETOOLONG);
+            return {};
+        }
+        ls_target.resize(static_cast<std::size_t>(li_n));
+        ls_path = ls_target.front() == '/' ? ls_target : uf_folder(ls_path) + "/" + ls_target;
     }
-    switch (ao_read.ie_end) {
-    case ge_readend::invalid:
-        return "invalid file format: \"" + ao_read.is_keyword + "\" where a record is due";
-    case ge_readend::stopped:
-        return "invalid file format: the World stops after " +
-               std::to_string(ao_read.io_records.size()) +
-               " records, before its end marker (a record cut short, a mass name used twice "
-               "or a spring naming a mass not before it)";
-    case ge_readend::complete:
-        break;
-    }
-    if (!ao_built.ib_complete) {
-        return "invalid file format: record " + std::to_string(ao_built.uf_records() + 1) +
-               " names a mass that is not in the World or reuses a name";
-    }
-    if (!ao_read.ib_endline) {
-        // A writer that finished ends with "..."; without it the file was cut
-        // short, and what follows the last record is lost.
-        return "invalid file format: the file ends after " +
-               std::to_string(ao_read.io_records.size()) +
-               " records without its end line \"...\", so it was cut short";
-    }
+    as_error = uf_syserror(ELOOP);
     return {};
 }
 
 } // namespace
 
-bool uf_replacefile(const std::string& as_path, const std::string& as_bytes,
+std::string uf_readwhole(uo_bytesource ao_source, uo_world& ao_world) {
+    bool lb_empty = true;
+    uo_worldread lo_read = uf_readworld(
+        [&ao_source, &lb_empty](char* aa_buffer, std::size_t ai_size) {
+            const std::size_t li_n = ao_source(aa_buffer, ai_size);
+            lb_empty = lb_empty && li_n == 0;
+            return li_n;
+        },
+        ao_world.uf_settings());
+    if (lb_empty) {
+        return "the file is empty";
+    }
+    switch (lo_read.ie_end) {
+    case ge_readend::invalid:
+        return "invalid file format: \"" + lo_read.is_keyword + "\" where a record is due";
+    case ge_readend::stopped:
+        return "invalid file format: the World stops after " +
+               std::to_string(lo_read.io_records.size()) +
+               " records, before its end marker (a record cut short, a mass name used twice "
+               "or a spring naming a mass not before it)";
+    case ge_readend::complete:
+        break;
+    }
+    const uo_built lo_built = ao_world.uf_build(lo_read);
+    if (!lo_built.ib_complete) {
+        return "invalid file format: record " + std::to_string(lo_built.uf_records() + 1) +
+               " names a mass that is not in the World or reuses a name";
+    }
+    if (!lo_read.ib_endline) {
+        // A writer that finished ends with "..."; without it the file was cut
+        // short, and what followed the last record is lost.
+        return "invalid file format: the file ends after " +
+               std::to_string(lo_read.io_records.size()) +
+               " records without its end line \"...\", so it was cut short";
+    }
+    return {};
+}
+
+bool uf_replacefile(const std::string& as_linkpath, const std::string& as_bytes,
                     std::string& as_error) {
+    // A link is written through to the file it names, as editors do, so
+    // the link stays a link.
+    const std::string as_path = uf_throughlinks(as_linkpath, as_error);
+    if (as_path.empty()) {
+        return false;
+    }
     struct stat lo_target {};
     const bool lb_exists = ::stat(as_path.c_str(), &lo_target) == 0;
+    if (!lb_exists && errno != ENOENT) {
+        as_error = uf_syserror(errno);
+        return false;
+    }
     if (lb_exists && !S_ISREG(lo_target.st_mode)) {
         as_error = "is not a regular file";
         return false;
     }
 
-    // A fresh name beside the target, so the rename stays on one file system.
+    // A fresh name beside the target, so the rename stays on one file
+    // system, and a short one, so it fits wherever the target's name fits.
+    const std::string ls_folder = uf_folder(as_path);
     std::string ls_temp;
     int li_fd = -1;
     for (int li_try = 0; li_try < 100 && li_fd < 0; ++li_try) {
-        ls_temp = as_path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(li_try);
+        ls_temp = ls_folder + "/.flumo-" + std::to_string(::getpid()) + "-" + std::to_string(li_try);
         li_fd = ::open(ls_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (li_fd < 0 && errno != EEXIST) {
             break;
@@ -159,21 +203,31 @@ int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostr
     uo_world lo_world;
     std::string ls_error;
     try {
-        // The file's bytes are let go once read into records, the records
-        // once the World is built from them.
-        bool lb_empty = false;
-        uo_worldread lo_read;
-        {
-            std::string ls_bytes;
-            if (!uf_readregularfile(ao_run.is_input, ls_bytes, ls_error)) {
-                lf_error(ao_run.is_input, ls_error);
-                return gi_headlessbadinput;
-            }
-            lb_empty = ls_bytes.empty();
-            lo_read = uf_readworld(ls_bytes, lo_world.uf_settings());
+        // Read piece by piece, as the window's Load reads; the records are
+        // let go once the World is built from them.
+        uo_regularfile lo_file(ao_run.is_input);
+        switch (lo_file.uf_state()) {
+        case ge_fileopen::opened:
+            break;
+        case ge_fileopen::missing:
+        case ge_fileopen::unstated:
+            lf_error(ao_run.is_input, uf_syserror(lo_file.uf_errno()));
+            return gi_headlessbadinput;
+        case ge_fileopen::folder:
+            lf_error(ao_run.is_input, "is a folder, not a World file");
+            return gi_headlessbadinput;
+        case ge_fileopen::notregular:
+            lf_error(ao_run.is_input, "is not a regular file");
+            return gi_headlessbadinput;
         }
-        const uo_built lo_built = lo_world.uf_build(lo_read);
-        ls_error = uf_malformed(lb_empty, lo_read, lo_built);
+        ls_error = uf_readwhole(
+            [&lo_file](char* aa_buffer, std::size_t ai_size) {
+                return lo_file.uf_read(aa_buffer, ai_size);
+            },
+            lo_world);
+        if (lo_file.uf_failed()) {
+            ls_error = uf_syserror(lo_file.uf_errno());
+        }
         if (!ls_error.empty()) {
             lf_error(ao_run.is_input, ls_error);
             return gi_headlessbadinput;

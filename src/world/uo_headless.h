@@ -7,7 +7,20 @@
 #include <iosfwd>
 #include <string>
 
+#include "worldfile/uo_fieldstream.h"
+
 namespace flumo {
+
+class uo_world;
+
+// Reads a World that must be the whole of what a writer wrote (a headless
+// run's input, a recovery copy) from ao_source into ao_world, which holds
+// no mass yet: every record read and built, and the records ended by the
+// end line ("..." or an empty line), not by the data's end. Empty when it
+// is whole, else why not, as a clause ("the file is empty", "invalid file
+// format: ..."); what was built stays in ao_world either way. Memory
+// follows the records, not the size of the data.
+std::string uf_readwhole(uo_bytesource ao_source, uo_world& ao_world);
 
 struct uo_headlessrun {
     std::string is_input;          // IN.flm
@@ -38,7 +51,10 @@ inline constexpr int gi_headlessbadinput = 1;  // missing, unreadable, not regul
 inline constexpr int gi_headlessbadoutput = 2; // the World could not be written
 
 // Replaces as_path with as_bytes through a new file in the same folder,
-// flushed to the disk and renamed over as_path. False, with as_error, on any
+// flushed to the disk and renamed over as_path. The new file's name is
+// short (".flumo-PID-N"), so it fits wherever as_path's name fits. A
+// symbolic link as as_path is written through to the file it names, which
+// may be new; a loop of links is an error. False, with as_error, on any
 // failure; as_path is then untouched and no temporary file is left.
 bool uf_replacefile(const std::string& as_path, const std::string& as_bytes,
                     std::string& as_error);

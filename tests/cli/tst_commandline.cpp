@@ -1,9 +1,12 @@
 // The command line: what the parse makes of good command lines, and the
 // built program's answers (exit status, standard output and error, and no
 // output file after a refusal), run without any display.
+#include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 #include <sstream>
 
@@ -31,6 +34,10 @@ class tst_commandline : public QObject {
     void program();
     void headlessoutput_data();
     void headlessoutput();
+    void argbytes_data();
+    void argbytes();
+    void bytenames_data();
+    void bytenames();
 };
 
 void tst_commandline::parse_data() {
@@ -96,6 +103,8 @@ void tst_commandline::program_data() {
                             << "^Usage: flumo \\[FILE\\]\n.*--steps N .*IN\\.flm\n.*--canvas <WxH>.*"
                                "--output <OUT\\.flm>"
                             << "^$";
+    QTest::newRow("--help names File > Load")
+        << QStringList{"--help"} << 0 << "^(?!.*File > Open).*File > Load\\s+would\\s+open it" << "^$";
     QTest::newRow("unknown option") << QStringList{"--fast"} << 2 << "^$"
                                     << "^flumo: Unknown option 'fast'\\." + ls_usage;
     QTest::newRow("N not a number") << QStringList{"--steps", "ten", ls_in} << 2 << "^$"
@@ -208,6 +217,88 @@ void tst_commandline::headlessoutput() {
     QFile lo_file(ls_outfile);
     QVERIFY(lo_file.open(QIODevice::ReadOnly));
     QCOMPARE(lo_file.readAll(), QByteArray::fromStdString(lo_out.str()));
+}
+
+// Any bytes a name can hold come back as themselves; valid UTF-8 reads as
+// Qt reads it.
+void tst_commandline::argbytes_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("utf8"); // decodes as QString::fromUtf8 does
+    QTest::newRow("ASCII") << QByteArray("/tmp/world.flm") << true;
+    QTest::newRow("UTF-8") << QByteArray("Welt_\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80.flm") << true;
+    QTest::newRow("Latin-1 bytes") << QByteArray("in_\xff\xfe.flm") << false;
+    QTest::newRow("cut sequence") << QByteArray("a\xe2\x82") << false;
+    QTest::newRow("overlong slash") << QByteArray("\xc0\xaf") << false;
+    QTest::newRow("encoded surrogate") << QByteArray("\xed\xb3\xbf") << false;
+    QTest::newRow("beyond U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << false;
+    QTest::newRow("every byte") << [] {
+        QByteArray ls_all;
+        for (int li_b = 1; li_b < 256; ++li_b) {
+            ls_all += static_cast<char>(li_b);
+        }
+        return ls_all;
+    }() << false;
+}
+
+void tst_commandline::argbytes() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, utf8);
+    const QString ls_text = flumo::uf_decodearg(bytes);
+    QCOMPARE(flumo::uf_encodearg(ls_text), bytes);
+    QCOMPARE(ls_text == QString::fromUtf8(bytes), utf8);
+}
+
+// The built program takes names as bytes: IN and OUT whose names are not
+// UTF-8 are read and written as themselves, and a message names them so.
+void tst_commandline::bytenames_data() {
+    QTest::addColumn<QString>("script"); // sh, in a fresh folder holding in.flm
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("made"); // a file that must exist afterwards; empty: none
+    QTest::addColumn<QByteArray>("err");  // part of standard error
+    QTest::newRow("IN and OUT not UTF-8")
+        << "mv in.flm \"$(printf 'in_\\377\\376.flm')\"; exec \"$0\" --steps 1 --output "
+           "\"$(printf 'out_\\377.flm')\" \"$(printf 'in_\\377\\376.flm')\""
+        << 0 << QByteArray("out_\xff.flm") << QByteArray("steps=1 masses=2 springs=1");
+    QTest::newRow("missing IN not UTF-8")
+        << "exec \"$0\" --steps 1 \"$(printf 'gone_\\377.flm')\"" << 2 << QByteArray()
+        << QByteArray("flumo: \"gone_\xff.flm\" does not exist");
+    QTest::newRow("unreadable IN not UTF-8")
+        << "printf 'x' > \"$(printf 'bad_\\377.flm')\"; exec \"$0\" --steps 1 --output o.flm "
+           "\"$(printf 'bad_\\377.flm')\""
+        << 1 << QByteArray() << QByteArray("bad_\xff.flm: ");
+}
+
+void tst_commandline::bytenames() {
+    QFETCH(QString, script);
+    QFETCH(int, status);
+    QFETCH(QByteArray, made);
+    QFETCH(QByteArray, err);
+    QTemporaryDir lo_dir;
+    QVERIFY(lo_dir.isValid());
+    QVERIFY(QFile::copy(uf_testfile("example.flm"), lo_dir.filePath("in.flm")));
+    QProcess lo_sh;
+    lo_sh.setWorkingDirectory(lo_dir.path());
+    lo_sh.start(QStringLiteral("/bin/sh"), {"-c", script, QStringLiteral(FLUMO_EXE)});
+    QVERIFY(lo_sh.waitForFinished(60000));
+    const QByteArray ls_err = lo_sh.readAllStandardError();
+    QVERIFY2(ls_err.contains(err), ls_err.constData());
+    QCOMPARE(lo_sh.exitCode(), status);
+    if (!made.isEmpty()) {
+        struct stat lo_stat {};
+        const QByteArray ls_made = QFile::encodeName(lo_dir.path()) + "/" + made;
+        QCOMPARE(::stat(ls_made.constData(), &lo_stat), 0);
+        QVERIFY(S_ISREG(lo_stat.st_mode) && lo_stat.st_size > 0);
+        // No file under the name Qt would have made of it: the folder holds
+        // IN and OUT, nothing else.
+        QProcess lo_count;
+        lo_count.start(QStringLiteral("/bin/sh"), {"-c", "ls -A \"$0\" | wc -l", lo_dir.path()});
+        QVERIFY(lo_count.waitForFinished(60000));
+        QCOMPARE(lo_count.readAllStandardOutput().trimmed(), QByteArray("2"));
+    }
+    // Qt cannot remove what it cannot name.
+    QCOMPARE(QProcess::execute(QStringLiteral("/bin/sh"),
+                               {"-c", "rm -f -- \"$0\"/*", lo_dir.path()}),
+             0);
 }
 
 QTEST_GUILESS_MAIN(tst_commandline)

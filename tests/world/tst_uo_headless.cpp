@@ -8,9 +8,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <bit>
+#include <iterator>
+#include <vector>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -95,6 +100,8 @@ private slots:
     void bad_input();
     void bad_output_data();
     void bad_output();
+    void output_names_data();
+    void output_names();
 
 private:
     // Opens the file in a shown window as Open does, plays exactly ai_steps
@@ -393,6 +400,94 @@ void tst_uo_headless::bad_output() {
     // No temporary file left beside the target, nothing in the folder.
     QCOMPARE(QDir(io_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), lo_before);
     QVERIFY(QDir(uf_path("sub")).isEmpty());
+}
+
+// OUT as the file system names it: the bytes of the name as they are, a
+// name as long as the folder takes, a link written through to what it names.
+void tst_uo_headless::output_names_data() {
+    QTest::addColumn<std::string>("out");    // OUT, in the test's folder
+    QTest::addColumn<std::string>("link");   // what OUT links to; empty: no link
+    QTest::addColumn<std::string>("target"); // the file that must get the World; empty: none
+    QTest::newRow("not UTF-8") << std::string("out_\xff\xfe.flm") << std::string()
+                               << std::string("out_\xff\xfe.flm");
+    QTest::newRow("255 bytes") << std::string(251, 'n') + ".flm" << std::string()
+                               << std::string(251, 'n') + ".flm";
+    QTest::newRow("link to a file") << std::string("link.flm") << std::string("real.flm")
+                                    << std::string("real.flm");
+    QTest::newRow("link to a file not there yet")
+        << std::string("link.flm") << std::string("new.flm") << std::string("new.flm");
+    QTest::newRow("link to itself") << std::string("link.flm") << std::string("link.flm")
+                                    << std::string();
+    QTest::newRow("loop of two links") << std::string("link.flm") << std::string("back.flm")
+                                       << std::string();
+}
+
+void tst_uo_headless::output_names() {
+    QFETCH(std::string, out);
+    QFETCH(std::string, link);
+    QFETCH(std::string, target);
+    const std::string ls_dir = io_dir->path().toStdString() + "/";
+    const QString ls_input = uf_path("in.flm");
+    writefile(ls_input, uf_busyworld(true, 1));
+    if (link == "real.flm") {
+        writefile(uf_path("real.flm"), "before");
+    }
+    if (!link.empty()) {
+        QCOMPARE(::symlink(link.c_str(), (ls_dir + out).c_str()), 0);
+    }
+    if (link == "back.flm") {
+        QCOMPARE(::symlink(out.c_str(), (ls_dir + link).c_str()), 0);
+    }
+    // The folder's names as bytes, before and after.
+    const auto lf_names = [&] {
+        std::vector<std::string> lo_names;
+        DIR* lo_dir = ::opendir(ls_dir.c_str());
+        while (const dirent* lo_entry = lo_dir ? ::readdir(lo_dir) : nullptr) {
+            const std::string ls_name = lo_entry->d_name;
+            if (ls_name != "." && ls_name != "..") {
+                lo_names.push_back(ls_name);
+            }
+        }
+        if (lo_dir) {
+            ::closedir(lo_dir);
+        }
+        std::sort(lo_names.begin(), lo_names.end());
+        return lo_names;
+    };
+    std::vector<std::string> lo_want = lf_names();
+    if (!target.empty() && std::find(lo_want.begin(), lo_want.end(), target) == lo_want.end()) {
+        lo_want.push_back(target);
+        std::sort(lo_want.begin(), lo_want.end());
+    }
+
+    uo_headlessrun lo_run;
+    lo_run.is_input = ls_input.toStdString();
+    lo_run.is_output = ls_dir + out;
+    lo_run.ii_steps = 5;
+    std::ostringstream lo_out, lo_err;
+    const int li_code = uf_runheadless(lo_run, lo_out, lo_err);
+    if (target.empty()) {
+        QCOMPARE(li_code, gi_headlessbadoutput);
+        QVERIFY2(lo_err.str().find("Too many levels of symbolic links") != std::string::npos,
+                 lo_err.str().c_str());
+    } else {
+        QVERIFY2(li_code == gi_headlessdone, lo_err.str().c_str());
+        lo_run.is_output.clear();
+        std::ostringstream lo_want_bytes, lo_err2;
+        QCOMPARE(uf_runheadless(lo_run, lo_want_bytes, lo_err2), gi_headlessdone);
+        std::ifstream lo_file(ls_dir + target, std::ios::binary);
+        const std::string ls_got((std::istreambuf_iterator<char>(lo_file)),
+                                 std::istreambuf_iterator<char>());
+        QCOMPARE(ls_got, lo_want_bytes.str());
+    }
+    // Nothing else appeared (no temporary file, no name but the target's),
+    // and a link is still a link.
+    QVERIFY(lf_names() == lo_want);
+    if (!link.empty()) {
+        struct stat lo_stat {};
+        QCOMPARE(::lstat((ls_dir + out).c_str(), &lo_stat), 0);
+        QVERIFY(S_ISLNK(lo_stat.st_mode));
+    }
 }
 
 QTEST_MAIN(tst_uo_headless)

@@ -15,6 +15,8 @@ set(expected
   share/metainfo/${APPID}.metainfo.xml
   share/mime/packages/${APPID}.xml
   share/doc/flumo/copyright
+  share/doc/flumo/changelog.Debian.gz
+  share/man/man1/flumo.1.gz
   share/icons/hicolor/scalable/apps/${APPID}.svg
   share/icons/hicolor/scalable/mimetypes/application-x-flumo-world.svg)
 foreach(size IN LISTS SIZES)

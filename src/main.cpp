@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QScreen>
 
 #include <iostream>
@@ -68,8 +67,7 @@ int runwindow(int argc, char** argv, const flumo::uo_commandline& ao_line) {
     // Offers a World a run that did not end normally left, and autosaves
     // from now on.
     lo_main.startrecovery();
-    if (!ao_line.is_file.isEmpty() &&
-        QFile::encodeName(ao_line.is_file) != flumo::uf_encodearg(ao_line.is_file)) {
+    if (!ao_line.is_file.isEmpty() && !flumo::uf_qtnameable(ao_line.is_file)) {
         // The window's file handling goes through Qt's file names, which
         // cannot carry bytes that are not UTF-8: say so rather than open a
         // different, missing file as an empty World.

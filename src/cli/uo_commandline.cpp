@@ -2,6 +2,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <sys/stat.h>
@@ -246,6 +247,10 @@ QByteArray uf_encodearg(const QString& as_text) {
     }
     lf_flush(as_text.size());
     return ls_bytes;
+}
+
+bool uf_qtnameable(const QString& as_text) {
+    return QFile::encodeName(as_text) == uf_encodearg(as_text);
 }
 
 QString uf_versiontext() {

@@ -44,6 +44,10 @@ uo_commandline uf_parsecommandline(const QStringList& ao_arguments);
 QString uf_decodearg(const QByteArray& as_bytes);
 // The bytes back: uf_encodearg(uf_decodearg(b)) == b for any b.
 QByteArray uf_encodearg(const QString& as_text);
+// Qt's own file names (QFile::encodeName) reach the file as_text names:
+// false for a name with bytes that are not UTF-8, which the window's
+// files, choosers and settings, all Qt's, cannot carry.
+bool uf_qtnameable(const QString& as_text);
 
 // What --help prints, ending in a line break.
 QString uf_helptext();

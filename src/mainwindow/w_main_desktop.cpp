@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QMenu>
@@ -106,11 +107,12 @@ bool w_main::uf_openpath(const QString& as_path) {
     ClearWorld(false);
     // The World there was is saved or given up: its recovery copy goes.
     droprecovery();
-    is_filename = ls_path.toStdString();
+    is_filename = QFile::encodeName(ls_path).toStdString();
     LoadWorld(is_filename);
     // The reader drops the file name when what it read is not to be kept.
     const QFileInfo lo_file(ls_path);
-    const bool lb_read = lo_file.isFile() && lo_file.isReadable() && is_filename == ls_path.toStdString();
+    const bool lb_read = lo_file.isFile() && lo_file.isReadable() &&
+                         is_filename == QFile::encodeName(ls_path).toStdString();
     if (lb_read) {
         noterecent(ls_path);
     }

@@ -31,8 +31,10 @@ namespace {
 const QString gs_filters = QStringLiteral("Flumo! Files (*.flm);;All files (*)");
 const QString gs_suffix = QStringLiteral("flm");
 
+// Paths are kept as the system's bytes (QFile::encodeName) and shown and
+// handed to Qt as its text for them.
 QString uf_qpath(const std::string& as_path) {
-    return QString::fromStdString(as_path);
+    return QFile::decodeName(QByteArray::fromStdString(as_path));
 }
 
 // Message text naming a path the way the system shows it.
@@ -113,7 +115,8 @@ w_main::ge_save w_main::uf_savecommand() {
     if (ls_path.isEmpty()) {
         return ge_save::cancelled;
     }
-    return uf_saveworld(ls_path.toStdString()) ? ge_save::saved : ge_save::failed;
+    return uf_saveworld(QFile::encodeName(ls_path).toStdString()) ? ge_save::saved
+                                                                  : ge_save::failed;
 }
 
 void w_main::m_save_Click() {

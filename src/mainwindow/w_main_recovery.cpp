@@ -152,8 +152,8 @@ void w_main::offerrecovery(bool ab_writable) {
         const QString ls_load =
             ab_writable && io_recovery->uf_adopt(ls_copy) ? io_recovery->uf_worldpath() : ls_copy;
         ClearWorld(false);
-        LoadWorld(ls_load.toStdString());
-        is_filename = ls_name.toStdString();
+        LoadWorld(QFile::encodeName(ls_load).toStdString());
+        is_filename = QFile::encodeName(ls_name).toStdString();
         // Restored, not saved: the save question will ask before it is
         // thrown away, and the recovery stays until then.
         ib_saved = false;
@@ -201,7 +201,7 @@ void w_main::autosavenow() {
             as_bytes = QByteArray(ls_text.data(), static_cast<qsizetype>(ls_text.size()));
             return true;
         },
-        QString::fromStdString(is_filename));
+        QFile::decodeName(QByteArray::fromStdString(is_filename)));
     ii_unsavedsince = uf_clock().uf_now();
 }
 

@@ -74,8 +74,7 @@ int runwindow(int argc, char** argv, const flumo::uo_commandline& ao_line) {
         flumo::uf_ask().uf_message(
             &lo_main,
             QStringLiteral("\"%1\" cannot be opened in the window: its name holds bytes that are "
-                           "not UTF-8. Rename it, or copy it under a new name with "
-                           "flumo --steps 0 --output NEW.flm and open the copy.")
+                           "not UTF-8. Give the file a UTF-8 name to open it here.")
                 .arg(ao_line.is_file),
             flumo::w_main::uf_errortitle(), flumo::ge_buttons::ok, true);
     } else if (!ao_line.is_file.isEmpty()) {

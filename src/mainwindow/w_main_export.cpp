@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QInputDialog>
+#include <QLocale>
 #include <QPainter>
 #include <QProgressDialog>
 #include <QRegularExpression>
@@ -233,6 +234,9 @@ void w_main::m_recordanimation_Click() {
     QInputDialog lo_length(this);
     lo_length.setWindowTitle(QStringLiteral("Record Animation"));
     lo_length.setInputMode(QInputDialog::DoubleInput);
+    // Numbers read as everywhere else in the program, with a period
+    // (platform/numformat.h); the user's locale would make it "5,0".
+    lo_length.setLocale(QLocale::c());
     lo_length.setLabelText(QStringLiteral("Length of the recording, in seconds of simulated time:"));
     lo_length.setDoubleDecimals(1);
     lo_length.setDoubleRange(0.1, 600);

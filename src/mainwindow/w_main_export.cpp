@@ -1,4 +1,4 @@
-// Pictures of the World: File > "Export &Picture..." (PNG or SVG of what the
+// Pictures of the World: File > "&Export Picture..." (PNG or SVG of what the
 // canvas shows) and File > "Recor&d Animation..." (an animated GIF of a run).
 // Both draw the canvas's objects on white and nothing else the widget may
 // paint over them, every mass and spring in its plain colours: the

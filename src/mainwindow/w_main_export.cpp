@@ -241,6 +241,8 @@ w_main::ge_record w_main::uf_recordanimation(const QString& as_path, double ad_s
     QProgressDialog lo_progress(QStringLiteral("Recording the animation..."),
                                 QStringLiteral("Cancel"), 0, li_frames, this);
     lo_progress.setWindowTitle(QStringLiteral("Record Animation"));
+    // Its percentage reads as every number of the program does.
+    lo_progress.setLocale(QLocale::c());
     // Not modal: as in a Play run, masses can be dragged and the sliders
     // moved while the recording runs.
     lo_progress.setWindowModality(Qt::NonModal);

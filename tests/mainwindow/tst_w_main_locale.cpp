@@ -10,6 +10,8 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLocale>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,6 +23,7 @@
 #include "dialogs/frmSpring.h"
 #include "mainwindow/w_main.h"
 #include "platform/qt/uo_testask.h"
+#include "platform/qt/uo_testclock.h"
 #include "platform/twips.h"
 
 using namespace flumo;
@@ -116,6 +119,28 @@ void tst_w_main_locale::numbers_on_screen() {
     lo_w->m_recordanimation_Click();
     QCOMPARE(ls_length, "2.5");
     QCOMPARE(lo_ask.io_dialogs.size(), std::size_t(2));
+
+    // The recording's progress, in per cent: 10 frames, read halfway.
+    uo_testclock lo_clock;
+    setclock(&lo_clock);
+    struct uo_unclock {
+        ~uo_unclock() { setclock(nullptr); }
+    } lo_unclock;
+    QStringList lo_progress;
+    lo_clock.io_ondispatch = [&lo_progress] {
+        for (QWidget* lo_top : QApplication::topLevelWidgets()) {
+            if (auto* lo_dialog = qobject_cast<QProgressDialog*>(lo_top)) {
+                if (lo_dialog->value() == 5) {
+                    lo_progress << lo_dialog->findChild<QProgressBar*>()->text();
+                }
+            }
+        }
+    };
+    QString ls_error;
+    QCOMPARE(lo_w->uf_recordanimation(lo_dir.filePath(QStringLiteral("run.gif")), 0.4, ls_error),
+             w_main::ge_record::recorded);
+    QVERIFY(!lo_progress.isEmpty());
+    QCOMPARE(lo_progress.first(), "50%");
 }
 
 QTEST_MAIN(tst_w_main_locale)

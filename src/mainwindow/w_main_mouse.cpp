@@ -187,6 +187,10 @@ void w_main::pb_main_MouseUp(int ai_button, int /*ai_shift*/, double ad_x, doubl
 }
 
 void w_main::createpopupkey() {
+    // The canvas's one pop-up menu is the Action menu: the right button's
+    // release and these keys open it, and no toolkit context menu (the
+    // window's own list of its bars) comes up over the canvas as well.
+    pb_main->setContextMenuPolicy(Qt::PreventContextMenu);
     io_popupkey = new QAction(this);
     io_popupkey->setObjectName(QStringLiteral("io_popupkey"));
     io_popupkey->setShortcuts({QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)});

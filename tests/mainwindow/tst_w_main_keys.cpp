@@ -19,6 +19,7 @@
 #include "mainwindow/w_main.h"
 #include "platform/qt/uo_canvaswidget.h"
 #include "platform/qt/uo_testask.h"
+#include "platform/qt/uo_testclock.h"
 #include "platform/twips.h"
 
 using namespace flumo;
@@ -84,6 +85,7 @@ private slots:
     void items_show_their_keys_data();
     void items_show_their_keys();
     void keys_work_in_full_screen();
+    void ctrl_q_while_running();
     void popup_from_the_keyboard_data();
     void popup_from_the_keyboard();
     void help_lists_every_key();
@@ -178,6 +180,29 @@ void tst_w_main_keys::keys_work_in_full_screen() {
     QTest::keyClick(io_w->pb_main, Qt::Key_F11);
     QVERIFY(!io_w->ib_fullscreen);
     QVERIFY(io_w->m_file->menuAction()->isVisible());
+}
+
+void tst_w_main_keys::ctrl_q_while_running() {
+    // A close request during a run, as before: refused with a beep, and
+    // the run stops after its step.
+    uo_testclock lo_clock;
+    setclock(&lo_clock);
+    io_w->AddMass(900, 900, false, {});
+    int li_steps = 0;
+    lo_clock.io_ondispatch = [&] {
+        if (++li_steps == 3) {
+            QTest::keyClick(io_w->pb_main, Qt::Key_Q, Qt::ControlModifier);
+        } else if (li_steps > 100) {
+            io_w->cb_cancel->click();
+        }
+    };
+    io_w->cb_animate->click();
+    setclock(nullptr);
+    QCOMPARE(li_steps, 3);
+    QCOMPARE(io_ask->ii_beeps, 1);
+    QVERIFY(io_ask->io_messages.empty());
+    QVERIFY(io_w->isVisible());
+    QVERIFY(!io_w->ib_running);
 }
 
 void tst_w_main_keys::popup_from_the_keyboard_data() {

@@ -8,7 +8,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
 #include <QUrl>

@@ -1,9 +1,9 @@
 // Selection and mouse editing on the canvas: the hit test, dragging a mass
-// with the left button, and the right-button pop-up menu. Pointer positions
-// arrive in twips (the canvas widget converts them once); Shift+F10 and the
-// Menu key open the pop-up menu as a right-button release would. Every handler may
-// run between two steps of a running World, so nothing here keeps an element
-// across a call that could delete it: elements are looked up by key each time.
+// with the left button, and the right-button pop-up menu, which Shift+F10
+// and the Menu key open too. Pointer positions arrive in twips (the canvas
+// widget converts them once). Every handler may run between two steps of a
+// running World, so nothing here keeps an element across a call that could
+// delete it: elements are looked up by key each time.
 #include "mainwindow/w_main.h"
 
 #include <QAction>

@@ -17,6 +17,8 @@ flumo_packages=(
   desktop-file-utils appstream shared-mime-info dpkg-dev
   # Debian's package checker, run on the built .deb.
   lintian
+  # The locales the on-screen number tests run the window in.
+  locales-all
 )
 # The reader's fuzz target is built with clang and its libFuzzer runtime.
 flumo_fuzz_packages=(clang libclang-rt-14-dev)

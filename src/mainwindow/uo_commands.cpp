@@ -89,6 +89,18 @@ uo_lengths uf_lengths(const w_main& ao_main, const uo_spring& ao_spring) {
             ao_spring.uf_getstartlength()};
 }
 
+void drawfromends(w_main& ao_main, const uo_spring& ao_spring) {
+    std::string ls_mass1, ls_mass2;
+    ao_spring.uf_getmasses(ls_mass1, ls_mass2);
+    const auto lo_mass1 = ao_main.io_masses->Item(ls_mass1);
+    const auto lo_mass2 = ao_main.io_masses->Item(ls_mass2);
+    if (lo_mass1 && lo_mass2 && ao_spring.uf_line() != uo_canvas::gi_none) {
+        ao_main.io_canvas.setlineends(ao_spring.uf_line(), uf_single(lo_mass1->id_x),
+                                      uf_single(lo_mass1->id_y), uf_single(lo_mass2->id_x),
+                                      uf_single(lo_mass2->id_y));
+    }
+}
+
 void setlengths(w_main& ao_main, uo_spring& ao_spring, const uo_lengths& ao_lengths,
                 bool ab_line) {
     ao_spring.uf_setfreelength(ao_lengths.id_freelength);
@@ -165,9 +177,12 @@ void setdragstate(w_main& ao_main, const uo_dragstart& ao_state) {
         return;
     }
     setmotion(ao_main, *lo_mass, ao_state.io_mass);
+    // The other ends may have moved since (a run between the drag and its
+    // undo): each line joins the masses where they are now.
     for (const uo_lengths& lo_lengths : ao_state.io_springs) {
         if (const auto lo_spring = ao_main.io_springs->uf_at(lo_lengths.io_line.ii_place)) {
-            setlengths(ao_main, *lo_spring, lo_lengths, true);
+            setlengths(ao_main, *lo_spring, lo_lengths, false);
+            drawfromends(ao_main, *lo_spring);
         }
     }
 }
@@ -219,7 +234,10 @@ void restorespring(w_main& ao_main, const uo_springstate& ao_state) {
         return;
     }
     setspringproperties(ao_main, *lo_spring, ao_state);
-    setlengths(ao_main, *lo_spring, ao_state.io_lengths, true);
+    // Its rest lengths as recorded, its line between its masses as they
+    // stand now, which a run may have moved since the record was taken.
+    setlengths(ao_main, *lo_spring, ao_state.io_lengths, false);
+    drawfromends(ao_main, *lo_spring);
 }
 
 } // namespace

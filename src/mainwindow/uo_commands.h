@@ -9,6 +9,9 @@
 // exactly as the command left it, provided every change in between went
 // through the stack too (runs excepted: a run moves masses but adds or
 // removes nothing, and the stack is cleared whenever a World is replaced).
+// What a run moved stays where the run left it: a spring put back (with a
+// mass, alone, or by undoing a drag) is drawn between its masses' present
+// centres, not where its line stood when the record was taken.
 //
 // Selection: the commands that add or remove an element put back the
 // selection they found (undo) or left (redo), highlight included; the
@@ -48,6 +51,10 @@ void setmotion(w_main& ao_main, uo_mass& ao_mass, const uo_motion& ao_motion);
 
 uo_lineends uf_lineends(const w_main& ao_main, const uo_spring& ao_spring);
 void setlineends(w_main& ao_main, const uo_spring& ao_spring, const uo_lineends& ao_line);
+
+// Puts the spring's line between its two masses' present centres, as a
+// spring made now would be drawn.
+void drawfromends(w_main& ao_main, const uo_spring& ao_spring);
 
 // Lengths (and line), and putting them back; the line only with ab_line.
 uo_lengths uf_lengths(const w_main& ao_main, const uo_spring& ao_spring);

@@ -220,10 +220,6 @@ void w_main::createcontrols() {
     connect(io_escape, &QShortcut::activated, this, [this] { uf_pressescape(); });
     cb_cancel->installEventFilter(this);
     updateescape();
-
-    io_f1 = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    io_f1->setContext(Qt::WindowShortcut);
-    connect(io_f1, &QShortcut::activated, this, [this] { showhelp(this); });
 }
 
 void w_main::createmenus() {
@@ -246,9 +242,9 @@ void w_main::createmenus() {
     m_save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     m_save->setEnabled(false);
     // Pictures of the World (w_main_export.cpp).
-    m_exportpicture = lf_item(m_file, "m_exportpicture", QStringLiteral("Export &Picture..."),
+    m_exportpicture = lf_item(m_file, "m_exportpicture", QStringLiteral("&Export Picture..."),
                               &w_main::m_exportpicture_Click);
-    m_recordanimation = lf_item(m_file, "m_recordanimation", QStringLiteral("&Record Animation..."),
+    m_recordanimation = lf_item(m_file, "m_recordanimation", QStringLiteral("Recor&d Animation..."),
                                 &w_main::m_recordanimation_Click);
     m_file->addSeparator()->setObjectName(QStringLiteral("m_dash1"));
     m_play = lf_item(m_file, "m_play", QStringLiteral("&Play"), &w_main::m_play_Click);
@@ -257,12 +253,26 @@ void w_main::createmenus() {
     m_pause->setObjectName(QStringLiteral("m_pause"));
     m_pause->setEnabled(false);
     m_file->addSeparator()->setObjectName(QStringLiteral("m_dash2"));
-    m_exit = lf_item(m_file, "m_exit", QStringLiteral("E&xit"), &w_main::m_exit_Click);
+    m_exit = m_file->addAction(QStringLiteral("E&xit"));
+    m_exit->setObjectName(QStringLiteral("m_exit"));
+    m_exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // Exit's stop request is for a run it finds; when the user backs out of
+    // the save question and nothing runs, it must not cut the next Play
+    // short.
+    connect(m_exit, &QAction::triggered, this, [this] {
+        m_exit_Click();
+        if (isVisible() && !ib_running) {
+            ib_stop = false;
+        }
+    });
 
     m_world = menuBar()->addMenu(QStringLiteral("&World"));
     m_world->setObjectName(QStringLiteral("m_world"));
+    // The item is there only outside full screen, where it enters it; its
+    // key F11 also leaves it.
     m_fullscreen = lf_item(m_world, "m_fullscreen", QStringLiteral("&Full Screen"),
-                           &w_main::m_fullscreen_Click);
+                           &w_main::togglefullscreen);
+    m_fullscreen->setShortcut(QKeySequence(Qt::Key_F11));
     m_world->addSeparator()->setObjectName(QStringLiteral("dash5"));
     m_maximize = lf_item(m_world, "m_maximize", QStringLiteral("Ma&ximize"), &w_main::m_maximize_Click);
     m_normal = lf_item(m_world, "m_normal", QStringLiteral("&Normal"), &w_main::m_normal_Click);
@@ -313,7 +323,17 @@ void w_main::createmenus() {
     m_help = menuBar()->addMenu(QStringLiteral("&Help"));
     m_help->setObjectName(QStringLiteral("m_help"));
     m_contents = lf_item(m_help, "m_contents", QStringLiteral("&Contents"), &w_main::m_contents_Click);
+    m_contents->setShortcut(QKeySequence(Qt::Key_F1));
     m_about = lf_item(m_help, "m_about", QStringLiteral("&About Flumo..."), &w_main::m_about_Click);
+
+    // These keys work in full screen too, where the menus are hidden: the
+    // window itself carries their items as well.
+    for (QAction* lo_item : {m_exit, m_fullscreen, m_contents}) {
+        lo_item->setShortcutContext(Qt::WindowShortcut);
+        addAction(lo_item);
+    }
+    // Shift+F10 and the Menu key (w_main_mouse.cpp).
+    createpopupkey();
 }
 
 void w_main::InitWorld() {

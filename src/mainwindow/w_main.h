@@ -13,7 +13,7 @@
 //   w_main_file.cpp       Load and Save commands, World file reader and writer
 //   w_main_lifecycle.cpp  New, Exit, closing the window
 //   w_main_examples.cpp   File > Examples, the canvas's empty hint
-//   w_main_desktop.cpp    opening by name, Open Recent, drops, Ctrl+Q, F11, kept settings
+//   w_main_desktop.cpp    opening by name, Open Recent, drops, kept settings
 //   w_main_history.cpp    the Edit menu (undo, redo), Remove Spring, Reset, Step
 //
 // Everything is public: the program's classes and its tests read each
@@ -21,6 +21,7 @@
 // otherwise.
 
 #include <QMainWindow>
+#include <QPointF>
 #include <QRect>
 #include <QString>
 #include <QUndoStack>
@@ -171,7 +172,7 @@ public:
     void m_maximize_Click();
     void m_normal_Click();
     void m_minimize_Click();
-    void m_contents_Click();           // the help, as F1 does
+    void m_contents_Click();           // the help; its key is F1
     void m_about_Click();
     void cb_close_Click();             // asks the window to close; closeEvent decides
 
@@ -212,7 +213,7 @@ public:
     // had. pb_main_DblClick and pb_main_KeyPress (27) call it when
     // ib_fullscreen is true.
     void LeaveFullScreen();
-    void m_fullscreen_Click();
+    void m_fullscreen_Click();         // EnterFullScreen
 
     // The panel's 15 controls in the order of ia_panel.
     QWidget* uf_panelcontrol(int ai_index) const;
@@ -407,8 +408,8 @@ public:
     void droprecovery();
 
     // ---- picture and animation export (w_main_export.cpp) ---------------------
-    QAction* m_exportpicture = nullptr;   // File > "Export &Picture..."
-    QAction* m_recordanimation = nullptr; // File > "&Record Animation..."
+    QAction* m_exportpicture = nullptr;   // File > "&Export Picture..."
+    QAction* m_recordanimation = nullptr; // File > "Recor&d Animation..."
     void m_exportpicture_Click();
     void m_recordanimation_Click();
     // What the canvas shows (its objects on white, no overlay) at the
@@ -435,7 +436,7 @@ public:
     };
     // Every example, in the order of the menu.
     static const std::vector<uo_example>& uf_examples();
-    QMenu* m_examples = nullptr;       // File > "E&xamples", right after "&Load..."
+    QMenu* m_examples = nullptr;       // File > "Exa&mples", right after "&Load..."
     // Called once by the constructor: the Examples submenu and the canvas's
     // hint while the World holds no mass.
     void addexamples();
@@ -445,7 +446,7 @@ public:
     // How long the way out of full screen is shown on entering it, ms.
     int ii_fullscreenhintms = 3000;
     // ---- desktop habits (w_main_desktop.cpp) -----------------------------------
-    // File > Open Recent, Ctrl+Q, F11, drag and drop of World files, and the
+    // File > Open Recent, drag and drop of World files, and the
     // settings kept between runs. Made by the constructor; the stored
     // settings are read only by loadsettings, so a window made by a test
     // starts as designed.
@@ -469,14 +470,12 @@ public:
     // with a message; otherwise the save question, then uf_openpath.
     void m_recent_Click(const QString& as_path);
     void m_clearrecent_Click();
-    // Full screen on or off (F11).
+    // Full screen on or off: World > "&Full Screen" and its key F11.
     void togglefullscreen();
     // The local .flm file of a drag, in as_path; false for anything else.
     static bool uf_droppedworld(const QMimeData* ao_data, QString& as_path);
     QMenu* m_recent = nullptr;         // File > "Open &Recent", after the open commands
     QAction* m_clearrecent = nullptr;  // its last item, "&Clear List"
-    QShortcut* io_quitkey = nullptr;   // Ctrl+Q: asks the window to close, as "Close" does
-    QShortcut* io_fullscreenkey = nullptr; // F11
     void fillrecent(const QStringList& ao_list);
 
     // ---- undo and redo, Remove Spring, Reset and Step (w_main_history.cpp) ----
@@ -520,6 +519,17 @@ public:
     void dragstarts();
     void dragends();
 
+    // ---- the pop-up menu from the keyboard (w_main_mouse.cpp) ------------------
+    // Shift+F10 and the Menu key open the Action menu as a right-button
+    // release at uf_popuppoint would, so its commands act there.
+    QAction* io_popupkey = nullptr;
+    void createpopupkey();             // called once by createmenus
+    void popupfromkeyboard();
+    // Where the keyboard's pop-up opens, canvas twips: at the pointer when it
+    // is over the canvas, else at the selected mass's centre (the selected
+    // spring's middle), else at the canvas's centre.
+    QPointF uf_popuppoint() const;
+
     // Alt+F4 asks the window to close also where no window manager does it.
     QObject* io_closekey = uf_closekey();
     QObject* uf_closekey();
@@ -544,7 +554,6 @@ private:
     bool uf_pressescape();
 
     QShortcut* io_escape = nullptr;    // the window's cancel key, "&Pause"
-    QShortcut* io_f1 = nullptr;        // help
 };
 
 } // namespace flumo

@@ -1,7 +1,6 @@
 // What a desktop program is expected to do beyond its own commands: open
 // a World given on the command line or dropped on the window, remember the
-// recent Worlds and the pacing between runs, quit on Ctrl+Q and toggle full
-// screen on F11.
+// recent Worlds and the pacing between runs, and toggle full screen.
 #include "mainwindow/w_main.h"
 
 #include <QAction>
@@ -10,10 +9,8 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
-#include <QShortcut>
 #include <QUrl>
 
 #include "platform/qt/uo_ask.h"
@@ -62,13 +59,8 @@ void w_main::createdesktop() {
     m_file->insertMenu(m_save, m_recent)->setObjectName(QStringLiteral("m_recentitem"));
     fillrecent({});
 
-    io_quitkey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
-    io_quitkey->setContext(Qt::WindowShortcut);
-    connect(io_quitkey, &QShortcut::activated, this, &w_main::cb_close_Click);
-
-    io_fullscreenkey = new QShortcut(QKeySequence(Qt::Key_F11), this);
-    io_fullscreenkey->setContext(Qt::WindowShortcut);
-    connect(io_fullscreenkey, &QShortcut::activated, this, &w_main::togglefullscreen);
+    // Ctrl+Q and F11 are the shortcuts of File > "E&xit" and World >
+    // "&Full Screen" (w_main.cpp), so the menus show them.
 
     // Each pacing item stores the rate its own handler (connected before)
     // has just chosen.

@@ -52,7 +52,7 @@ const std::vector<w_main::uo_example>& w_main::uf_examples() {
 }
 
 void w_main::addexamples() {
-    m_examples = new QMenu(QStringLiteral("E&xamples"), m_file);
+    m_examples = new QMenu(QStringLiteral("Exa&mples"), m_file);
     m_examples->setObjectName(QStringLiteral("m_examples"));
     for (const uo_example& lo_example : uf_examples()) {
         QAction* lo_item = m_examples->addAction(QString::fromUtf8(lo_example.is_title));

@@ -1,7 +1,8 @@
-// Pictures of the World: File > "Export &Picture..." (PNG or SVG of what the
-// canvas shows) and File > "&Record Animation..." (an animated GIF of a run).
+// Pictures of the World: File > "&Export Picture..." (PNG or SVG of what the
+// canvas shows) and File > "Recor&d Animation..." (an animated GIF of a run).
 // Both draw the canvas's objects on white and nothing else the widget may
-// paint over them.
+// paint over them, every mass and spring in its plain colours: the
+// selection's highlight stays on the screen.
 #include "mainwindow/w_main.h"
 
 #include <QAction>
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QInputDialog>
+#include <QLocale>
 #include <QPainter>
 #include <QProgressDialog>
 #include <QRegularExpression>
@@ -18,6 +20,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "mainwindow/uo_pacer.h"
 #include "platform/qt/uo_ask.h"
@@ -106,12 +111,62 @@ void paintvector(QPainter& ao_painter, const uo_canvas& ao_canvas, const QSize& 
     }
 }
 
-// The canvas as the widget paints it, without any overlay, into an image of
-// the widget's size.
-QImage uf_canvasimage(uo_canvaswidget& ao_widget) {
-    QImage lo_image(ao_widget.size(), QImage::Format_RGB32);
+// While one lives, every mass and spring of the World is drawn in its plain
+// colours, as if nothing were selected: a picture shows the World, not what
+// the user happens to have selected. The colours each element had come back
+// when it goes. Nothing is dispatched in between, so the screen never shows
+// the plain colours.
+class uo_plaincolours {
+public:
+    explicit uo_plaincolours(w_main& ao_main) : io_canvas(ao_main.io_canvas) {
+        for (const auto& lo_mass : ao_main.io_masses->NewEnum()) {
+            const std::int32_t li_shape = lo_mass->uf_shape();
+            if (li_shape == uo_canvas::gi_none) {
+                continue;
+            }
+            const uo_rgb lo_fill = io_canvas.uf_circle(li_shape).io_fill;
+            lo_mass->uf_unselect();
+            if (!(io_canvas.uf_circle(li_shape).io_fill == lo_fill)) {
+                io_circles.emplace_back(li_shape, lo_fill);
+            }
+        }
+        for (const auto& lo_spring : ao_main.io_springs->NewEnum()) {
+            const std::int32_t li_line = lo_spring->uf_line();
+            if (li_line == uo_canvas::gi_none) {
+                continue;
+            }
+            const uo_rgb lo_colour = io_canvas.uf_line(li_line).io_colour;
+            lo_spring->uf_unselect();
+            if (!(io_canvas.uf_line(li_line).io_colour == lo_colour)) {
+                io_lines.emplace_back(li_line, lo_colour);
+            }
+        }
+    }
+    ~uo_plaincolours() {
+        for (const auto& [li_shape, lo_fill] : io_circles) {
+            io_canvas.setcirclefill(li_shape, lo_fill);
+        }
+        for (const auto& [li_line, lo_colour] : io_lines) {
+            io_canvas.setlinecolour(li_line, lo_colour);
+        }
+    }
+    uo_plaincolours(const uo_plaincolours&) = delete;
+    uo_plaincolours& operator=(const uo_plaincolours&) = delete;
+
+private:
+    uo_canvas& io_canvas;
+    std::vector<std::pair<std::int32_t, uo_rgb>> io_circles; // handle, colour it had
+    std::vector<std::pair<std::int32_t, uo_rgb>> io_lines;
+};
+
+// The World as the canvas widget paints it, in plain colours and without
+// any overlay, into an image of the widget's size.
+QImage uf_canvasimage(w_main& ao_main) {
+    const uo_plaincolours lo_plain(ao_main);
+    uo_canvaswidget& lo_widget = *ao_main.pb_main;
+    QImage lo_image(lo_widget.size(), QImage::Format_RGB32);
     QPainter lo_painter(&lo_image);
-    ao_widget.paintcanvas(lo_painter, QRect(QPoint(0, 0), ao_widget.size()));
+    lo_widget.paintcanvas(lo_painter, QRect(QPoint(0, 0), lo_widget.size()));
     return lo_image;
 }
 
@@ -134,7 +189,10 @@ bool w_main::uf_exportpicture(const QString& as_path, QString& as_error) {
             as_error = QStringLiteral("the SVG picture could not be made");
             return false;
         }
-        paintvector(lo_painter, io_canvas, lo_size);
+        {
+            const uo_plaincolours lo_plain(*this);
+            paintvector(lo_painter, io_canvas, lo_size);
+        }
         lo_painter.end();
         // The generator gives the picture's size in millimetres at its
         // resolution, which readers turn back into pixels at 90 or 96 dpi
@@ -147,7 +205,7 @@ bool w_main::uf_exportpicture(const QString& as_path, QString& as_error) {
                                         .arg(lo_size.width())
                                         .arg(lo_size.height()));
         ls_bytes = ls_head.toUtf8() + ls_bytes.mid(li_head);
-    } else if (!uf_canvasimage(*pb_main).save(&lo_buffer, "PNG")) {
+    } else if (!uf_canvasimage(*this).save(&lo_buffer, "PNG")) {
         as_error = QStringLiteral("the PNG picture could not be made");
         return false;
     }
@@ -183,6 +241,8 @@ w_main::ge_record w_main::uf_recordanimation(const QString& as_path, double ad_s
     QProgressDialog lo_progress(QStringLiteral("Recording the animation..."),
                                 QStringLiteral("Cancel"), 0, li_frames, this);
     lo_progress.setWindowTitle(QStringLiteral("Record Animation"));
+    // Its percentage reads as every number of the program does.
+    lo_progress.setLocale(QLocale::c());
     // Not modal: as in a Play run, masses can be dragged and the sliders
     // moved while the recording runs.
     lo_progress.setWindowModality(Qt::NonModal);
@@ -199,14 +259,14 @@ w_main::ge_record w_main::uf_recordanimation(const QString& as_path, double ad_s
 
     std::int16_t li_code = 0;
     uo_pacer lo_pacer;
-    bool lb_ok = lo_gif.uf_addframe(uf_canvasimage(*pb_main));
+    bool lb_ok = lo_gif.uf_addframe(uf_canvasimage(*this));
     lo_progress.setValue(1);
     for (int li_frame = 1; lb_ok && li_frame < li_frames && !lf_stopped(); ++li_frame) {
         for (int li_step = 0; li_step < gi_stepsperframe && !lf_stopped(); ++li_step) {
             steprun(lo_pacer, li_code);
         }
         if (!lf_stopped()) {
-            lb_ok = lo_gif.uf_addframe(uf_canvasimage(*pb_main));
+            lb_ok = lo_gif.uf_addframe(uf_canvasimage(*this));
             lo_progress.setValue(li_frame + 1);
         }
     }
@@ -233,6 +293,9 @@ void w_main::m_recordanimation_Click() {
     QInputDialog lo_length(this);
     lo_length.setWindowTitle(QStringLiteral("Record Animation"));
     lo_length.setInputMode(QInputDialog::DoubleInput);
+    // Numbers read as everywhere else in the program, with a period
+    // (platform/numformat.h); the user's locale would make it "5,0".
+    lo_length.setLocale(QLocale::c());
     lo_length.setLabelText(QStringLiteral("Length of the recording, in seconds of simulated time:"));
     lo_length.setDoubleDecimals(1);
     lo_length.setDoubleRange(0.1, 600);

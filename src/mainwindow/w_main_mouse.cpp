@@ -1,20 +1,27 @@
 // Selection and mouse editing on the canvas: the hit test, dragging a mass
-// with the left button, and the right-button pop-up menu. Pointer positions
-// arrive in twips (the canvas widget converts them once). Every handler may
-// run between two steps of a running World, so nothing here keeps an element
-// across a call that could delete it: elements are looked up by key each time.
+// with the left button, and the right-button pop-up menu, which Shift+F10
+// and the Menu key open too. Pointer positions arrive in twips (the canvas
+// widget converts them once). Every handler may run between two steps of a
+// running World, so nothing here keeps an element across a call that could
+// delete it: elements are looked up by key each time.
 #include "mainwindow/w_main.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QKeySequence>
 #include <QMenu>
 #include <QPoint>
+#include <QPointF>
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 #include "dialogs/dialoglayout.h"
 #include "platform/qt/uo_ask.h"
 #include "platform/qt/uo_canvaswidget.h"
+#include "platform/twips.h"
 
 namespace flumo {
 
@@ -177,6 +184,50 @@ void w_main::pb_main_MouseUp(int ai_button, int /*ai_shift*/, double ad_x, doubl
     uf_ask().popup(m_action, pb_main->mapToGlobal(lo_pixel));
     // Every right-button release counts as a change, chosen or dismissed.
     ib_saved = false;
+}
+
+void w_main::createpopupkey() {
+    // The canvas's one pop-up menu is the Action menu: the right button's
+    // release and these keys open it, and no toolkit context menu (the
+    // window's own list of its bars) comes up over the canvas as well.
+    pb_main->setContextMenuPolicy(Qt::PreventContextMenu);
+    io_popupkey = new QAction(this);
+    io_popupkey->setObjectName(QStringLiteral("io_popupkey"));
+    io_popupkey->setShortcuts({QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)});
+    io_popupkey->setShortcutContext(Qt::WindowShortcut);
+    addAction(io_popupkey);
+    connect(io_popupkey, &QAction::triggered, this, &w_main::popupfromkeyboard);
+}
+
+QPointF w_main::uf_popuppoint() const {
+    const QPoint lo_pointer = QCursor::pos();
+    const QPoint lo_local = pb_main->mapFromGlobal(lo_pointer);
+    if (pb_main->isVisible() && pb_main->rect().contains(lo_local) &&
+        QApplication::widgetAt(lo_pointer) == pb_main) {
+        return {lo_local.x() * uf_twipsperpixelx(), lo_local.y() * uf_twipsperpixely()};
+    }
+    if (is_seltype == "mass") {
+        if (const auto lo_mass = io_masses->Item(is_selname)) {
+            return {lo_mass->id_x, lo_mass->id_y};
+        }
+    } else if (is_seltype == "spring") {
+        // Its middle hits it, unless a mass lies there.
+        if (const auto lo_spring = io_springs->Item(is_selname)) {
+            std::string ls_mass1, ls_mass2;
+            lo_spring->uf_getmasses(ls_mass1, ls_mass2);
+            const auto lo_mass1 = io_masses->Item(ls_mass1);
+            const auto lo_mass2 = io_masses->Item(ls_mass2);
+            if (lo_mass1 && lo_mass2) {
+                return {(lo_mass1->id_x + lo_mass2->id_x) / 2, (lo_mass1->id_y + lo_mass2->id_y) / 2};
+            }
+        }
+    }
+    return {io_canvas.Width() / 2.0, io_canvas.Height() / 2.0};
+}
+
+void w_main::popupfromkeyboard() {
+    const QPointF lo_point = uf_popuppoint();
+    pb_main_MouseUp(gi_rightbutton, 0, lo_point.x(), lo_point.y());
 }
 
 void w_main::pb_main_DblClick() {

@@ -1,7 +1,7 @@
 #include "platform/numformat.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -42,8 +42,13 @@ std::string uf_format(double ad_value, std::string_view as_pattern) {
     }
     const bool lb_negative = std::signbit(ad_value) && ad_value != 0.0;
     // The value's decimal form to 15 significant digits: d.dddddddddddddde±x.
+    // to_chars, unlike the printf family, never looks at the C locale, whose
+    // decimal point a desktop session sets to ',' or to a character of
+    // several bytes.
     char la_buf[40];
-    std::snprintf(la_buf, sizeof la_buf, "%.14e", std::fabs(ad_value));
+    const auto lo_end = std::to_chars(la_buf, la_buf + sizeof la_buf - 1, std::fabs(ad_value),
+                                      std::chars_format::scientific, 14);
+    *lo_end.ptr = '\0';
     std::string ls_digits;
     for (const char* lp = la_buf; *lp && *lp != 'e'; ++lp) {
         if (*lp != '.') {

@@ -1,5 +1,9 @@
 #pragma once
-// The two number patterns of the panel and the dialogs.
+// The two number patterns of the panel and the dialogs. Every number the
+// program shows goes through uf_format (a spin box, which formats its own
+// number, is given QLocale::c()), so it reads the same in every locale:
+// ASCII digits and a period, as in the World file and the help. The user's
+// locale never changes a number's form.
 
 #include <string>
 #include <string_view>

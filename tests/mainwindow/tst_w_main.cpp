@@ -174,8 +174,8 @@ void tst_w_main::menus_data() {
     QTest::addColumn<QStringList>("items");
     QTest::addColumn<bool>("more"); // further items of the program's own may follow
     QTest::newRow("File") << "m_file"
-                          << QStringList{"&New", "-", "&Load...", "E&xamples", "Open &Recent",
-                                         "&Save...", "Export &Picture...", "&Record Animation...",
+                          << QStringList{"&New", "-", "&Load...", "Exa&mples", "Open &Recent",
+                                         "&Save...", "&Export Picture...", "Recor&d Animation...",
                                          "-", "&Play", "P&ause", "-", "E&xit"}
                           << false;
     // The pacing submenu follows the designed items.
@@ -212,14 +212,14 @@ void tst_w_main::menuitems_data() {
     QTest::newRow("Save") << "m_save" << "&Save..." << QKeySequence("Ctrl+S") << false << -1;
     QTest::newRow("Play") << "m_play" << "&Play" << QKeySequence() << false << -1;
     QTest::newRow("Pause") << "m_pause" << "P&ause" << QKeySequence() << false << -1;
-    QTest::newRow("Exit") << "m_exit" << "E&xit" << QKeySequence() << true << -1;
-    QTest::newRow("Full Screen") << "m_fullscreen" << "&Full Screen" << QKeySequence() << true << -1;
+    QTest::newRow("Exit") << "m_exit" << "E&xit" << QKeySequence("Ctrl+Q") << true << -1;
+    QTest::newRow("Full Screen") << "m_fullscreen" << "&Full Screen" << QKeySequence("F11") << true << -1;
     QTest::newRow("Maximize") << "m_maximize" << "Ma&ximize" << QKeySequence() << true << -1;
     QTest::newRow("Normal") << "m_normal" << "&Normal" << QKeySequence() << true << -1;
     QTest::newRow("Minimize") << "m_minimize" << "Minimi&ze" << QKeySequence() << true << -1;
     QTest::newRow("Gravity") << "m_gravityactsdown" << "&Gravity acts down" << QKeySequence() << true << 1;
     QTest::newRow("AutoReverse") << "m_autoreverse" << "&AutoReverse" << QKeySequence() << true << 1;
-    QTest::newRow("Contents") << "m_contents" << "&Contents" << QKeySequence() << true << -1;
+    QTest::newRow("Contents") << "m_contents" << "&Contents" << QKeySequence("F1") << true << -1;
     QTest::newRow("About") << "m_about" << "&About Flumo..." << QKeySequence() << true << -1;
 }
 

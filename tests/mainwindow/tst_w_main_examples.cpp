@@ -108,7 +108,7 @@ void tst_w_main_examples::menu_lists_every_example() {
     QCOMPARE(lo_titles.removeDuplicates(), 0);
     lo_files.sort();
     QCOMPARE(lo_files, QDir(QStringLiteral(":/examples")).entryList(QDir::Files, QDir::Name));
-    QCOMPARE(io_window->m_examples->menuAction()->text(), QStringLiteral("E&xamples"));
+    QCOMPARE(io_window->m_examples->menuAction()->text(), QStringLiteral("Exa&mples"));
 }
 
 void tst_w_main_examples::example_runs_data() {

@@ -162,11 +162,12 @@ class tst_w_main_export : public QObject {
 
         const QImage lo_image = uf_picture(io_dir->filePath(written));
         QCOMPARE(lo_image.size(), io_w->pb_main->size());
-        // Mass centres (twips / 15) in their colours, the spring between
-        // the first two, white elsewhere.
+        // Mass centres (twips / 15) in their colours, the selected one as
+        // plain as the others, the spring between the first two, white
+        // elsewhere.
         QCOMPARE(lo_image.pixel(80, 64), qRgb(0, 0, 0));
         QCOMPARE(lo_image.pixel(160, 64), qRgb(100, 100, 100));
-        QCOMPARE(lo_image.pixel(120, 160), qRgb(255, 0, 0));
+        QCOMPARE(lo_image.pixel(120, 160), qRgb(0, 0, 0));
         QVERIFY(uf_darkest(lo_image, 120, 64) < 100);
         QCOMPARE(lo_image.pixel(120, 100), qRgb(255, 255, 255));
         QCOMPARE(lo_image.pixel(lo_image.width() - 2, lo_image.height() - 2), qRgb(255, 255, 255));
@@ -188,6 +189,85 @@ class tst_w_main_export : public QObject {
         QImage lo_white(lo_image.size(), QImage::Format_RGB32);
         lo_white.fill(Qt::white);
         QVERIFY(lo_image == lo_white);
+    }
+
+    // Whatever is selected, a mass, a fixed mass or a spring, every picture
+    // shows the World in its plain colours, and the screen keeps the
+    // highlight.
+    void pictures_leave_the_selection_out_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<double>("x"); // the point selected, twips
+        QTest::addColumn<double>("y");
+        QTest::addColumn<QString>("kind");
+        const struct {
+            const char* is_name;
+            double id_x, id_y;
+            const char* is_kind;
+        } la_selections[] = {{"a mass", 1200, 960, "mass"},
+                             {"a fixed mass", 2400, 960, "mass"},
+                             {"a spring", 1800, 960, "spring"}};
+        for (const char* ls_file : {"world.png", "world.svg", "run.gif"}) {
+            for (const auto& lo_sel : la_selections) {
+                QTest::addRow("%s, %s", ls_file, lo_sel.is_name)
+                    << ls_file << lo_sel.id_x << lo_sel.id_y << lo_sel.is_kind;
+            }
+        }
+    }
+    void pictures_leave_the_selection_out() {
+        QFETCH(QString, file);
+        QFETCH(double, x);
+        QFETCH(double, y);
+        QFETCH(QString, kind);
+        buildworld();
+        io_w->SelectAt(static_cast<float>(x), static_cast<float>(y));
+        QCOMPARE(QString::fromStdString(io_w->is_seltype), kind);
+        const auto lf_screen = [this] {
+            QImage lo_image(io_w->pb_main->size(), QImage::Format_RGB32);
+            QPainter lo_painter(&lo_image);
+            io_w->pb_main->paintcanvas(lo_painter, lo_image.rect());
+            return lo_image;
+        };
+        const QImage lo_selected = lf_screen();
+        const QString ls_path = io_dir->filePath(file);
+        QString ls_error;
+        if (file.endsWith(".gif")) {
+            QCOMPARE(io_w->uf_recordanimation(ls_path, 0.04, ls_error), w_main::ge_record::recorded);
+        } else {
+            QVERIFY2(io_w->uf_exportpicture(ls_path, ls_error), qPrintable(ls_error));
+        }
+        // The screen still shows the highlight.
+        QCOMPARE(QString::fromStdString(io_w->is_seltype), kind);
+        QVERIFY(lf_screen() == lo_selected);
+
+        io_w->clearselection();
+        const QImage lo_plain = lf_screen();
+        QVERIFY(lo_plain != lo_selected);
+        if (file.endsWith(".gif")) {
+            uo_gif lo_gif;
+            QVERIFY(uf_readgif(ls_path, lo_gif));
+            QCOMPARE(lo_gif.ii_frames, 1);
+            QByteArray ls_expected;
+            for (int li_y = 0; li_y < lo_plain.height(); ++li_y) {
+                for (int li_x = 0; li_x < lo_plain.width(); ++li_x) {
+                    ls_expected += char(uo_gifwriter::uf_index(lo_plain.pixel(li_x, li_y)));
+                }
+            }
+            QVERIFY(lo_gif.io_raster[0] == ls_expected);
+            return;
+        }
+        const QImage lo_image = uf_picture(ls_path);
+        QCOMPARE(lo_image.size(), lo_plain.size());
+        int li_red = 0;
+        for (int li_y = 0; li_y < lo_image.height(); ++li_y) {
+            for (int li_x = 0; li_x < lo_image.width(); ++li_x) {
+                const QRgb lo_pixel = lo_image.pixel(li_x, li_y);
+                li_red += qRed(lo_pixel) > 150 && qGreen(lo_pixel) < 100 && qBlue(lo_pixel) < 100;
+            }
+        }
+        QCOMPARE(li_red, 0);
+        QCOMPARE(lo_image.pixel(80, 64), qRgb(0, 0, 0));
+        QCOMPARE(lo_image.pixel(160, 64), qRgb(100, 100, 100));
+        QVERIFY(uf_darkest(lo_image, 120, 64) < 100);
     }
 
     void picture_that_cannot_be_written() {
@@ -222,7 +302,10 @@ class tst_w_main_export : public QObject {
         QCOMPARE(lo_gif.io_delays, (QList<int>{4, 4, 4, 4, 4}));
         QCOMPARE(io_w->ii_steps - li_steps, std::int64_t(48));
         QVERIFY(lo_gif.io_raster[0] != lo_gif.io_raster[4]); // the free masses fell
-        // The last frame is the canvas as the run left it.
+        // The last frame is the canvas as the run left it, without the
+        // selection's highlight, which the screen keeps.
+        QCOMPARE(io_w->is_seltype, std::string("mass"));
+        io_w->clearselection();
         QImage lo_now(io_w->pb_main->size(), QImage::Format_RGB32);
         QPainter lo_painter(&lo_now);
         io_w->pb_main->paintcanvas(lo_painter, lo_now.rect());

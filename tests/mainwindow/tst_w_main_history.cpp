@@ -120,6 +120,58 @@ void buildworld(w_main& ao_window) {
     ao_window.SelectAt(6000, 3000);
 }
 
+// The canvas objects as the screen shows them, in walk order: each mass's
+// circle (centre and size in whole pixels, shown or not) and each spring's
+// line (ends in whole pixels, shown or not). Colours are the selection's
+// business and left out. Pixels, since the loop moves an object only when
+// it enters another pixel.
+QStringList uf_drawn(const uo_canvas& ao_canvas, const masses& ao_masses,
+                     const springs& ao_springs) {
+    const auto lf_px = [](double ad_twips) { return QString::number(uf_round(ad_twips / 15.0)); };
+    QStringList lo_drawn;
+    for (const auto& lo_mass : ao_masses.NewEnum()) {
+        const uo_circle& lo_c = ao_canvas.uf_circle(lo_mass->uf_shape());
+        lo_drawn << QStringList{"circle", QString::fromStdString(lo_mass->Name()),
+                                lf_px(lo_c.id_left + lo_c.id_width / 2),
+                                lf_px(lo_c.id_top + lo_c.id_height / 2), lf_px(lo_c.id_width),
+                                lf_px(lo_c.id_height), lo_c.ib_visible ? "shown" : "hidden"}
+                        .join('|');
+    }
+    for (const auto& lo_spring : ao_springs.NewEnum()) {
+        const uo_line& lo_l = ao_canvas.uf_line(lo_spring->uf_line());
+        std::string ls_m1, ls_m2;
+        lo_spring->uf_getmasses(ls_m1, ls_m2);
+        lo_drawn << QStringList{"line", QString::fromStdString(ls_m1), QString::fromStdString(ls_m2),
+                                lf_px(lo_l.id_x1), lf_px(lo_l.id_y1), lf_px(lo_l.id_x2),
+                                lf_px(lo_l.id_y2), lo_l.ib_visible ? "shown" : "hidden"}
+                        .join('|');
+    }
+    return lo_drawn;
+}
+
+// What the same World would show if it were built afresh where its masses
+// stand now: every mass made at its centre, every spring made between its
+// masses, on a canvas of their own.
+QStringList uf_afresh(const w_main& ao_window) {
+    uo_canvas lo_canvas;
+    lo_canvas.setsize(ao_window.io_canvas.Width(), ao_window.io_canvas.Height());
+    masses lo_masses;
+    springs lo_springs;
+    for (const auto& lo_mass : ao_window.io_masses->NewEnum()) {
+        lo_masses.Add(&lo_canvas, lo_mass->id_x, lo_mass->id_y, lo_mass->uf_isfixed(), lo_mass->Name());
+    }
+    for (const auto& lo_spring : ao_window.io_springs->NewEnum()) {
+        std::string ls_m1, ls_m2;
+        lo_spring->uf_getmasses(ls_m1, ls_m2);
+        lo_springs.Add(&lo_canvas, lo_masses.Item(ls_m1), lo_masses.Item(ls_m2), 0.2);
+    }
+    return uf_drawn(lo_canvas, lo_masses, lo_springs);
+}
+
+QStringList uf_drawn(const w_main& ao_window) {
+    return uf_drawn(ao_window.io_canvas, *ao_window.io_masses, *ao_window.io_springs);
+}
+
 } // namespace
 
 class tst_w_main_history : public QObject {
@@ -133,6 +185,8 @@ private slots:
     void menus();
     void undo_redo_data();
     void undo_redo();
+    void put_back_after_a_run_drawn_where_masses_are_data();
+    void put_back_after_a_run_drawn_where_masses_are();
     void removemass_and_undo_at_the_end_of_the_walk();
     void first_mass_undone_switches_play_off();
     void no_command_when_nothing_changed_data();
@@ -328,6 +382,62 @@ void tst_w_main_history::undo_redo() {
         QCOMPARE(lo_w.ib_saved, !filechange);
         QCOMPARE(lo_w.m_undo->text(), "&Undo " + name);
     }
+}
+
+void tst_w_main_history::put_back_after_a_run_drawn_where_masses_are_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("Add Mass") << "addmass";
+    QTest::newRow("Remove Mass with three springs") << "removemass";
+    QTest::newRow("Add Spring") << "addspring";
+    QTest::newRow("Remove Spring") << "removespring";
+    QTest::newRow("Spring Properties") << "properties";
+    QTest::newRow("drag while paused") << "drag";
+}
+
+void tst_w_main_history::put_back_after_a_run_drawn_where_masses_are() {
+    // A command, then a run that moves every free mass, then the command's
+    // undo and redo, each of which puts something back: it is drawn from
+    // where the masses are now, as the same World built afresh would be.
+    QFETCH(QString, command);
+    w_main& lo_w = *io_window;
+    buildworld(lo_w);
+    if (command == "addmass") {
+        rightclick(4500, 2700, "Add &Mass");
+    } else if (command == "removemass") {
+        rightclick(2400, 1500, "&Remove Mass");
+    } else if (command == "addspring") {
+        click(lo_w, Qt::LeftButton, 1500, 900);
+        rightclick(2400, 2400, "Add &Spring");
+    } else if (command == "removespring") {
+        rightclick(2400, 1950, "Remove Sprin&g");
+    } else if (command == "properties") {
+        io_ask->io_ondialog.push_back([](QDialog* ao_dialog) {
+            auto* lo_form = qobject_cast<frmSpring*>(ao_dialog);
+            if (!lo_form) {
+                return int(QDialog::Rejected);
+            }
+            lo_form->Chk_muscle->setChecked(false);
+            lo_form->cb_ok->click();
+            return lo_form->result();
+        });
+        rightclick(2850, 1500, "Spring &Properties...");
+    } else if (command == "drag") {
+        press(lo_w, Qt::LeftButton, 2400, 1500);
+        move(lo_w, 2700, 2100);
+        release(lo_w, Qt::LeftButton, 2700, 2100);
+    }
+    QCOMPARE(lo_w.io_history->count(), 1);
+    const QStringList lo_start = uf_drawn(lo_w);
+    play(*io_window, *io_clock, [](int ai_steps) { return ai_steps < 200; });
+    QVERIFY(uf_drawn(lo_w) != lo_start); // the run moved things
+    QCOMPARE(uf_drawn(lo_w), uf_afresh(lo_w));
+
+    lo_w.m_undo->trigger();
+    QCOMPARE(uf_drawn(lo_w), uf_afresh(lo_w));
+    lo_w.m_redo->trigger();
+    QCOMPARE(uf_drawn(lo_w), uf_afresh(lo_w));
+    lo_w.m_undo->trigger();
+    QCOMPARE(uf_drawn(lo_w), uf_afresh(lo_w));
 }
 
 void tst_w_main_history::removemass_and_undo_at_the_end_of_the_walk() {

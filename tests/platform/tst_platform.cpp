@@ -1,6 +1,7 @@
 // Units, rounding, number patterns and the canvas's named objects.
 #include <QtTest>
 
+#include <clocale>
 #include <cmath>
 #include <limits>
 
@@ -73,6 +74,41 @@ private slots:
         QFETCH(QString, pattern);
         QFETCH(QString, expected);
         QCOMPARE(QString::fromStdString(uf_format(value, pattern.toStdString())), expected);
+    }
+
+    // A desktop session sets the C library's locale from LANG; the patterns
+    // keep their period and ASCII digits in every one of them. Each locale
+    // row checks first that the locale is there and has the separator it is
+    // chosen for (locales-all provides them).
+    void formats_in_every_locale_data() {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("separator"); // the locale's own decimal point
+        QTest::newRow("C") << "C" << ".";
+        QTest::newRow("German") << "de_DE.UTF-8" << ",";
+        QTest::newRow("French") << "fr_FR.UTF-8" << ",";
+        QTest::newRow("Pashto, a separator of two bytes") << "ps_AF.UTF-8" << QString(QChar(0x066B));
+    }
+    void formats_in_every_locale() {
+        QFETCH(QString, locale);
+        QFETCH(QString, separator);
+        const std::string ls_before = std::setlocale(LC_ALL, nullptr);
+        QVERIFY2(std::setlocale(LC_ALL, locale.toLatin1().constData()),
+                 qPrintable("locale " + locale + " is not installed"));
+        const QString ls_point = QString::fromUtf8(std::localeconv()->decimal_point);
+        const std::string ls_gravity = uf_format(1.0, "#0.00");
+        const std::string ls_drag = uf_format(0.1, "#0.00");
+        const std::string ls_amp = uf_format(0.25, "#0.00");
+        const std::string ls_negative = uf_format(-0.125, "#0.00");
+        const std::string ls_carry = uf_format(9.995, "#0.00");
+        const std::string ls_k = uf_format(0.01, "0.000");
+        std::setlocale(LC_ALL, ls_before.c_str());
+        QCOMPARE(ls_point, separator);
+        QCOMPARE(QString::fromStdString(ls_gravity), "1.00");
+        QCOMPARE(QString::fromStdString(ls_drag), "0.10");
+        QCOMPARE(QString::fromStdString(ls_amp), "0.25");
+        QCOMPARE(QString::fromStdString(ls_negative), "-0.13");
+        QCOMPARE(QString::fromStdString(ls_carry), "10.00");
+        QCOMPARE(QString::fromStdString(ls_k), "0.010");
     }
 
     void namesAreUniqueOverBothKinds() {

@@ -145,6 +145,10 @@ void w_main::createediting() {
 
     pb_main->addlayer(uo_canvaswidget::ge_layer::above,
                       [this](QPainter& ao_painter) { painteditingover(ao_painter); });
+    // The enabled states follow the selections: whatever changes them is
+    // followed by a paint, a mouse release or a command, and the menu looks
+    // again as it opens.
+    connect(m_edit, &QMenu::aboutToShow, this, [this] { updateediting(); });
     // After the window's own handlers: the single selection may have changed.
     connect(pb_main, &uo_canvaswidget::MouseDown, this, [this] { showkinds(); });
     connect(pb_main, &uo_canvaswidget::MouseUp, this, [this] {
@@ -222,7 +226,6 @@ void w_main::updateediting() {
     for (QAction* lo_item : {m_makemuscles, m_makesprings, m_setphase}) {
         lo_item->setEnabled(lb_springs);
     }
-    m_selectall->setEnabled(io_masses->Count() > 0);
     // The pop-up carries them while a selection of many exists.
     const bool lb_popup = !io_picked.uf_empty();
     const bool lb_shown = m_action->actions().contains(m_cut);

@@ -311,6 +311,7 @@ void w_main::clearpicked() {
 // ---- on screen: the selection of many, the band, the rectangle, the grid -------
 
 void w_main::painteditingover(QPainter& ao_painter) {
+    updateediting();
     const double ld_tpp = uf_twipsperpixelx();
     ao_painter.setRenderHint(QPainter::Antialiasing, true);
     if (!io_picked.uf_empty()) {

@@ -16,7 +16,8 @@
 //   w_main_desktop.cpp    opening by name, Open Recent, drops, Ctrl+Q, F11, kept settings
 //   w_main_history.cpp    the Edit menu (undo, redo), Remove Spring, Reset, Step
 //   w_main_gestures.cpp   rubber-band springs, selections of many, moving them
-//   w_main_editing.cpp    cut, copy, paste, duplicate, mirror; the grid, Show Muscles
+//   w_main_editing.cpp    cut, copy, paste, duplicate, mirror, make muscles, set phase
+//   w_main_editview.cpp   View: the grid, Show Muscles
 //
 // Everything is public: the program's classes and its tests read each
 // other's fields directly. Positions and sizes are twips unless a name says
@@ -522,7 +523,8 @@ public:
     void dragends();
 
     // ---- building fast: selections of many, the clipboard, the grid, Show
-    // Muscles (w_main_gestures.cpp, w_main_editing.cpp, uo_editcommands.cpp) ----
+    // Muscles (w_main_gestures.cpp, w_main_editing.cpp, w_main_editview.cpp,
+    // uo_editcommands.cpp) -----------------------------------------------------
     // The selection of many, drawn in blue on screen only; commands act on
     // it, or on the single selection while it is empty.
     uo_multiselection io_picked;
@@ -564,8 +566,10 @@ public:
     QList<QAction*> io_popupitems;     // the pop-up's share of them, shown with a selection
     bool ib_layersbehind = false;      // the grid's layer was added
 
-    // Called once by the constructor after createhistory.
+    // Called once by the constructor after createhistory; the View items
+    // by createediting.
     void createediting();
+    void createeditview();
     // The canvas handlers ask these first; true: the event was a gesture's
     // and the Part's own handling is skipped. uf_gesturemove may put a
     // dragged mass's point on the grid.

@@ -1,7 +1,7 @@
 // The Edit menu's commands on a selection (Cut, Copy, Paste, Duplicate,
 // Delete, Mirror, Make Muscles, Make Springs, Set Phase, Select All), the
 // pop-up menu's share of them while a selection of many exists, the
-// clipboard's World files, and the View menu's grid and Show Muscles.
+// clipboard's World files. The View menu's items are in w_main_editview.cpp.
 //
 // With nothing of this in use (no selection of many, grid and Show Muscles
 // off) the window behaves as it did without it: the canvas's Delete key and
@@ -16,7 +16,6 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
-#include <QSettings>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -27,24 +26,11 @@
 #include "mainwindow/uo_editcommands.h"
 #include "platform/qt/uo_ask.h"
 #include "platform/qt/uo_canvaswidget.h"
-#include "platform/qt/uo_settings.h"
 #include "platform/twips.h"
 
 namespace flumo {
 
 namespace {
-
-// Show Muscles: muscles' lines and the fill of fixed masses.
-constexpr uo_rgb gc_muscle{150, 0, 200};
-constexpr uo_rgb gc_fixedmark = gc_white; // a fixed mass shows as a ring
-
-const QString gs_gridkey = QStringLiteral("editing/gridspacing");
-
-QSettings uf_store() {
-    return QSettings(QSettings::NativeFormat, QSettings::UserScope,
-                     QString::fromLatin1(uo_settings::gs_organisation),
-                     QString::fromLatin1(uo_settings::gs_application));
-}
 
 std::vector<std::string> uf_keys(const auto& ao_elements) {
     std::vector<std::string> ls_keys;
@@ -106,23 +92,7 @@ void w_main::createediting() {
                      m_deletepicked, m_mirrorh, m_mirrorv, m_makemuscles, m_makesprings,
                      m_setphase, m_selectall};
 
-    m_snapgrid = lf_item(m_view, "m_snapgrid", QStringLiteral("Snap to &Grid"),
-                         [this](bool ab_on) { io_grid.ib_snap = ab_on; });
-    m_snapgrid->setCheckable(true);
-    m_showgrid = lf_item(m_view, "m_showgrid", QStringLiteral("Show Grid"), [this](bool ab_on) {
-        io_grid.ib_show = ab_on;
-        setshowmuscles(ib_showmuscles); // adds the layer under the World
-        pb_main->update();
-    });
-    m_showgrid->setCheckable(true);
-    m_gridspacing = lf_item(m_view, "m_gridspacing", QStringLiteral("Grid S&pacing..."),
-                            [this] { m_gridspacing_Click(); });
-    m_view->addSeparator();
-    m_showmusclesitem = lf_item(m_view, "m_showmuscles", QStringLiteral("Show Muscles"),
-                                [this](bool ab_on) { setshowmuscles(ab_on); });
-    m_showmusclesitem->setCheckable(true);
-    io_grid.ii_spacing =
-        uo_grid::uf_spacing(uf_store().value(gs_gridkey, uo_grid::gi_default).toLongLong());
+    createeditview();
 
     // The canvas's Delete key removes the selection of many when there is
     // one, else the single selection as before. "Add &Mass" and "Add &Fixed
@@ -466,84 +436,6 @@ void w_main::m_setphase_Click() {
     if (lb_changed) {
         docommand(new uo_reshapecommand(*this, QStringLiteral("Set Phase"), std::move(lo_before),
                                         uf_shape(*this, {}, lo_springs)));
-    }
-}
-
-// ---- the View menu's grid and Show Muscles -------------------------------------------
-
-void w_main::m_gridspacing_Click() {
-    QInputDialog lo_dialog(this);
-    lo_dialog.setObjectName(QStringLiteral("frmGridSpacing"));
-    lo_dialog.setWindowTitle(QStringLiteral("Grid Spacing"));
-    lo_dialog.setLabelText(QStringLiteral("Distance between grid points (twips):"));
-    lo_dialog.setInputMode(QInputDialog::IntInput);
-    lo_dialog.setIntRange(uo_grid::gi_least, uo_grid::gi_most);
-    lo_dialog.setIntStep(15);
-    lo_dialog.setIntValue(io_grid.ii_spacing);
-    if (uf_ask().uf_exec(&lo_dialog) != QDialog::Accepted) {
-        return;
-    }
-    io_grid.ii_spacing = uo_grid::uf_spacing(lo_dialog.intValue());
-    uf_store().setValue(gs_gridkey, io_grid.ii_spacing);
-    pb_main->update();
-}
-
-void w_main::setshowmuscles(bool ab_show) {
-    if ((ab_show || io_grid.ib_show) && !ib_layersbehind) {
-        // Added only once wanted, so that the canvas paints as it always did
-        // until then.
-        ib_layersbehind = true;
-        pb_main->addlayer(uo_canvaswidget::ge_layer::behind,
-                          [this](QPainter& ao_painter) { painteditingbehind(ao_painter); });
-    }
-    const bool lb_was = ib_showmuscles;
-    ib_showmuscles = ab_show;
-    if (m_showmusclesitem && m_showmusclesitem->isChecked() != ab_show) {
-        m_showmusclesitem->setChecked(ab_show);
-    }
-    if (ab_show) {
-        showkinds();
-    } else if (lb_was) {
-        // Back to the colours the masses and springs give themselves.
-        for (const auto& lo_spring : io_springs->NewEnum()) {
-            if (lo_spring->uf_ismuscle()) {
-                lo_spring->uf_unselect();
-            }
-        }
-        for (const auto& lo_mass : io_masses->NewEnum()) {
-            if (lo_mass->uf_isfixed()) {
-                lo_mass->uf_unselect();
-            }
-        }
-        setselection(*this, uf_selection(*this));
-    }
-}
-
-void w_main::showkinds() {
-    if (!ib_showmuscles) {
-        return;
-    }
-    const bool lb_spring = is_seltype == "spring";
-    const bool lb_mass = is_seltype == "mass";
-    for (const auto& lo_spring : io_springs->NewEnum()) {
-        const std::int32_t li_line = lo_spring->uf_line();
-        if (li_line == uo_canvas::gi_none || (lb_spring && lo_spring->Name() == is_selname)) {
-            continue;
-        }
-        const uo_rgb lo_colour = lo_spring->uf_ismuscle() ? gc_muscle : gc_black;
-        if (!(io_canvas.uf_line(li_line).io_colour == lo_colour)) {
-            io_canvas.setlinecolour(li_line, lo_colour);
-        }
-    }
-    for (const auto& lo_mass : io_masses->NewEnum()) {
-        const std::int32_t li_shape = lo_mass->uf_shape();
-        if (!lo_mass->uf_isfixed() || li_shape == uo_canvas::gi_none ||
-            (lb_mass && lo_mass->Name() == is_selname)) {
-            continue;
-        }
-        if (!(io_canvas.uf_circle(li_shape).io_fill == gc_fixedmark)) {
-            io_canvas.setcirclefill(li_shape, gc_fixedmark);
-        }
     }
 }
 

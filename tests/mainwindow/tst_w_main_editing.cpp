@@ -1,17 +1,13 @@
 // The editing gestures and the commands on a selection, driven through the
 // canvas, the keys, the menus and the pop-up menu: each one, its undo and
 // its redo compared with the whole World; the rubber band's releases; the
-// clipboard's World files and bad clipboard text; mirrored phases; the grid
-// and Show Muscles, and that with them off the window works as before.
+// selections of many; mirrored phases.
 #include <QAction>
 #include <QClipboard>
 #include <QCursor>
 #include <QGuiApplication>
-#include <QImage>
 #include <QInputDialog>
 #include <QMenu>
-#include <QMimeData>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
 
@@ -26,69 +22,14 @@
 #include "platform/qt/uo_testclock.h"
 #include "platform/twips.h"
 #include "playrun.h"
+#include "editworld.h"
 #include "worldimage.h"
 
 using namespace flumo;
 using namespace flumo::testinput;
 using namespace flumo::testplay;
 using namespace flumo::testimage;
-
-namespace {
-
-// A fixed " 0" (1500, 900), B " 1" (2400, 1500), C " 2" (3300, 1500), D " 3"
-// (2400, 2400), E " 4" (5400, 900); springs A-B " 0" (base length 1234.5),
-// B-C " 1" (a muscle, phase 1, own K 0.35), B-D " 2", C-D " 3" (a muscle,
-// phase 2), D-E " 4". Nothing selected.
-void buildworld(w_main& ao_window) {
-    const auto lo_a = ao_window.AddMass(1500, 900, true, {});
-    const auto lo_b = ao_window.AddMass(2400, 1500, false, {});
-    const auto lo_c = ao_window.AddMass(3300, 1500, false, {});
-    const auto lo_d = ao_window.AddMass(2400, 2400, false, {});
-    const auto lo_e = ao_window.AddMass(5400, 900, false, {});
-    ao_window.AddSpring(lo_a, lo_b)->uf_setstartlength(1234.5);
-    const auto lo_bc = ao_window.AddSpring(lo_b, lo_c);
-    lo_bc->uf_setphase(1.0, true);
-    lo_bc->uf_setK(0.35);
-    lo_bc->uf_setfixedK(true);
-    ao_window.AddSpring(lo_b, lo_d);
-    ao_window.AddSpring(lo_c, lo_d)->uf_setphase(2.0, true);
-    ao_window.AddSpring(lo_d, lo_e);
-    ao_window.SelectAt(6000, 3000);
-}
-
-void shiftpress(w_main& ao_window, double ad_x, double ad_y) {
-    QTest::mousePress(ao_window.pb_main, Qt::LeftButton, Qt::ShiftModifier, uf_pixel(ad_x, ad_y));
-}
-
-void shiftrelease(w_main& ao_window, double ad_x, double ad_y) {
-    QTest::mouseRelease(ao_window.pb_main, Qt::LeftButton, Qt::ShiftModifier, uf_pixel(ad_x, ad_y));
-}
-
-void drag(w_main& ao_window, double ad_x0, double ad_y0, double ad_x1, double ad_y1) {
-    press(ao_window, Qt::LeftButton, ad_x0, ad_y0);
-    move(ao_window, (ad_x0 + ad_x1) / 2, (ad_y0 + ad_y1) / 2);
-    move(ao_window, ad_x1, ad_y1);
-    release(ao_window, Qt::LeftButton, ad_x1, ad_y1);
-}
-
-// B, C and D with the springs among them: a rectangle from empty canvas.
-void selectbcd(w_main& ao_window) { drag(ao_window, 2100, 1200, 3600, 2700); }
-
-QStringList uf_picked(const w_main& ao_window) {
-    QStringList lo_names;
-    for (const auto& lo_mass : ao_window.io_picked.uf_masses(*ao_window.io_masses)) {
-        lo_names << "m" + QString::fromStdString(lo_mass->Name()).trimmed();
-    }
-    for (const auto& lo_spring : ao_window.io_picked.uf_springs(*ao_window.io_springs)) {
-        lo_names << "s" + QString::fromStdString(lo_spring->Name()).trimmed();
-    }
-    return lo_names;
-}
-
-// The pointer somewhere no window is.
-void pointeraway() { QCursor::setPos(QPoint(-5000, -5000)); }
-
-} // namespace
+using namespace flumo::testedit;
 
 class tst_w_main_editing : public QObject {
     Q_OBJECT
@@ -105,64 +46,27 @@ private slots:
     void selections_data();
     void selections();
     void popup_carries_the_commands_with_a_selection();
-    void clipboard_holds_a_world_file();
-    void paste_of_text_from_an_editor();
-    void paste_of_bad_clipboard_refused_data();
-    void paste_of_bad_clipboard_refused();
     void mirror_mirrors_phases();
     void group_drag_while_running_drags_one();
-    void grid_snaps_new_moved_and_pasted();
-    void grid_and_views_off_change_nothing();
-    void show_muscles_on_screen_and_in_exports();
 
 private:
-    void rightclick(double ad_x, double ad_y, const QString& as_choice,
-                    const std::function<void()>& ao_before = {});
+    void rightclick(double ad_x, double ad_y, const QString& as_choice) {
+        io_edit.rightclick(ad_x, ad_y, as_choice);
+    }
 
-    std::unique_ptr<uo_testask> io_ask;
-    std::unique_ptr<uo_testclock> io_clock;
-    std::unique_ptr<w_main> io_window;
+    uo_editwindow io_edit;
+    std::unique_ptr<uo_testask>& io_ask = io_edit.io_ask;
+    std::unique_ptr<uo_testclock>& io_clock = io_edit.io_clock;
+    std::unique_ptr<w_main>& io_window = io_edit.io_window;
 };
 
 void tst_w_main_editing::init() {
-    io_ask = std::make_unique<uo_testask>();
-    setask(io_ask.get());
-    io_clock = std::make_unique<uo_testclock>();
-    setclock(io_clock.get());
-    io_window = std::make_unique<w_main>();
-    io_window->show();
-    QApplication::setActiveWindow(io_window.get());
-    QVERIFY(QTest::qWaitForWindowActive(io_window.get()));
-    io_window->pb_main->setFocus();
-    QVERIFY(io_window->io_canvas.Width() > 6500);
-    QVERIFY(io_window->io_canvas.Height() > 3200);
+    io_edit.start();
     QGuiApplication::clipboard()->clear();
     pointeraway();
 }
 
-void tst_w_main_editing::cleanup() {
-    io_window.reset();
-    setclock(nullptr);
-    io_clock.reset();
-    setask(nullptr);
-    io_ask.reset();
-}
-
-void tst_w_main_editing::rightclick(double ad_x, double ad_y, const QString& as_choice,
-                                    const std::function<void()>& ao_before) {
-    io_ask->io_onpopup.push_back([=](QMenu* ao_menu) {
-        if (ao_before) {
-            ao_before();
-        }
-        for (QAction* lo_item : ao_menu->actions()) {
-            if (lo_item->text() == as_choice && lo_item->isEnabled()) {
-                lo_item->trigger();
-                return;
-            }
-        }
-    });
-    click(*io_window, Qt::RightButton, ad_x, ad_y);
-}
+void tst_w_main_editing::cleanup() { io_edit.stop(); }
 
 void tst_w_main_editing::command_undo_redo_data() {
     QTest::addColumn<QString>("command");
@@ -434,94 +338,6 @@ void tst_w_main_editing::popup_carries_the_commands_with_a_selection() {
     QCOMPARE(lo_w.m_action->actions(), la_part);
 }
 
-void tst_w_main_editing::clipboard_holds_a_world_file() {
-    w_main& lo_w = *io_window;
-    buildworld(lo_w);
-    click(lo_w, Qt::LeftButton, 3900, 1650); // spring D-E: copied with both its masses
-    QTest::keyClick(lo_w.pb_main, Qt::Key_C, Qt::ControlModifier);
-    const QMimeData* lo_data = QGuiApplication::clipboard()->mimeData();
-    QVERIFY(lo_data);
-    const QByteArray lo_world = lo_data->data("application/x-flumo-world");
-    QCOMPARE(lo_world, QByteArray("\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n"
-                                  "\"mass\"\r\n\" 3\",2400,2400,0,0,#FALSE#\r\n"
-                                  "\"mass\"\r\n\" 4\",5400,900,0,0,#FALSE#\r\n"
-                                  "\"spring\"\r\n\" 4\",\" 3\",\" 4\",3354.10196624968,#FALSE#,0\r\n"
-                                  "\"...\"\r\n"));
-    QCOMPARE(lo_data->text().toLatin1(), lo_world);
-    QCOMPARE(lo_w.io_history->count(), 0);
-}
-
-void tst_w_main_editing::paste_of_text_from_an_editor() {
-    w_main& lo_w = *io_window;
-    buildworld(lo_w);
-    // Written by hand: keys that are no numbers, a muscle; only the records count.
-    QGuiApplication::clipboard()->setText(
-        "\"Some title\"\r\n.4,2,0,.5,.3,1,1,0,0\r\n#FALSE#,#TRUE#,#FALSE#\r\n"
-        "\"mass\"\r\n\"left\",100,100,0,0,#TRUE#\r\n\"mass\"\r\n\"right\",700,100,1,0,#FALSE#\r\n"
-        "\"spring\"\r\n\"x\",\"left\",\"right\",650,#TRUE#,1.5\r\n\"...\"\r\n");
-    rightclick(4500, 2700, {});
-    lo_w.m_paste->trigger(); // the pointer is away: beside where the text put them
-    QVERIFY(io_ask->io_messages.empty());
-    QCOMPARE(lo_w.io_masses->Count(), 7);
-    const auto lo_left = lo_w.io_masses->Item(" 5");
-    const auto lo_right = lo_w.io_masses->Item(" 6");
-    QVERIFY(lo_left && lo_right);
-    QCOMPARE(lo_left->id_x, 100.0 + 300);
-    QCOMPARE(lo_right->id_y, 100.0 + 300);
-    QVERIFY(lo_left->uf_isfixed());
-    QCOMPARE(lo_right->id_velX, 1.0);
-    const auto lo_spring = lo_w.io_springs->Item(" 5");
-    QVERIFY(lo_spring->uf_ismuscle());
-    QCOMPARE(lo_spring->uf_getphase(), 1.5);
-    QCOMPARE(lo_spring->uf_getstartlength(), 650.0);
-    // The World's own settings stay.
-    QCOMPARE(lo_w.id_k, 0.2);
-    QVERIFY(!lo_w.m_autoreverse->isChecked() == false);
-    QCOMPARE(uf_picked(lo_w), (QStringList{"m5", "m6", "s5"}));
-}
-
-void tst_w_main_editing::paste_of_bad_clipboard_refused_data() {
-    QTest::addColumn<QByteArray>("mime"); // empty: plain text only
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("empty clipboard") << QByteArray() << QString() << "The clipboard holds no Flumo! World.";
-    QTest::newRow("prose") << QByteArray() << "Hello, World"
-                           << "The clipboard does not hold a Flumo! World.";
-    QTest::newRow("a World without masses")
-        << QByteArray() << "\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n\"...\"\r\n"
-        << "The World on the clipboard holds no mass.";
-    QTest::newRow("World type, broken record")
-        << QByteArray("\"Flumo! 1.2.1\"\r\n.2,1,0,.25,.1,1,1,0,0\r\n#TRUE#,#TRUE#,#FALSE#\r\n"
-                      "\"mass\"\r\n\" 0\",1,2,0,0,#FALSE#\r\n\"spring\"\r\n\" 0\",\" 0\",\" 9\",5,#FALSE#,0\r\n")
-        << "never read" << "The World on the clipboard cannot be pasted: ";
-}
-
-void tst_w_main_editing::paste_of_bad_clipboard_refused() {
-    QFETCH(QByteArray, mime);
-    QFETCH(QString, text);
-    QFETCH(QString, message);
-    w_main& lo_w = *io_window;
-    buildworld(lo_w);
-    if (!mime.isEmpty()) {
-        auto* lo_data = new QMimeData;
-        lo_data->setData("application/x-flumo-world", mime);
-        lo_data->setText(text);
-        QGuiApplication::clipboard()->setMimeData(lo_data);
-    } else if (!text.isNull()) {
-        QGuiApplication::clipboard()->setText(text);
-    }
-    lo_w.ib_saved = true;
-    const QStringList lo_before = uf_image(lo_w);
-    QTest::keyClick(lo_w.pb_main, Qt::Key_V, Qt::ControlModifier);
-    QCOMPARE(io_ask->io_messages.size(), std::size_t{1});
-    QVERIFY2(io_ask->io_messages[0].is_text.startsWith(message),
-             qPrintable(io_ask->io_messages[0].is_text));
-    QCOMPARE(io_ask->io_messages[0].is_title, QStringLiteral("Flumo! Error"));
-    QCOMPARE(uf_image(lo_w), lo_before);
-    QCOMPARE(lo_w.io_history->count(), 0);
-    QVERIFY(lo_w.ib_saved);
-}
-
 void tst_w_main_editing::mirror_mirrors_phases() {
     w_main& lo_w = *io_window;
     buildworld(lo_w);
@@ -575,111 +391,6 @@ void tst_w_main_editing::group_drag_while_running_drags_one() {
     QVERIFY(lb_single);
     QVERIFY(!lo_w.ib_dragging);
     QCOMPARE(lo_w.io_history->count(), 0);
-}
-
-void tst_w_main_editing::grid_snaps_new_moved_and_pasted() {
-    w_main& lo_w = *io_window;
-    buildworld(lo_w);
-    lo_w.m_snapgrid->trigger();
-    QVERIFY(lo_w.io_grid.ib_snap);
-    QCOMPARE(lo_w.io_grid.ii_spacing, 300);
-    rightclick(4470, 2820, "Add &Mass");
-    const auto lo_new = lo_w.io_masses->Item(" 5");
-    QCOMPARE(lo_new->id_x, 4500.0);
-    QCOMPARE(lo_new->id_y, 2700.0);
-    // A single mass dragged while paused.
-    drag(lo_w, 5400, 900, 5160, 1380);
-    QCOMPARE(lo_w.io_masses->Item(" 4")->id_x, 5100.0);
-    QCOMPARE(lo_w.io_masses->Item(" 4")->id_y, 1500.0);
-    // A selection dragged: the held mass on the grid, the rest around it.
-    drag(lo_w, 2100, 1200, 3600, 2700);
-    drag(lo_w, 2400, 1500, 2560, 1610);
-    QCOMPARE(lo_w.io_masses->Item(" 1")->id_x, 2700.0);
-    QCOMPARE(lo_w.io_masses->Item(" 1")->id_y, 1500.0);
-    QCOMPARE(lo_w.io_masses->Item(" 2")->id_x, 3600.0);
-    // Pasted at a point off the grid: its first mass lands on a grid point.
-    QTest::keyClick(lo_w.pb_main, Qt::Key_C, Qt::ControlModifier);
-    rightclick(4170, 2530, "&Paste");
-    const auto lo_first = lo_w.io_masses->Item(" 6");
-    QVERIFY(lo_first);
-    QCOMPARE(std::fmod(lo_first->id_x, 300.0), 0.0);
-    QCOMPARE(std::fmod(lo_first->id_y, 300.0), 0.0);
-    QCOMPARE(lo_w.io_masses->Item(" 7")->id_x - lo_first->id_x, 900.0);
-}
-
-void tst_w_main_editing::grid_and_views_off_change_nothing() {
-    // The same edits in a window that never saw the new items, and in one
-    // that had grid, Show Grid and Show Muscles on and then off again.
-    const auto lf_edits = [this](w_main& ao_w) {
-        buildworld(ao_w);
-        io_ask->choose("Add &Mass");
-        click(ao_w, Qt::RightButton, 4470, 2820);
-        drag(ao_w, 5400, 900, 5160, 1387);
-        click(ao_w, Qt::LeftButton, 1500, 900);
-        io_ask->choose("Add &Spring");
-        click(ao_w, Qt::RightButton, 2400, 2400);
-        QTest::keyClick(ao_w.pb_main, Qt::Key_Delete);
-        return uf_image(ao_w);
-    };
-    const QStringList lo_plain = lf_edits(*io_window);
-    io_window = std::make_unique<w_main>();
-    io_window->show();
-    QApplication::setActiveWindow(io_window.get());
-    QVERIFY(QTest::qWaitForWindowActive(io_window.get()));
-    io_window->pb_main->setFocus();
-    for (QAction* lo_item : {io_window->m_snapgrid, io_window->m_showgrid, io_window->m_showmusclesitem}) {
-        lo_item->trigger();
-        QVERIFY(lo_item->isChecked());
-    }
-    for (QAction* lo_item : {io_window->m_snapgrid, io_window->m_showgrid, io_window->m_showmusclesitem}) {
-        lo_item->trigger();
-    }
-    QCOMPARE(lf_edits(*io_window), lo_plain);
-}
-
-void tst_w_main_editing::show_muscles_on_screen_and_in_exports() {
-    w_main& lo_w = *io_window;
-    buildworld(lo_w);
-    click(lo_w, Qt::LeftButton, 2850, 1500); // the muscle B-C selected: red stays red
-    const QStringList lo_default = uf_image(lo_w);
-    lo_w.m_showmusclesitem->trigger();
-    const uo_canvas& lo_canvas = lo_w.io_canvas;
-    const auto lf_line = [&](const char* as_key) {
-        return lo_canvas.uf_line(lo_w.io_springs->Item(as_key)->uf_line()).io_colour;
-    };
-    const auto lf_fill = [&](const char* as_key) {
-        return lo_canvas.uf_circle(lo_w.io_masses->Item(as_key)->uf_shape()).io_fill;
-    };
-    QCOMPARE(lf_line(" 1"), gc_red);
-    QCOMPARE(lf_line(" 3"), (uo_rgb{150, 0, 200}));
-    QCOMPARE(lf_line(" 2"), gc_black);
-    QCOMPARE(lf_fill(" 0"), gc_white);
-    QCOMPARE(lf_fill(" 1"), gc_black);
-    // The selection moves on: the muscle it leaves keeps its own colour.
-    click(lo_w, Qt::LeftButton, 1500, 900);
-    QCOMPARE(lf_line(" 1"), (uo_rgb{150, 0, 200}));
-    QCOMPARE(lf_fill(" 0"), gc_red);
-    click(lo_w, Qt::LeftButton, 6000, 3000);
-    QCOMPARE(lf_fill(" 0"), gc_white);
-    // A World read from a file is shown the same way by the next paint.
-    QTemporaryDir lo_dir;
-    const QString ls_path = lo_dir.filePath("legs.flm");
-    lo_w.SaveWorld(ls_path.toStdString());
-    lo_w.ClearWorld(false);
-    lo_w.LoadWorld(ls_path.toStdString());
-    lo_w.pb_main->repaint();
-    QCOMPARE(lf_line(" 1"), (uo_rgb{150, 0, 200}));
-    // The picture exported shows the muscle's colour halfway along B-C.
-    const QString ls_picture = lo_dir.filePath("legs.png");
-    QString ls_error;
-    QVERIFY(lo_w.uf_exportpicture(ls_picture, ls_error));
-    const QImage lo_png(ls_picture);
-    QCOMPARE(lo_png.pixelColor(uf_pixel(2850, 1500)), QColor(150, 0, 200));
-    // Off: the masses' and springs' own colours again.
-    lo_w.m_showmusclesitem->trigger();
-    QCOMPARE(lf_line(" 1"), gc_black);
-    QCOMPARE(lf_fill(" 0"), lo_w.is_selname == " 0" ? gc_red : gc_grey);
-    (void)lo_default;
 }
 
 QTEST_MAIN(tst_w_main_editing)

@@ -58,16 +58,23 @@ bool uf_readfragment(std::string_view as_text, uo_fragment& ao_fragment, std::st
         as_error = "The World on the clipboard cannot be pasted: " + lo_read.is_why + ".";
         return false;
     }
+    ao_fragment.io_masses.reserve(lo_read.io_records.size());
+    // The reader has checked every spring's ends against the masses before
+    // it up to the first mass without a name; from there on it is done here.
     std::unordered_set<std::string> lo_names;
+    bool lb_unnamed = false;
     for (const uo_worldrecord& lo_record : lo_read.io_records) {
         if (const auto* lo_mass = std::get_if<uo_massrecord>(&lo_record)) {
             ao_fragment.io_masses.push_back(*lo_mass);
-            lo_names.insert(lo_mass->is_name);
+            lb_unnamed = lb_unnamed || lo_mass->is_name.empty();
         } else {
             const auto& lo_spring = std::get<uo_springrecord>(lo_record);
-            // After a mass without a name the reader cannot check the
-            // springs' ends; one that names no mass of the text is refused.
-            if (!lo_names.count(lo_spring.is_mass1) || !lo_names.count(lo_spring.is_mass2)) {
+            if (lb_unnamed && lo_names.empty()) {
+                for (const uo_massrecord& lo_named : ao_fragment.io_masses) {
+                    lo_names.insert(lo_named.is_name);
+                }
+            }
+            if (lb_unnamed && (!lo_names.count(lo_spring.is_mass1) || !lo_names.count(lo_spring.is_mass2))) {
                 ao_fragment = {};
                 as_error = "The World on the clipboard cannot be pasted: a spring is joined to "
                            "a mass that is not there.";

@@ -68,6 +68,24 @@ void uo_multiselection::prune(const masses& ao_masses, const springs& ao_springs
     }
 }
 
+bool uo_multiselection::uf_anymass(const masses& ao_masses) const {
+    for (std::uint32_t li = 0; li < ia_masses.size(); ++li) {
+        if (ia_masses[li] && ao_masses.uf_at(li)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool uo_multiselection::uf_anyspring(const springs& ao_springs) const {
+    for (std::uint32_t li = 0; li < ia_springs.size(); ++li) {
+        if (ia_springs[li] && ao_springs.uf_at(li)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::vector<std::shared_ptr<uo_mass>> uo_multiselection::uf_masses(const masses& ao_masses) const {
     std::vector<std::shared_ptr<uo_mass>> lo_list;
     lo_list.reserve(ii_masses);

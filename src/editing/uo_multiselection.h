@@ -53,6 +53,9 @@ public:
     // Drops the places that hold no element any more.
     void prune(const masses& ao_masses, const springs& ao_springs);
 
+    // Whether a selected element exists.
+    bool uf_anymass(const masses& ao_masses) const;
+    bool uf_anyspring(const springs& ao_springs) const;
     // The selected elements that exist, in walk order.
     std::vector<std::shared_ptr<uo_mass>> uf_masses(const masses& ao_masses) const;
     std::vector<std::shared_ptr<uo_spring>> uf_springs(const springs& ao_springs) const;

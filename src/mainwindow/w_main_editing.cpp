@@ -19,6 +19,7 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <cstdint>
 #include <unordered_set>
 
 #include "editing/uo_fragment.h"
@@ -170,16 +171,27 @@ std::vector<std::shared_ptr<uo_spring>> w_main::uf_pickedsprings() const {
 
 std::vector<std::shared_ptr<uo_mass>> w_main::uf_pickedshape() const {
     std::vector<std::shared_ptr<uo_mass>> lo_masses = uf_pickedmasses();
+    // Marks by place, so that ends already there cost no search and the
+    // list needs sorting only when an end was added.
+    std::vector<std::uint8_t> la_in(io_masses->uf_places(), 0);
+    for (const auto& lo_mass : lo_masses) {
+        la_in[lo_mass->uf_place()] = 1;
+    }
+    bool lb_added = false;
     for (const auto& lo_spring : uf_pickedsprings()) {
         for (auto lo_end : {lo_spring->uf_mass1(), lo_spring->uf_mass2()}) {
-            if (lo_end) {
+            if (lo_end && !la_in[lo_end->uf_place()]) {
+                la_in[lo_end->uf_place()] = 1;
                 lo_masses.push_back(std::move(lo_end));
+                lb_added = true;
             }
         }
     }
-    std::sort(lo_masses.begin(), lo_masses.end(),
-              [](const auto& ao_a, const auto& ao_b) { return ao_a->uf_place() < ao_b->uf_place(); });
-    lo_masses.erase(std::unique(lo_masses.begin(), lo_masses.end()), lo_masses.end());
+    if (lb_added) {
+        std::sort(lo_masses.begin(), lo_masses.end(), [](const auto& ao_a, const auto& ao_b) {
+            return ao_a->uf_place() < ao_b->uf_place();
+        });
+    }
     return lo_masses;
 }
 
@@ -187,8 +199,16 @@ void w_main::updateediting() {
     if (!m_cut || !io_masses || !io_springs) { // inside ClearWorld the collections are gone
         return;
     }
-    const bool lb_shape = !uf_pickedshape().empty();
-    const bool lb_springs = !uf_pickedsprings().empty();
+    // Whether anything is selected: the first element found decides.
+    bool lb_masses = false, lb_springs = false;
+    if (!io_picked.uf_empty()) {
+        lb_masses = io_picked.uf_anymass(*io_masses);
+        lb_springs = io_picked.uf_anyspring(*io_springs);
+    } else {
+        lb_masses = is_seltype == "mass" && io_masses->Item(is_selname);
+        lb_springs = is_seltype == "spring" && io_springs->Item(is_selname);
+    }
+    const bool lb_shape = lb_masses || lb_springs;
     for (QAction* lo_item : {m_cut, m_copy, m_duplicate, m_mirrorh, m_mirrorv}) {
         lo_item->setEnabled(lb_shape);
     }
@@ -287,7 +307,8 @@ void w_main::pasteat(bool ab_at, double ad_x, double ad_y) {
         lo_bytes = lo_data->text().toUtf8();
     }
     uo_fragment lo_fragment;
-    if (io_copied && lo_bytes.toStdString() == is_copiedtext) {
+    if (io_copied && std::string_view(lo_bytes.constData(), static_cast<std::size_t>(lo_bytes.size())) ==
+                         is_copiedtext) {
         lo_fragment = *io_copied; // own K included
     } else {
         std::string ls_error;

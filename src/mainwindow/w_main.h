@@ -565,6 +565,7 @@ public:
     QAction* m_showmusclesitem = nullptr; // View > "Show &Muscles", checkable
     QList<QAction*> io_popupitems;     // the pop-up's share of them, shown with a selection
     bool ib_layersbehind = false;      // the grid's layer was added
+    bool ib_editmenuopen = false;      // the Edit menu is open, or closing on a chosen item
 
     // Called once by the constructor after createhistory; the View items
     // by createediting.

@@ -16,6 +16,7 @@
 #include <QKeySequence>
 #include <QMenu>
 #include <QMimeData>
+#include <QTimer>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -119,7 +120,13 @@ void w_main::createediting() {
     // The enabled states follow the selections: whatever changes them is
     // followed by a paint, a mouse release or a command, and the menu looks
     // again as it opens.
-    connect(m_edit, &QMenu::aboutToShow, this, [this] { updateediting(); });
+    connect(m_edit, &QMenu::aboutToShow, this, [this] {
+        ib_editmenuopen = true;
+        updateediting();
+    });
+    // The menu hides before its item runs: the item still sees it open.
+    connect(m_edit, &QMenu::aboutToHide, this,
+            [this] { QTimer::singleShot(0, this, [this] { ib_editmenuopen = false; }); });
     // After the window's own handlers: the single selection may have changed.
     connect(pb_main, &uo_canvaswidget::MouseDown, this, [this] { showkinds(); });
     connect(pb_main, &uo_canvaswidget::MouseUp, this, [this] {
@@ -244,6 +251,8 @@ void w_main::m_deletepicked_Click() {
     const auto lo_masses = uf_pickedmasses();
     const auto lo_springs = uf_pickedsprings();
     if (lo_masses.empty() && lo_springs.empty()) {
+        io_picked.clear(); // only elements that are gone
+        deleteselection();
         return;
     }
     docommand(new uo_removemanycommand(*this, QStringLiteral("Delete"), uf_keys(lo_masses),
@@ -286,10 +295,10 @@ bool w_main::uf_copy() {
 }
 
 void w_main::m_paste_Click() {
-    // At the pointer while it is over the canvas; from a menu or a key
-    // pressed elsewhere, beside the original.
+    // At the pointer while it is over the canvas; from the menu (which may
+    // lie over the canvas) or a key pressed elsewhere, beside the original.
     const QPoint lo_local = pb_main->mapFromGlobal(QCursor::pos());
-    if (pb_main->isVisible() && pb_main->rect().contains(lo_local)) {
+    if (!ib_editmenuopen && pb_main->isVisible() && pb_main->rect().contains(lo_local)) {
         pasteat(true, lo_local.x() * uf_twipsperpixelx(), lo_local.y() * uf_twipsperpixely());
     } else {
         pasteat(false, 0, 0);

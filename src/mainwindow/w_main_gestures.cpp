@@ -238,7 +238,10 @@ bool w_main::uf_gesturemove(int /*ai_button*/, int /*ai_shift*/, double& ad_x, d
     return false;
 }
 
-bool w_main::uf_gestureup(int /*ai_button*/, int /*ai_shift*/, double ad_x, double ad_y) {
+bool w_main::uf_gestureup(int ai_button, int /*ai_shift*/, double ad_x, double ad_y) {
+    if (ai_button == 2) {
+        updateediting(); // the pop-up about to show carries the selection's items
+    }
     const ge_gesture le_gesture = ie_gesture;
     ie_gesture = ge_gesture::none;
     switch (le_gesture) {

@@ -80,6 +80,7 @@ void tst_w_main_editing::command_undo_redo_data() {
     QTest::newRow("pop-up Paste at the click") << "pastehere" << "Paste";
     QTest::newRow("Ctrl+V at the pointer") << "pastepointer" << "Paste";
     QTest::newRow("Edit > Paste beside") << "pastebeside" << "Paste";
+    QTest::newRow("Edit > Paste, the menu over the canvas") << "pastemenu" << "Paste";
     QTest::newRow("Mirror Horizontally") << "mirrorh" << "Mirror Horizontally";
     QTest::newRow("Mirror Vertically") << "mirrorv" << "Mirror Vertically";
     QTest::newRow("Make Springs") << "makesprings" << "Make Springs";
@@ -120,7 +121,8 @@ void tst_w_main_editing::command_undo_redo() {
         selectbcd(lo_w);
         lf_before();
         QTest::keyClick(lo_w.pb_main, Qt::Key_D, Qt::ControlModifier);
-    } else if (command == "pastehere" || command == "pastepointer" || command == "pastebeside") {
+    } else if (command == "pastehere" || command == "pastepointer" || command == "pastebeside" ||
+               command == "pastemenu") {
         selectbcd(lo_w);
         QTest::keyClick(lo_w.pb_main, Qt::Key_C, Qt::ControlModifier);
         lf_before();
@@ -129,6 +131,13 @@ void tst_w_main_editing::command_undo_redo() {
         } else if (command == "pastepointer") {
             QCursor::setPos(lo_w.pb_main->mapToGlobal(uf_pixel(4500, 2700)));
             QTest::keyClick(lo_w.pb_main, Qt::Key_V, Qt::ControlModifier);
+        } else if (command == "pastemenu") {
+            const QPoint lo_over = lo_w.pb_main->mapToGlobal(uf_pixel(4500, 2700));
+            QCursor::setPos(lo_over);
+            lo_w.m_edit->popup(lo_over - QPoint(20, 20));
+            lo_w.m_paste->trigger();
+            lo_w.m_edit->hide();
+            QTest::qWait(1);
         } else {
             lo_w.m_paste->trigger();
         }
@@ -159,6 +168,7 @@ void tst_w_main_editing::command_undo_redo() {
     QCOMPARE(lo_w.m_undo->text(), "&Undo " + name);
     QVERIFY(io_ask->io_messages.empty());
     if (command.startsWith("paste") || command == "duplicate") {
+        QVERIFY(!lo_w.ib_editmenuopen || command != "pastemenu");
         // The copy of B, C, D (box centre 2850, 1950) is the new selection,
         // centred at the point, or one grid step off the original.
         const auto lo_new = lo_w.io_picked.uf_masses(*lo_w.io_masses);

@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QSettings>
 
+#include <cstdint>
+
 #include "mainwindow/uo_commands.h"
 #include "platform/qt/uo_ask.h"
 #include "platform/qt/uo_canvaswidget.h"
@@ -22,6 +24,7 @@ namespace {
 // Show Muscles: muscles' lines and the fill of fixed masses.
 constexpr uo_rgb gc_muscle{150, 0, 200};
 constexpr uo_rgb gc_fixedmark = gc_white; // a fixed mass shows as a ring
+constexpr std::int16_t gi_musclewidth = 2;  // pixels
 
 const QString gs_gridkey = QStringLiteral("editing/gridspacing");
 
@@ -95,6 +98,10 @@ void w_main::setshowmuscles(bool ab_show) {
     } else if (lb_was) {
         // Back to the colours the masses and springs give themselves.
         for (const auto& lo_spring : io_springs->NewEnum()) {
+            const std::int32_t li_line = lo_spring->uf_line();
+            if (li_line != uo_canvas::gi_none && io_canvas.uf_line(li_line).ii_width != 1) {
+                io_canvas.setlinestyle(li_line, 1, io_canvas.uf_line(li_line).ib_visible);
+            }
             if (lo_spring->uf_ismuscle()) {
                 lo_spring->uf_unselect();
             }
@@ -116,7 +123,14 @@ void w_main::showkinds() {
     const bool lb_mass = is_seltype == "mass";
     for (const auto& lo_spring : io_springs->NewEnum()) {
         const std::int32_t li_line = lo_spring->uf_line();
-        if (li_line == uo_canvas::gi_none || (lb_spring && lo_spring->Name() == is_selname)) {
+        if (li_line == uo_canvas::gi_none) {
+            continue;
+        }
+        const std::int16_t li_width = lo_spring->uf_ismuscle() ? gi_musclewidth : 1;
+        if (io_canvas.uf_line(li_line).ii_width != li_width) {
+            io_canvas.setlinestyle(li_line, li_width, io_canvas.uf_line(li_line).ib_visible);
+        }
+        if (lb_spring && lo_spring->Name() == is_selname) {
             continue;
         }
         const uo_rgb lo_colour = lo_spring->uf_ismuscle() ? gc_muscle : gc_black;

@@ -203,6 +203,10 @@ void tst_w_main_editview::show_muscles_on_screen_and_in_exports() {
     click(lo_w, Qt::LeftButton, 2850, 1500); // the muscle B-C selected: red stays red
     const QStringList lo_default = uf_image(lo_w);
     lo_w.m_showmusclesitem->trigger();
+    QVERIFY(uf_image(lo_w) != lo_default);
+    lo_w.m_showmusclesitem->trigger();
+    QCOMPARE(uf_image(lo_w), lo_default); // off gives the picture back exactly
+    lo_w.m_showmusclesitem->trigger();
     const uo_canvas& lo_canvas = lo_w.io_canvas;
     const auto lf_line = [&](const char* as_key) {
         return lo_canvas.uf_line(lo_w.io_springs->Item(as_key)->uf_line()).io_colour;
@@ -213,6 +217,8 @@ void tst_w_main_editview::show_muscles_on_screen_and_in_exports() {
     QCOMPARE(lf_line(" 1"), gc_red);
     QCOMPARE(lf_line(" 3"), (uo_rgb{150, 0, 200}));
     QCOMPARE(lf_line(" 2"), gc_black);
+    QCOMPARE(lo_canvas.uf_line(lo_w.io_springs->Item(" 3")->uf_line()).ii_width, 2);
+    QCOMPARE(lo_canvas.uf_line(lo_w.io_springs->Item(" 2")->uf_line()).ii_width, 1);
     QCOMPARE(lf_fill(" 0"), gc_white);
     QCOMPARE(lf_fill(" 1"), gc_black);
     // The selection moves on: the muscle it leaves keeps its own colour.
@@ -238,8 +244,8 @@ void tst_w_main_editview::show_muscles_on_screen_and_in_exports() {
     // Off: the masses' and springs' own colours again.
     lo_w.m_showmusclesitem->trigger();
     QCOMPARE(lf_line(" 1"), gc_black);
+    QCOMPARE(lo_canvas.uf_line(lo_w.io_springs->Item(" 3")->uf_line()).ii_width, 1);
     QCOMPARE(lf_fill(" 0"), lo_w.is_selname == " 0" ? gc_red : gc_grey);
-    (void)lo_default;
 }
 
 

@@ -292,4 +292,36 @@ void uo_reshapecommand::undo() {
     io_main.ib_saved = false;
 }
 
+// ---- a single command with a selection of many -------------------------------------
+
+uo_withpickedcommand::uo_withpickedcommand(w_main& ao_main,
+                                           std::unique_ptr<QUndoCommand> ao_command,
+                                           std::function<void(w_main&)> af_after)
+    : QUndoCommand(ao_command->text()), io_main(ao_main), io_command(std::move(ao_command)),
+      if_after(std::move(af_after)) {}
+
+void uo_withpickedcommand::redo() {
+    if (!ib_done) {
+        io_before = io_main.io_picked.uf_record();
+    }
+    io_command->redo();
+    if (io_command->isObsolete()) {
+        setObsolete(true);
+        return;
+    }
+    if (!ib_done) {
+        if_after(io_main);
+        io_after = io_main.io_picked.uf_record();
+        ib_done = true;
+    } else {
+        io_main.io_picked.restore(io_after);
+    }
+}
+
+void uo_withpickedcommand::undo() {
+    io_command->undo();
+    io_main.io_picked.restore(io_before);
+    io_main.io_picked.prune(*io_main.io_masses, *io_main.io_springs);
+}
+
 } // namespace flumo

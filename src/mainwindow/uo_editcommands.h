@@ -20,6 +20,8 @@
 #include <QUndoCommand>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,23 @@ public:
 private:
     w_main& io_main;
     uo_shape io_before, io_after;
+    bool ib_done = false;
+};
+
+// A command of uo_commands.h that also leaves a selection of many: what
+// af_after picks once the command has run, the one it found again on undo.
+class uo_withpickedcommand : public QUndoCommand {
+public:
+    uo_withpickedcommand(w_main& ao_main, std::unique_ptr<QUndoCommand> ao_command,
+                         std::function<void(w_main&)> af_after);
+    void redo() override;
+    void undo() override;
+
+private:
+    w_main& io_main;
+    std::unique_ptr<QUndoCommand> io_command;
+    std::function<void(w_main&)> if_after;
+    uo_pickrecord io_before, io_after;
     bool ib_done = false;
 };
 

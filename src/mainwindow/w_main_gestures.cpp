@@ -252,8 +252,16 @@ bool w_main::uf_gestureup(int ai_button, int /*ai_shift*/, double ad_x, double a
         const auto lo_from = io_masses->Item(is_bandfrom);
         if (lo_target && lo_from && lo_target != lo_from) {
             // As "Add &Spring" joins the right-clicked mass (first end) and
-            // the remembered one.
-            docommand(new uo_addspringcommand(*this, lo_target->Name(), is_bandfrom));
+            // the remembered one. The new spring is then the selection of
+            // many, so that Copy or Duplicate takes it with its two masses.
+            docommand(new uo_withpickedcommand(
+                *this, std::make_unique<uo_addspringcommand>(*this, lo_target->Name(), is_bandfrom),
+                [](w_main& ao_main) {
+                    ao_main.io_picked.clear();
+                    if (const auto lo_new = ao_main.io_springs->Item(ao_main.io_springs->uf_getmax())) {
+                        ao_main.io_picked.setspring(lo_new->uf_place(), true);
+                    }
+                }));
         } else if (lo_target && lo_target == lo_from) {
             // Released where it began: a Shift+click on the mass.
             seedpicked(*this);

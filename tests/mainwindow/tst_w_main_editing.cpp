@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QMenu>
+#include <QSet>
 #include <QTest>
 #include <QUndoStack>
 
@@ -48,6 +49,7 @@ private slots:
     void popup_carries_the_commands_with_a_selection();
     void mirror_mirrors_phases();
     void group_drag_while_running_drags_one();
+    void braced_box_in_ten_actions();
 
 private:
     void rightclick(double ad_x, double ad_y, const QString& as_choice) {
@@ -201,8 +203,8 @@ void tst_w_main_editing::band_release_data() {
     QTest::addColumn<QStringList>("picked");
     QTest::newRow("over empty canvas") << 4200.0 << 2700.0 << false << 5 << QStringList{};
     QTest::newRow("over the start mass") << 2400.0 << 1500.0 << false << 5 << QStringList{"m1"};
-    QTest::newRow("over another mass") << 5400.0 << 900.0 << false << 6 << QStringList{};
-    QTest::newRow("over another mass, running") << 5400.0 << 900.0 << true << 6 << QStringList{};
+    QTest::newRow("over another mass") << 5400.0 << 900.0 << false << 6 << QStringList{"s5"};
+    QTest::newRow("over another mass, running") << 5400.0 << 900.0 << true << 6 << QStringList{"s5"};
 }
 
 void tst_w_main_editing::band_release() {
@@ -401,6 +403,41 @@ void tst_w_main_editing::group_drag_while_running_drags_one() {
     QVERIFY(lb_single);
     QVERIFY(!lo_w.ib_dragging);
     QCOMPARE(lo_w.io_history->count(), 0);
+}
+
+void tst_w_main_editing::braced_box_in_ten_actions() {
+    // Every click, key and drag counted: two masses from the pop-up menu,
+    // the spring between them by a rubber band (which selects it), Ctrl+D
+    // for the other two with their spring, and four rubber bands.
+    w_main& lo_w = *io_window;
+    int li_actions = 0;
+    const auto lf_band = [&](double ad_x0, double ad_y0, double ad_x1, double ad_y1) {
+        shiftpress(lo_w, ad_x0, ad_y0);
+        move(lo_w, ad_x1, ad_y1);
+        shiftrelease(lo_w, ad_x1, ad_y1);
+        ++li_actions;
+    };
+    rightclick(1500, 1500, "Add &Mass"); // A
+    rightclick(1800, 1200, "Add &Mass"); // B
+    li_actions += 4;
+    lf_band(1500, 1500, 1800, 1200);
+    QTest::keyClick(lo_w.pb_main, Qt::Key_D, Qt::ControlModifier); // A' (1800, 1800), B' (2100, 1500)
+    ++li_actions;
+    lf_band(1500, 1500, 1800, 1800);
+    lf_band(1800, 1200, 2100, 1500);
+    lf_band(1500, 1500, 2100, 1500);
+    lf_band(1800, 1200, 1800, 1800);
+    QCOMPARE(li_actions, 10);
+    QCOMPARE(lo_w.io_masses->Count(), 4);
+    QCOMPARE(lo_w.io_springs->Count(), 6);
+    // Every pair of the four masses is joined once.
+    QSet<QString> lo_pairs;
+    for (const auto& lo_spring : lo_w.io_springs->NewEnum()) {
+        std::string ls_m1, ls_m2;
+        lo_spring->uf_getmasses(ls_m1, ls_m2);
+        lo_pairs.insert(QString::fromStdString(std::min(ls_m1, ls_m2) + "-" + std::max(ls_m1, ls_m2)));
+    }
+    QCOMPARE(lo_pairs.size(), 6);
 }
 
 QTEST_MAIN(tst_w_main_editing)

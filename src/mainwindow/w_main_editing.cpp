@@ -263,9 +263,10 @@ void w_main::m_cut_Click() {
     if (!uf_copy()) {
         return;
     }
-    // What Cut takes away is what it copied: the masses with their springs.
-    const auto lo_masses = uf_pickedshape();
-    docommand(new uo_removemanycommand(*this, QStringLiteral("Cut"), uf_keys(lo_masses),
+    // Cut takes away what Delete would: the selected masses with their
+    // springs, and the selected springs; a selected spring's masses were
+    // copied with it but stay.
+    docommand(new uo_removemanycommand(*this, QStringLiteral("Cut"), uf_keys(uf_pickedmasses()),
                                        uf_keys(uf_pickedsprings())));
 }
 

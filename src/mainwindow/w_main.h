@@ -551,13 +551,13 @@ public:
     QAction* m_copy = nullptr;         // "&Copy", Ctrl+C
     QAction* m_paste = nullptr;        // "&Paste", Ctrl+V: at the pointer over the canvas
     QAction* m_pastehere = nullptr;    // the pop-up's "&Paste": at the right-click point
-    QAction* m_duplicate = nullptr;    // "D&uplicate", Ctrl+D
+    QAction* m_duplicate = nullptr;    // "Dup&licate", Ctrl+D
     QAction* m_deletepicked = nullptr; // "&Delete" (the canvas's Delete key does the same)
     QAction* m_mirrorh = nullptr;      // "Mirror &Horizontally"
     QAction* m_mirrorv = nullptr;      // "Mirror &Vertically"
     QAction* m_makemuscles = nullptr;  // "Make &Muscles"
     QAction* m_makesprings = nullptr;  // "Make &Springs"
-    QAction* m_setphase = nullptr;     // "Set P&hase..."
+    QAction* m_setphase = nullptr;     // "S&et Phase..."
     QAction* m_selectall = nullptr;    // "Select &All", Ctrl+A
     QAction* m_snapgrid = nullptr;     // View > "Snap to &Grid", checkable
     QAction* m_showgrid = nullptr;     // View > "Show G&rid", checkable

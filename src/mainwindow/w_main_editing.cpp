@@ -63,7 +63,7 @@ void w_main::createediting() {
     m_copy->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
     m_paste = lf_item(m_edit, "m_paste", QStringLiteral("&Paste"), [this] { m_paste_Click(); });
     m_paste->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_V));
-    m_duplicate = lf_item(m_edit, "m_duplicate", QStringLiteral("D&uplicate"),
+    m_duplicate = lf_item(m_edit, "m_duplicate", QStringLiteral("Dup&licate"),
                           [this] { m_duplicate_Click(); });
     m_duplicate->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     m_deletepicked = lf_item(m_edit, "m_deletepicked", QStringLiteral("&Delete"),
@@ -77,7 +77,7 @@ void w_main::createediting() {
                             [this] { m_makemuscles_Click(true); });
     m_makesprings = lf_item(m_edit, "m_makesprings", QStringLiteral("Make &Springs"),
                             [this] { m_makemuscles_Click(false); });
-    m_setphase = lf_item(m_edit, "m_setphase", QStringLiteral("Set P&hase..."),
+    m_setphase = lf_item(m_edit, "m_setphase", QStringLiteral("S&et Phase..."),
                          [this] { m_setphase_Click(); });
     m_edit->addSeparator();
     m_selectall = lf_item(m_edit, "m_selectall", QStringLiteral("Select &All"),

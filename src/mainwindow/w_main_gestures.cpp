@@ -303,7 +303,9 @@ bool w_main::uf_gestureup(int ai_button, int /*ai_shift*/, double ad_x, double a
 }
 
 void w_main::clearpicked() {
-    if (ie_gesture == ge_gesture::groupmove && io_groupstart) {
+    // A group move given up puts the selection back where it began (not
+    // inside ClearWorld, where the collections are gone).
+    if (ie_gesture == ge_gesture::groupmove && io_groupstart && io_masses && io_springs) {
         setshape(*this, *io_groupstart);
     }
     ie_gesture = ge_gesture::none;

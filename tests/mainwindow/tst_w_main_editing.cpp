@@ -50,6 +50,7 @@ private slots:
     void mirror_mirrors_phases();
     void group_drag_while_running_drags_one();
     void braced_box_in_ten_actions();
+    void esc_gives_up_a_group_move();
 
 private:
     void rightclick(double ad_x, double ad_y, const QString& as_choice) {
@@ -344,8 +345,8 @@ void tst_w_main_editing::popup_carries_the_commands_with_a_selection() {
     QCOMPARE(lo_third, lo_first);
     QCOMPARE(lo_second.mid(0, lo_first.size()), lo_first);
     QCOMPARE(lo_second.mid(lo_first.size()),
-             (QStringList{"Cu&t", "&Copy", "&Paste", "D&uplicate", "&Delete", "Mirror &Horizontally",
-                          "Mirror &Vertically", "Make &Muscles", "Make &Springs", "Set P&hase...",
+             (QStringList{"Cu&t", "&Copy", "&Paste", "Dup&licate", "&Delete", "Mirror &Horizontally",
+                          "Mirror &Vertically", "Make &Muscles", "Make &Springs", "S&et Phase...",
                           "Select &All"}));
     QCOMPARE(lo_w.m_action->actions(), la_part);
 }
@@ -438,6 +439,25 @@ void tst_w_main_editing::braced_box_in_ten_actions() {
         lo_pairs.insert(QString::fromStdString(std::min(ls_m1, ls_m2) + "-" + std::max(ls_m1, ls_m2)));
     }
     QCOMPARE(lo_pairs.size(), 6);
+}
+
+void tst_w_main_editing::esc_gives_up_a_group_move() {
+    w_main& lo_w = *io_window;
+    buildworld(lo_w);
+    selectbcd(lo_w);
+    QStringList lo_before = uf_image(lo_w);
+    lo_before.removeIf([](const QString& as_line) { return as_line.startsWith("picked"); });
+    press(lo_w, Qt::LeftButton, 2400, 1500);
+    move(lo_w, 2700, 1800);
+    QCOMPARE(lo_w.io_masses->Item(" 1")->id_x, 2700.0);
+    QTest::keyClick(lo_w.pb_main, Qt::Key_Escape);
+    move(lo_w, 3000, 2100);
+    release(lo_w, Qt::LeftButton, 3000, 2100);
+    QStringList lo_after = uf_image(lo_w);
+    lo_after.removeIf([](const QString& as_line) { return as_line.startsWith("picked"); });
+    QCOMPARE(lo_after, lo_before);
+    QVERIFY(lo_w.io_picked.uf_empty());
+    QCOMPARE(lo_w.io_history->count(), 0);
 }
 
 QTEST_MAIN(tst_w_main_editing)

@@ -51,6 +51,7 @@ private slots:
     void group_drag_while_running_drags_one();
     void braced_box_in_ten_actions();
     void esc_gives_up_a_group_move();
+    void two_legs_mirrored_into_four_in_five_actions();
 
 private:
     void rightclick(double ad_x, double ad_y, const QString& as_choice) {
@@ -458,6 +459,45 @@ void tst_w_main_editing::esc_gives_up_a_group_move() {
     QCOMPARE(lo_after, lo_before);
     QVERIFY(lo_w.io_picked.uf_empty());
     QCOMPARE(lo_w.io_history->count(), 0);
+}
+
+void tst_w_main_editing::two_legs_mirrored_into_four_in_five_actions() {
+    // A body P-Q with a leg each (muscles to the feet), selected.
+    w_main& lo_w = *io_window;
+    const auto lo_p = lo_w.AddMass(1500, 1500, false, {});
+    const auto lo_q = lo_w.AddMass(2100, 1500, false, {});
+    const auto lo_f1 = lo_w.AddMass(1200, 2100, false, {});
+    const auto lo_f2 = lo_w.AddMass(2400, 2100, false, {});
+    lo_w.AddSpring(lo_p, lo_q);
+    lo_w.AddSpring(lo_p, lo_f1)->uf_setphase(1.0, true);
+    lo_w.AddSpring(lo_q, lo_f2)->uf_setphase(2.0, true);
+    drag(lo_w, 900, 1200, 2700, 2400);
+    QCOMPARE(uf_picked(lo_w).size(), 7);
+    // Ctrl+C; Ctrl+V with the pointer where the copy goes; Edit > Mirror
+    // Horizontally (two clicks); a rubber band from Q to its mirror image.
+    int li_actions = 0;
+    QTest::keyClick(lo_w.pb_main, Qt::Key_C, Qt::ControlModifier);
+    QCursor::setPos(lo_w.pb_main->mapToGlobal(uf_pixel(3300, 1800)));
+    QTest::keyClick(lo_w.pb_main, Qt::Key_V, Qt::ControlModifier);
+    li_actions += 2;
+    lo_w.m_mirrorh->trigger();
+    li_actions += 2;
+    shiftpress(lo_w, 2100, 1500);
+    move(lo_w, 3000, 1500);
+    shiftrelease(lo_w, 3000, 1500);
+    ++li_actions;
+    QCOMPARE(li_actions, 5);
+    QCOMPARE(lo_w.io_masses->Count(), 8);
+    QCOMPARE(lo_w.io_springs->Count(), 7);
+    // The copy stands mirrored beside the original, joined Q to Q'; its
+    // muscles swing with mirrored phases.
+    QCOMPARE(lo_w.io_masses->Item(" 5")->id_x, 3000.0); // Q'
+    QCOMPARE(lo_w.io_masses->Item(" 6")->id_x, 3900.0); // the foot under P'
+    std::string ls_m1, ls_m2;
+    lo_w.io_springs->Item(" 6")->uf_getmasses(ls_m1, ls_m2);
+    QCOMPARE(ls_m1 + ls_m2, std::string(" 5 1"));
+    QVERIFY(std::fabs(lo_w.io_springs->Item(" 4")->uf_getphase() - (2 * 3.1415927 - 1.0)) < 1e-12);
+    QVERIFY(std::fabs(lo_w.io_springs->Item(" 5")->uf_getphase() - (2 * 3.1415927 - 2.0)) < 1e-12);
 }
 
 QTEST_MAIN(tst_w_main_editing)

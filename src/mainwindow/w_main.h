@@ -572,7 +572,7 @@ public:
     void createediting();
     void createeditview();
     // The canvas handlers ask these first; true: the event was a gesture's
-    // and the Part's own handling is skipped. uf_gesturemove may put a
+    // and the canvas's own editing is skipped. uf_gesturemove may put a
     // dragged mass's point on the grid.
     bool uf_gesturedown(int ai_button, int ai_shift, double ad_x, double ad_y);
     bool uf_gesturemove(int ai_button, int ai_shift, double& ad_x, double& ad_y);

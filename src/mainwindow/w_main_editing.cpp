@@ -84,7 +84,7 @@ void w_main::createediting() {
                           [this] { m_selectall_Click(); });
     m_selectall->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
 
-    // The pop-up's share: shown after the Part's items while a selection of
+    // The pop-up's share: shown after its own items while a selection of
     // many exists; its Paste puts the copy at the right-click point.
     m_pastehere = lf_item(nullptr, "m_pastehere", QStringLiteral("&Paste"),
                           [this] { m_pastehere_Click(); });

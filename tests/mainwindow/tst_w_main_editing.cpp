@@ -331,7 +331,7 @@ void tst_w_main_editing::selections() {
 void tst_w_main_editing::popup_carries_the_commands_with_a_selection() {
     w_main& lo_w = *io_window;
     buildworld(lo_w);
-    const QList<QAction*> la_part = lo_w.m_action->actions();
+    const QList<QAction*> la_own = lo_w.m_action->actions();
     rightclick(6000, 3000, {});
     selectbcd(lo_w);
     rightclick(2400, 1500, {});
@@ -342,14 +342,14 @@ void tst_w_main_editing::popup_carries_the_commands_with_a_selection() {
     for (const auto& lo_item : io_ask->io_popups[0].io_items) lo_first << lo_item.is_text;
     for (const auto& lo_item : io_ask->io_popups[1].io_items) lo_second << lo_item.is_text;
     for (const auto& lo_item : io_ask->io_popups[2].io_items) lo_third << lo_item.is_text;
-    QCOMPARE(lo_first.size(), la_part.size() - 1); // the Part's items, its separator left out
+    QCOMPARE(lo_first.size(), la_own.size() - 1); // the menu's own items, its separator left out
     QCOMPARE(lo_third, lo_first);
     QCOMPARE(lo_second.mid(0, lo_first.size()), lo_first);
     QCOMPARE(lo_second.mid(lo_first.size()),
              (QStringList{"Cu&t", "&Copy", "&Paste", "Dup&licate", "&Delete", "Mirror &Horizontally",
                           "Mirror &Vertically", "Make &Muscles", "Make &Springs", "S&et Phase...",
                           "Select &All"}));
-    QCOMPARE(lo_w.m_action->actions(), la_part);
+    QCOMPARE(lo_w.m_action->actions(), la_own);
 }
 
 void tst_w_main_editing::mirror_mirrors_phases() {

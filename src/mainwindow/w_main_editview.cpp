@@ -119,36 +119,37 @@ void w_main::showkinds() {
     if (!ib_showmuscles) {
         return;
     }
-    const bool lb_spring = is_seltype == "spring";
-    const bool lb_mass = is_seltype == "mass";
-    for (const auto& lo_spring : io_springs->NewEnum()) {
-        const std::int32_t li_line = lo_spring->uf_line();
+    // Every paint comes here: the walks hold no handles, and only what
+    // differs is set.
+    const uo_spring* lo_selspring = nullptr;
+    const uo_mass* lo_selmass = nullptr;
+    if (is_seltype == "spring") {
+        lo_selspring = io_springs->Item(is_selname).get();
+    } else if (is_seltype == "mass") {
+        lo_selmass = io_masses->Item(is_selname).get();
+    }
+    io_springs->uf_each([&](const uo_spring& ao_spring) {
+        const std::int32_t li_line = ao_spring.uf_line();
         if (li_line == uo_canvas::gi_none) {
-            continue;
+            return;
         }
-        const std::int16_t li_width = lo_spring->uf_ismuscle() ? gi_musclewidth : 1;
-        if (io_canvas.uf_line(li_line).ii_width != li_width) {
-            io_canvas.setlinestyle(li_line, li_width, io_canvas.uf_line(li_line).ib_visible);
+        const uo_line& lo_line = io_canvas.uf_line(li_line);
+        const std::int16_t li_width = ao_spring.uf_ismuscle() ? gi_musclewidth : 1;
+        if (lo_line.ii_width != li_width) {
+            io_canvas.setlinestyle(li_line, li_width, lo_line.ib_visible);
         }
-        if (lb_spring && lo_spring->Name() == is_selname) {
-            continue;
-        }
-        const uo_rgb lo_colour = lo_spring->uf_ismuscle() ? gc_muscle : gc_black;
-        if (!(io_canvas.uf_line(li_line).io_colour == lo_colour)) {
+        const uo_rgb lo_colour = ao_spring.uf_ismuscle() ? gc_muscle : gc_black;
+        if (&ao_spring != lo_selspring && !(lo_line.io_colour == lo_colour)) {
             io_canvas.setlinecolour(li_line, lo_colour);
         }
-    }
-    for (const auto& lo_mass : io_masses->NewEnum()) {
-        const std::int32_t li_shape = lo_mass->uf_shape();
-        if (!lo_mass->uf_isfixed() || li_shape == uo_canvas::gi_none ||
-            (lb_mass && lo_mass->Name() == is_selname)) {
-            continue;
-        }
-        if (!(io_canvas.uf_circle(li_shape).io_fill == gc_fixedmark)) {
+    });
+    io_masses->uf_each([&](const uo_mass& ao_mass) {
+        const std::int32_t li_shape = ao_mass.uf_shape();
+        if (ao_mass.uf_isfixed() && li_shape != uo_canvas::gi_none && &ao_mass != lo_selmass &&
+            !(io_canvas.uf_circle(li_shape).io_fill == gc_fixedmark)) {
             io_canvas.setcirclefill(li_shape, gc_fixedmark);
         }
-    }
+    });
 }
-
 
 } // namespace flumo

@@ -16,6 +16,7 @@
 #include <QColor>
 #include <QPainter>
 #include <QPen>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -315,6 +316,11 @@ void w_main::clearpicked() {
     io_picked.clear();
     if (m_cut) {
         updateediting();
+    }
+    if (ib_showmuscles) {
+        // A World read in after a clear is drawn plain; once it is in, its
+        // muscles get their colour, even before the next paint.
+        QTimer::singleShot(0, this, [this] { showkinds(); });
     }
     if (pb_main) {
         pb_main->update();

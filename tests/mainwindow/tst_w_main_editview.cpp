@@ -227,13 +227,15 @@ void tst_w_main_editview::show_muscles_on_screen_and_in_exports() {
     QCOMPARE(lf_fill(" 0"), gc_red);
     click(lo_w, Qt::LeftButton, 6000, 3000);
     QCOMPARE(lf_fill(" 0"), gc_white);
-    // A World read from a file is shown the same way by the next paint.
+    // A World read from a file is shown the same way once it is in.
     QTemporaryDir lo_dir;
     const QString ls_path = lo_dir.filePath("legs.flm");
     lo_w.SaveWorld(ls_path.toStdString());
     lo_w.ClearWorld(false);
     lo_w.LoadWorld(ls_path.toStdString());
-    lo_w.pb_main->repaint();
+    lo_w.pb_main->hide(); // no paint does it
+    QCoreApplication::processEvents();
+    lo_w.pb_main->show();
     QCOMPARE(lf_line(" 1"), (uo_rgb{150, 0, 200}));
     // The picture exported shows the muscle's colour halfway along B-C.
     const QString ls_picture = lo_dir.filePath("legs.png");

@@ -371,6 +371,20 @@ void w_main::painteditingover(QPainter& ao_painter) {
         ao_painter.setPen(QPen(gc_picked, 1, Qt::DashLine));
         ao_painter.setBrush(QColor(0, 120, 215, 40));
         ao_painter.drawRect(lo_rect);
+        // What letting go here would select, ringed lightly.
+        const double ld_left = std::min(id_gesturex0, id_gesturex);
+        const double ld_right = std::max(id_gesturex0, id_gesturex);
+        const double ld_top = std::min(id_gesturey0, id_gesturey);
+        const double ld_bottom = std::max(id_gesturey0, id_gesturey);
+        ao_painter.setPen(QPen(gc_pickedspring, 2));
+        ao_painter.setBrush(Qt::NoBrush);
+        io_masses->uf_each([&](const uo_mass& ao_mass) {
+            if (ao_mass.id_x >= ld_left && ao_mass.id_x <= ld_right && ao_mass.id_y >= ld_top &&
+                ao_mass.id_y <= ld_bottom) {
+                const double ld_r = ao_mass.Size() / 2.0 / ld_tpp + 2.5;
+                ao_painter.drawEllipse(pb_main->uf_pixelat(ao_mass.id_x, ao_mass.id_y), ld_r, ld_r);
+            }
+        });
     }
 }
 

@@ -115,6 +115,23 @@ void w_main::createediting() {
         });
     }
 
+    // Undo and Redo pressed while a selection is being moved take the move
+    // as done first, as they do for one dragged mass.
+    for (QAction* lo_item : {m_undo, m_redo}) {
+        const bool lb_undo = lo_item == m_undo;
+        disconnect(lo_item, &QAction::triggered, this,
+                   lb_undo ? &w_main::m_undo_Click : &w_main::m_redo_Click);
+        connect(lo_item, &QAction::triggered, this, [this, lb_undo] {
+            if (ie_gesture == ge_gesture::groupmove) {
+                (void)uf_gestureup(1, 0, id_gesturex, id_gesturey);
+            } else if (ie_gesture != ge_gesture::none) {
+                ie_gesture = ge_gesture::none;
+                pb_main->update();
+            }
+            lb_undo ? m_undo_Click() : m_redo_Click();
+        });
+    }
+
     pb_main->addlayer(uo_canvaswidget::ge_layer::above,
                       [this](QPainter& ao_painter) { painteditingover(ao_painter); });
     // The enabled states follow the selections: whatever changes them is

@@ -459,6 +459,21 @@ void tst_w_main_editing::esc_gives_up_a_group_move() {
     QCOMPARE(lo_after, lo_before);
     QVERIFY(lo_w.io_picked.uf_empty());
     QCOMPARE(lo_w.io_history->count(), 0);
+
+    // Ctrl+Z in the middle of a move: the move so far is one change, and
+    // that is what goes.
+    selectbcd(lo_w);
+    drag(lo_w, 2400, 1500, 2550, 1650);
+    QStringList lo_moved = uf_image(lo_w);
+    press(lo_w, Qt::LeftButton, 2550, 1650);
+    move(lo_w, 2700, 1800);
+    QVERIFY(lo_w.m_undo->isEnabled());
+    QTest::keyClick(lo_w.pb_main, Qt::Key_Z, Qt::ControlModifier);
+    move(lo_w, 3000, 2100);
+    release(lo_w, Qt::LeftButton, 3000, 2100);
+    QCOMPARE(uf_image(lo_w), lo_moved);
+    QCOMPARE(lo_w.io_history->count(), 2);
+    QCOMPARE(lo_w.m_redo->text(), QStringLiteral("&Redo Move Selection"));
 }
 
 void tst_w_main_editing::two_legs_mirrored_into_four_in_five_actions() {

@@ -10,6 +10,7 @@
 //   BM_undopaste       its undo: every pasted spring, then mass, taken out.
 //   BM_pastetext       Paste of the same copy read back from the clipboard's
 //                      text (another window's copy), undo not timed.
+//   BM_readfragment    reading that text alone, without building anything.
 //   BM_rectanglepaint  one paint of the canvas while a selection rectangle
 //                      is dragged over the World: what keeps it smooth.
 #include <benchmark/benchmark.h>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "benchsupport.h"
+#include "editing/uo_fragment.h"
 #include "mainwindow/w_main.h"
 #include "platform/qt/uo_canvaswidget.h"
 
@@ -126,6 +128,22 @@ void BM_pastetext(benchmark::State& ao_state) {
     checkback(ao_state, *lo_window);
 }
 BENCHMARK(BM_pastetext)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The reading alone: the copy's clipboard text back into records.
+void BM_readfragment(benchmark::State& ao_state) {
+    auto lo_window = uf_copiedcloth(ao_state);
+    const std::string ls_text = lo_window->is_copiedtext;
+    ao_state.counters["bytes"] = static_cast<double>(ls_text.size());
+    for (auto lo_ : ao_state) {
+        flumo::uo_fragment lo_fragment;
+        std::string ls_error;
+        if (!flumo::uf_readfragment(ls_text, lo_fragment, ls_error)) {
+            ao_state.SkipWithError("not read");
+        }
+        benchmark::DoNotOptimize(lo_fragment);
+    }
+}
+BENCHMARK(BM_readfragment)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_rectanglepaint(benchmark::State& ao_state) {
     auto lo_window = uf_clothworld(100, static_cast<int>(ao_state.range(0) / 100));

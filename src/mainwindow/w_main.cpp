@@ -93,6 +93,8 @@ w_main::w_main(QWidget* apb_parent)
             [this](bool ab_checked) { io_world.ib_gravityactsdown = ab_checked; });
     // Undo and redo, Remove Spring, Reset and Step (w_main_history.cpp).
     createhistory();
+    // Selections of many, the clipboard, the grid (w_main_editing.cpp).
+    createediting();
 
     // Designed client area below the menu bar, centred on the screen.
     const int li_width = uf_pixelsx(gd_clientwidth);
@@ -389,6 +391,7 @@ void w_main::ClearWorld(bool ab_unload) {
     is_seltype.clear();
     is_selname.clear();
     is_filename.clear();
+    clearpicked();
 
     m_save->setEnabled(false);
     m_play->setEnabled(false);

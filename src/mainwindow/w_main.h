@@ -15,11 +15,15 @@
 //   w_main_examples.cpp   File > Examples, the canvas's empty hint
 //   w_main_desktop.cpp    opening by name, Open Recent, drops, kept settings
 //   w_main_history.cpp    the Edit menu (undo, redo), Remove Spring, Reset, Step
+//   w_main_gestures.cpp   rubber-band springs, selections of many, moving them
+//   w_main_editing.cpp    cut, copy, paste, duplicate, mirror, make muscles, set phase
+//   w_main_editview.cpp   View: the grid, Show Muscles
 //
 // Everything is public: the program's classes and its tests read each
 // other's fields directly. Positions and sizes are twips unless a name says
 // otherwise.
 
+#include <QList>
 #include <QMainWindow>
 #include <QPointF>
 #include <QRect>
@@ -34,6 +38,8 @@
 
 #include "model/masses.h"
 #include "model/springs.h"
+#include "editing/uo_grid.h"
+#include "editing/uo_multiselection.h"
 #include "mainwindow/uo_worldstate.h"
 #include "platform/uo_canvas.h"
 #include "world/uo_world.h"
@@ -48,6 +54,7 @@ class QKeyEvent;
 class QLabel;
 class QMenu;
 class QMimeData;
+class QPainter;
 class QPushButton;
 class QResizeEvent;
 class QShortcut;
@@ -61,6 +68,8 @@ class uc_scroll;
 class uo_canvaswidget;
 class uo_recovery;
 class uo_pacer;
+struct uo_fragment;
+struct uo_shape;
 
 class w_main : public QMainWindow {
     Q_OBJECT
@@ -529,6 +538,98 @@ public:
     // is over the canvas, else at the selected mass's centre (the selected
     // spring's middle), else at the canvas's centre.
     QPointF uf_popuppoint() const;
+
+    // ---- building fast: selections of many, the clipboard, the grid, Show
+    // Muscles (w_main_gestures.cpp, w_main_editing.cpp, w_main_editview.cpp,
+    // uo_editcommands.cpp) -----------------------------------------------------
+    // The selection of many, drawn in blue on screen only; commands act on
+    // it, or on the single selection while it is empty.
+    uo_multiselection io_picked;
+    uo_grid io_grid;                   // View > Snap to Grid, Show Grid; spacing kept in settings
+    bool ib_showmuscles = false;       // View > Show Muscles: muscles and fixed masses in colours of their own
+    // A gesture in progress on the canvas: a rubber band from a mass (Shift
+    // + drag), a selection rectangle (a drag from empty canvas), or the
+    // selection of many moved by one of its masses while paused.
+    enum class ge_gesture { none, band, rectangle, groupmove };
+    ge_gesture ie_gesture = ge_gesture::none;
+    std::string is_bandfrom;           // the band's mass
+    std::string is_bandover;           // the other mass under the pointer, or empty
+    std::string is_grabbed;            // the mass a group move holds
+    bool ib_gestureadd = false;        // a Shift rectangle adds to the selection
+    double id_gesturex0 = 0, id_gesturey0 = 0; // where the gesture began, twips
+    double id_gesturex = 0, id_gesturey = 0;   // the pointer now
+    std::shared_ptr<uo_shape> io_groupstart; // the moved selection as the move began
+    // The last copy made in this window, kept with what its text cannot say
+    // (each spring's own K); used when the clipboard still holds its text.
+    std::shared_ptr<const uo_fragment> io_copied;
+    std::string is_copiedtext;
+
+    QAction* m_cut = nullptr;          // Edit > "Cu&t", Ctrl+X
+    QAction* m_copy = nullptr;         // "&Copy", Ctrl+C
+    QAction* m_paste = nullptr;        // "&Paste", Ctrl+V: at the pointer over the canvas
+    QAction* m_pastehere = nullptr;    // the pop-up's "&Paste": at the right-click point
+    QAction* m_duplicate = nullptr;    // "Dup&licate", Ctrl+D
+    QAction* m_deletepicked = nullptr; // "&Delete" (the canvas's Delete key does the same)
+    QAction* m_mirrorh = nullptr;      // "Mirror &Horizontally"
+    QAction* m_mirrorv = nullptr;      // "Mirror &Vertically"
+    QAction* m_makemuscles = nullptr;  // "Make &Muscles"
+    QAction* m_makesprings = nullptr;  // "Make &Springs"
+    QAction* m_setphase = nullptr;     // "S&et Phase..."
+    QAction* m_selectall = nullptr;    // "Select &All", Ctrl+A
+    QAction* m_snapgrid = nullptr;     // View > "Snap to &Grid", checkable
+    QAction* m_showgrid = nullptr;     // View > "Show G&rid", checkable
+    QAction* m_gridspacing = nullptr;  // View > "Grid S&pacing..."
+    QAction* m_showmusclesitem = nullptr; // View > "Show &Muscles", checkable
+    QList<QAction*> io_popupitems;     // the pop-up's share of them, shown with a selection
+    bool ib_layersbehind = false;      // the grid's layer was added
+    bool ib_editmenuopen = false;      // the Edit menu is open, or closing on a chosen item
+
+    // Called once by the constructor after createhistory; the View items
+    // by createediting.
+    void createediting();
+    void createeditview();
+    // The canvas handlers ask these first; true: the event was a gesture's
+    // and the canvas's own editing is skipped. uf_gesturemove may put a
+    // dragged mass's point on the grid.
+    bool uf_gesturedown(int ai_button, int ai_shift, double ad_x, double ad_y);
+    bool uf_gesturemove(int ai_button, int ai_shift, double& ad_x, double& ad_y);
+    bool uf_gestureup(int ai_button, int ai_shift, double ad_x, double ad_y);
+    // The mass or spring at a point as SelectAt finds it, selecting nothing.
+    std::shared_ptr<uo_mass> uf_massat(double ad_x, double ad_y) const;
+    std::shared_ptr<uo_spring> uf_springat(double ad_x, double ad_y) const;
+    // What the commands act on: the selection of many, or the single one.
+    std::vector<std::shared_ptr<uo_mass>> uf_pickedmasses() const;
+    std::vector<std::shared_ptr<uo_spring>> uf_pickedsprings() const;
+    // The masses of uf_pickedmasses and the ends of uf_pickedsprings.
+    std::vector<std::shared_ptr<uo_mass>> uf_pickedshape() const;
+    void clearpicked();                // also drops a gesture in progress
+    void m_cut_Click();
+    void m_copy_Click();
+    void m_paste_Click();
+    void m_pastehere_Click();
+    void m_duplicate_Click();
+    void m_deletepicked_Click();
+    void m_mirror_Click(bool ab_horizontal);
+    void m_makemuscles_Click(bool ab_muscle);
+    void m_setphase_Click();
+    void m_selectall_Click();
+    void m_gridspacing_Click();
+    void setshowmuscles(bool ab_show);
+    // The selection's copy on the clipboard; false (nothing copied) when
+    // nothing is selected.
+    bool uf_copy();
+    // The clipboard's World pasted with its centre at (ad_x, ad_y); without
+    // ab_at, one grid step off the place it was copied from. Refused with a
+    // message when the clipboard holds no World.
+    void pasteat(bool ab_at, double ad_x, double ad_y);
+    // Muscles and fixed masses drawn as Show Muscles says (nothing when it is off).
+    void showkinds();
+    // Enabled states of the selection's commands.
+    void updateediting();
+    // The canvas layers: the selection of many and the gestures over the
+    // World; the grid (and Show Muscles' colours) under it.
+    void painteditingover(QPainter& ao_painter);
+    void painteditingbehind(QPainter& ao_painter);
 
     // Alt+F4 asks the window to close also where no window manager does it.
     QObject* io_closekey = uf_closekey();

@@ -97,7 +97,10 @@ std::int64_t w_main::uf_selectwalk(float ad_x, float ad_y, std::int32_t ai_sprin
     return li_tests;
 }
 
-void w_main::pb_main_MouseDown(int ai_button, int /*ai_shift*/, double ad_x, double ad_y) {
+void w_main::pb_main_MouseDown(int ai_button, int ai_shift, double ad_x, double ad_y) {
+    if (uf_gesturedown(ai_button, ai_shift, ad_x, ad_y)) {
+        return; // w_main_gestures.cpp
+    }
     if (ai_button != gi_leftbutton) {
         return;
     }
@@ -109,7 +112,10 @@ void w_main::pb_main_MouseDown(int ai_button, int /*ai_shift*/, double ad_x, dou
     }
 }
 
-void w_main::pb_main_MouseMove(int /*ai_button*/, int /*ai_shift*/, double ad_x, double ad_y) {
+void w_main::pb_main_MouseMove(int ai_button, int ai_shift, double ad_x, double ad_y) {
+    if (uf_gesturemove(ai_button, ai_shift, ad_x, ad_y)) {
+        return;
+    }
     if (!ib_dragging) {
         return;
     }
@@ -143,7 +149,8 @@ void w_main::pb_main_MouseMove(int /*ai_button*/, int /*ai_shift*/, double ad_x,
     }
 }
 
-void w_main::pb_main_MouseUp(int ai_button, int /*ai_shift*/, double ad_x, double ad_y) {
+void w_main::pb_main_MouseUp(int ai_button, int ai_shift, double ad_x, double ad_y) {
+    (void)uf_gestureup(ai_button, ai_shift, ad_x, ad_y);
     if (ib_dragging) {
         // Let go at rest: no velocity is taken from the pointer's motion.
         if (const auto lo_mass = is_seltype == "mass" ? io_masses->Item(is_selname) : nullptr) {

@@ -257,7 +257,7 @@ void tst_w_main_history::menus() {
         lo_bar << lo_top->text();
     }
     QCOMPARE(lo_bar.mid(0, 3), (QStringList{"&File", "&Edit", "&World"}));
-    QCOMPARE(lo_w.m_edit->actions(), (QList<QAction*>{lo_w.m_undo, lo_w.m_redo}));
+    QCOMPARE(lo_w.m_edit->actions().mid(0, 2), (QList<QAction*>{lo_w.m_undo, lo_w.m_redo}));
     QCOMPARE(lo_w.m_undo->text(), QStringLiteral("&Undo"));
     QCOMPARE(lo_w.m_redo->text(), QStringLiteral("&Redo"));
     QCOMPARE(lo_w.m_undo->shortcuts(), QList<QKeySequence>{QKeySequence("Ctrl+Z")});

@@ -622,8 +622,9 @@ public:
     // ab_at, one grid step off the place it was copied from. Refused with a
     // message when the clipboard holds no World.
     void pasteat(bool ab_at, double ad_x, double ad_y);
-    // Muscles and fixed masses drawn as Show Muscles says (nothing when it is off).
-    void showkinds();
+    // Muscles and fixed masses drawn as Show Muscles says (nothing when it is
+    // off); the selected one keeps its red unless ab_keepselection is false.
+    void showkinds(bool ab_keepselection = true);
     // Enabled states of the selection's commands.
     void updateediting();
     // The canvas layers: the selection of many and the gestures over the

@@ -115,7 +115,7 @@ void w_main::setshowmuscles(bool ab_show) {
     }
 }
 
-void w_main::showkinds() {
+void w_main::showkinds(bool ab_keepselection) {
     if (!ib_showmuscles) {
         return;
     }
@@ -123,9 +123,9 @@ void w_main::showkinds() {
     // differs is set.
     const uo_spring* lo_selspring = nullptr;
     const uo_mass* lo_selmass = nullptr;
-    if (is_seltype == "spring") {
+    if (ab_keepselection && is_seltype == "spring") {
         lo_selspring = io_springs->Item(is_selname).get();
-    } else if (is_seltype == "mass") {
+    } else if (ab_keepselection && is_seltype == "mass") {
         lo_selmass = io_masses->Item(is_selname).get();
     }
     io_springs->uf_each([&](const uo_spring& ao_spring) {

@@ -119,24 +119,31 @@ void paintvector(QPainter& ao_painter, const uo_canvas& ao_canvas, const QSize& 
 class uo_plaincolours {
 public:
     explicit uo_plaincolours(w_main& ao_main) : io_canvas(ao_main.io_canvas) {
+        std::vector<std::pair<std::int32_t, uo_rgb>> lo_circles;
+        std::vector<std::pair<std::int32_t, uo_rgb>> lo_lines;
         for (const auto& lo_mass : ao_main.io_masses->NewEnum()) {
             const std::int32_t li_shape = lo_mass->uf_shape();
-            if (li_shape == uo_canvas::gi_none) {
-                continue;
-            }
-            const uo_rgb lo_fill = io_canvas.uf_circle(li_shape).io_fill;
-            lo_mass->uf_unselect();
-            if (!(io_canvas.uf_circle(li_shape).io_fill == lo_fill)) {
-                io_circles.emplace_back(li_shape, lo_fill);
+            if (li_shape != uo_canvas::gi_none) {
+                lo_circles.emplace_back(li_shape, io_canvas.uf_circle(li_shape).io_fill);
+                lo_mass->uf_unselect();
             }
         }
         for (const auto& lo_spring : ao_main.io_springs->NewEnum()) {
             const std::int32_t li_line = lo_spring->uf_line();
-            if (li_line == uo_canvas::gi_none) {
-                continue;
+            if (li_line != uo_canvas::gi_none) {
+                lo_lines.emplace_back(li_line, io_canvas.uf_line(li_line).io_colour);
+                lo_spring->uf_unselect();
             }
-            const uo_rgb lo_colour = io_canvas.uf_line(li_line).io_colour;
-            lo_spring->uf_unselect();
+        }
+        // Show Muscles' colours are part of the picture; the selected one
+        // takes its kind's colour too.
+        ao_main.showkinds(false);
+        for (const auto& [li_shape, lo_fill] : lo_circles) {
+            if (!(io_canvas.uf_circle(li_shape).io_fill == lo_fill)) {
+                io_circles.emplace_back(li_shape, lo_fill);
+            }
+        }
+        for (const auto& [li_line, lo_colour] : lo_lines) {
             if (!(io_canvas.uf_line(li_line).io_colour == lo_colour)) {
                 io_lines.emplace_back(li_line, lo_colour);
             }

@@ -567,13 +567,13 @@ public:
     QAction* m_cut = nullptr;          // Edit > "Cu&t", Ctrl+X
     QAction* m_copy = nullptr;         // "&Copy", Ctrl+C
     QAction* m_paste = nullptr;        // "&Paste", Ctrl+V: at the pointer over the canvas
-    QAction* m_pastehere = nullptr;    // the pop-up's "&Paste": at the right-click point
+    QAction* m_pastehere = nullptr;    // the pop-up's "Paste &Here": at the right-click point
     QAction* m_duplicate = nullptr;    // "Dup&licate", Ctrl+D
     QAction* m_deletepicked = nullptr; // "&Delete" (the canvas's Delete key does the same)
-    QAction* m_mirrorh = nullptr;      // "Mirror &Horizontally"
+    QAction* m_mirrorh = nullptr;      // "Mirror Hori&zontally"
     QAction* m_mirrorv = nullptr;      // "Mirror &Vertically"
-    QAction* m_makemuscles = nullptr;  // "Make &Muscles"
-    QAction* m_makesprings = nullptr;  // "Make &Springs"
+    QAction* m_makemuscles = nullptr;  // "Ma&ke Muscles"
+    QAction* m_makesprings = nullptr;  // "Make Spri&ngs"
     QAction* m_setphase = nullptr;     // "S&et Phase..."
     QAction* m_selectall = nullptr;    // "Select &All", Ctrl+A
     QAction* m_snapgrid = nullptr;     // View > "Snap to &Grid", checkable

@@ -69,13 +69,13 @@ void w_main::createediting() {
     m_deletepicked = lf_item(m_edit, "m_deletepicked", QStringLiteral("&Delete"),
                              [this] { m_deletepicked_Click(); });
     m_edit->addSeparator();
-    m_mirrorh = lf_item(m_edit, "m_mirrorh", QStringLiteral("Mirror &Horizontally"),
+    m_mirrorh = lf_item(m_edit, "m_mirrorh", QStringLiteral("Mirror Hori&zontally"),
                         [this] { m_mirror_Click(true); });
     m_mirrorv = lf_item(m_edit, "m_mirrorv", QStringLiteral("Mirror &Vertically"),
                         [this] { m_mirror_Click(false); });
-    m_makemuscles = lf_item(m_edit, "m_makemuscles", QStringLiteral("Make &Muscles"),
+    m_makemuscles = lf_item(m_edit, "m_makemuscles", QStringLiteral("Ma&ke Muscles"),
                             [this] { m_makemuscles_Click(true); });
-    m_makesprings = lf_item(m_edit, "m_makesprings", QStringLiteral("Make &Springs"),
+    m_makesprings = lf_item(m_edit, "m_makesprings", QStringLiteral("Make Spri&ngs"),
                             [this] { m_makemuscles_Click(false); });
     m_setphase = lf_item(m_edit, "m_setphase", QStringLiteral("S&et Phase..."),
                          [this] { m_setphase_Click(); });
@@ -85,8 +85,9 @@ void w_main::createediting() {
     m_selectall->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
 
     // The pop-up's share: shown after its own items while a selection of
-    // many exists; its Paste puts the copy at the right-click point.
-    m_pastehere = lf_item(nullptr, "m_pastehere", QStringLiteral("&Paste"),
+    // many exists; its Paste puts the copy at the right-click point. The
+    // captions' letters differ from those of the pop-up's own items.
+    m_pastehere = lf_item(nullptr, "m_pastehere", QStringLiteral("Paste &Here"),
                           [this] { m_pastehere_Click(); });
     auto* lo_dash = new QAction(this);
     lo_dash->setSeparator(true);

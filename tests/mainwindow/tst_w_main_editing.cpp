@@ -131,7 +131,7 @@ void tst_w_main_editing::command_undo_redo() {
         QTest::keyClick(lo_w.pb_main, Qt::Key_C, Qt::ControlModifier);
         lf_before();
         if (command == "pastehere") {
-            rightclick(4500, 2700, "&Paste");
+            rightclick(4500, 2700, "Paste &Here");
         } else if (command == "pastepointer") {
             QCursor::setPos(lo_w.pb_main->mapToGlobal(uf_pixel(4500, 2700)));
             QTest::keyClick(lo_w.pb_main, Qt::Key_V, Qt::ControlModifier);
@@ -346,9 +346,17 @@ void tst_w_main_editing::popup_carries_the_commands_with_a_selection() {
     QCOMPARE(lo_third, lo_first);
     QCOMPARE(lo_second.mid(0, lo_first.size()), lo_first);
     QCOMPARE(lo_second.mid(lo_first.size()),
-             (QStringList{"Cu&t", "&Copy", "&Paste", "Dup&licate", "&Delete", "Mirror &Horizontally",
-                          "Mirror &Vertically", "Make &Muscles", "Make &Springs", "S&et Phase...",
-                          "Select &All"}));
+             (QStringList{"Cu&t", "&Copy", "Paste &Here", "Dup&licate", "&Delete",
+                          "Mirror Hori&zontally", "Mirror &Vertically", "Ma&ke Muscles",
+                          "Make Spri&ngs", "S&et Phase...", "Select &All"}));
+    // With the selection's items the pop-up still chooses each by its own letter.
+    QSet<QChar> lo_letters;
+    for (const QString& ls_text : lo_second) {
+        const qsizetype li_at = ls_text.indexOf(QLatin1Char('&'));
+        QVERIFY(li_at >= 0 && li_at + 1 < ls_text.size());
+        QVERIFY2(!lo_letters.contains(ls_text[li_at + 1].toLower()), qPrintable(ls_text));
+        lo_letters.insert(ls_text[li_at + 1].toLower());
+    }
     QCOMPARE(lo_w.m_action->actions(), la_own);
 }
 

@@ -163,7 +163,7 @@ void tst_w_main_editview::grid_snaps_new_moved_and_pasted() {
     QCOMPARE(lo_w.io_masses->Item(" 2")->id_x, 3600.0);
     // Pasted at a point off the grid: its first mass lands on a grid point.
     QTest::keyClick(lo_w.pb_main, Qt::Key_C, Qt::ControlModifier);
-    rightclick(4170, 2530, "&Paste");
+    rightclick(4170, 2530, "Paste &Here");
     const auto lo_first = lo_w.io_masses->Item(" 6");
     QVERIFY(lo_first);
     QCOMPARE(std::fmod(lo_first->id_x, 300.0), 0.0);

@@ -15,6 +15,9 @@
 //   w_main_examples.cpp   File > Examples, the canvas's empty hint
 //   w_main_desktop.cpp    opening by name, Open Recent, drops, Ctrl+Q, F11, kept settings
 //   w_main_history.cpp    the Edit menu (undo, redo), Remove Spring, Reset, Step
+//   w_main_toolbar.cpp    the toolbar, slow motion's menu items, showing the bars
+//   w_main_status.cpp     the status bar: simulated time, rates, distance
+//   w_main_graphs.cpp     samples for the graph dock and the trails, Export CSV
 //
 // Everything is public: the program's classes and its tests read each
 // other's fields directly. Positions and sizes are twips unless a name says
@@ -34,11 +37,16 @@
 #include "model/masses.h"
 #include "model/springs.h"
 #include "mainwindow/uo_worldstate.h"
+#include "analysis/uo_quantities.h"
 #include "platform/uo_canvas.h"
 #include "world/uo_world.h"
 
 class QAction;
 class QCloseEvent;
+class QComboBox;
+class QDockWidget;
+class QStatusBar;
+class QToolBar;
 class QDragEnterEvent;
 class QDropEvent;
 class QEvent;
@@ -60,6 +68,8 @@ class uc_scroll;
 class uo_canvaswidget;
 class uo_recovery;
 class uo_pacer;
+class uo_graphdock;
+class uo_trails;
 
 class w_main : public QMainWindow {
     Q_OBJECT
@@ -512,6 +522,86 @@ public:
     // springs; the release that ends it makes one command of it if it moved.
     void dragstarts();
     void dragends();
+
+    // ---- seeing the physics (w_main_toolbar.cpp, w_main_status.cpp,
+    //      w_main_graphs.cpp; uo_graphdock, uo_trails) ------------------------
+    // Time zero and the start of the distance: every step the window takes
+    // counts (Play, Step, a recording); New, Open and Reset start again.
+    // Nothing here is part of the World or of what a save writes.
+    uo_analysis io_analysis;
+    // Slow motion: Normal's pacing with the steps ii_slowmotion times as far
+    // apart (1 none; 2, 4 or 8), each step painted. setspeed ends it.
+    std::int32_t ii_slowmotion = 1;
+    QAction* m_speedhalf = nullptr;    // World > Speed > "Slow Motion 1/&2"
+    QAction* m_speedquarter = nullptr; // "Slow Motion 1/&4"
+    QAction* m_speedeighth = nullptr;  // "Slow Motion 1/&8"
+    void setslowmotion(std::int32_t ai_divisor);
+    // Checks the Speed menu's item and the toolbar's choice for the pacing.
+    void showspeed();
+
+    // View > "&Toolbar": Play, Pause, Step, Reset and the speed. Play and
+    // Pause follow the panel's buttons, Step and Reset the World menu's items.
+    QToolBar* tb_main = nullptr;
+    QAction* m_tbplay = nullptr;
+    QAction* m_tbpause = nullptr;
+    QAction* m_tbstep = nullptr;
+    QAction* m_tbreset = nullptr;
+    QComboBox* cbo_speed = nullptr;    // one entry per pacing, slowest first
+    QAction* m_viewtoolbar = nullptr;  // View > "&Toolbar", checked
+    QAction* m_viewstatus = nullptr;   // View > "Status &Bar", checked
+    QAction* m_viewgraphs = nullptr;   // View > "&Graphs"
+    QAction* m_viewtrails = nullptr;   // View > "T&rails", unchecked
+    // Called once by the constructor after the menus: toolbar, status bar,
+    // graph dock and trails, and their View items.
+    void createphysicsview();
+    // Shows or hides a bar or the dock; a window in its normal state grows
+    // or shrinks by it, so the canvas and the panel keep their sizes.
+    void showbar(QWidget* ao_bar, bool ab_show);
+    // The window's size in pixels with a client area of ai_width x
+    // ai_height pixels below the menu bar, whatever bars it shows.
+    void resizeclient(int ai_width, int ai_height);
+    // Pixels the toolbar, the status bar and docked docks take across and
+    // down: the window's size less the menu bar and the client area.
+    QSize uf_barsize() const;
+    // Full screen hides the bars and a docked dock; back, they return.
+    void hidebars();
+    void showbars();
+    std::vector<QWidget*> io_hiddenbars;
+    // The window's least size from the panel layout record and the bars it
+    // shows now (w_main_layout.cpp).
+    void applyminimumsize();
+
+    // The status bar: simulated time, steps and paints per second while the
+    // World runs (over the last half second or more of the loop's clock),
+    // and the distance in twips and body lengths.
+    QStatusBar* sb_main = nullptr;
+    QLabel* Label_time = nullptr;
+    QLabel* Label_rates = nullptr;
+    QLabel* Label_distance = nullptr;
+    QTimer* io_statustimer = nullptr;
+    double id_statusdistance = 0;     // twips, as Label_distance shows it
+    std::int64_t ii_ratesteps = 0, ii_ratepaints = 0, ii_rateclock = 0; // at the last rate
+    void updatestatus();
+
+    // Time zero again (InitWorld, Reset): the clock, the distance's start,
+    // the graphs' samples and the trails.
+    void restartanalysis();
+    // Before a step: at time zero, the distance's start (and the graphs'
+    // first sample). After it: the step counts; the graphs and the trails
+    // take a sample if the canvas was painted since their last one, or
+    // always outside a run (Step).
+    void beforephysicsstep();
+    void afterphysicsstep();
+    uo_graphdock* dk_graphs = nullptr;
+    std::shared_ptr<uo_trails> io_trails;
+    std::int64_t ii_samplepaints = -1; // canvas paints at the last sample
+    // The quantities now, as the graphs take them.
+    uo_sample uf_samplenow() const;
+    // The graph dock's "Export CSV...": the save chooser, then every sample
+    // the graphs took since time zero, in the CSV form of a headless run.
+    void m_exportcsv_Click();
+    // The same without the chooser; false, with as_error, when not written.
+    bool uf_exportcsv(const QString& as_path, QString& as_error);
 
     // Alt+F4 asks the window to close also where no window manager does it.
     QObject* io_closekey = uf_closekey();

@@ -279,12 +279,14 @@ void w_main::showbar(QWidget* ao_bar, bool ab_show) {
     if (layout()) {
         layout()->activate();
     }
-    if (lb_keep) {
-        resize(size() + (uf_barsize() - lo_before));
-    }
-    // The smallest window grows and shrinks with the bars too.
+    const QSize lo_target = size() + (uf_barsize() - lo_before);
+    // The smallest window grows and shrinks with the bars too, first, so
+    // that it lets the window shrink.
     if (ib_layoutrecorded) {
         applyminimumsize();
+    }
+    if (lb_keep) {
+        resize(lo_target);
     }
     LayoutWindow();
 }

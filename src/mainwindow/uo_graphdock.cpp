@@ -28,7 +28,7 @@ const uo_curve ga_curves[uo_graphdock::gi_curves] = {
     {"Spring", QColor(30, 150, 60), &uo_sample::id_spring},
     {"Total", QColor(0, 0, 0), &uo_sample::id_total},
     {"Distance", QColor(170, 60, 170), &uo_sample::id_distance},
-    {"Height", QColor(210, 130, 0), &uo_sample::id_comy},
+    {"Centre height", QColor(210, 130, 0), &uo_sample::id_comy},
 };
 
 // Refreshes of the charts per second while samples come.
@@ -62,8 +62,7 @@ uo_graphdock::uo_graphdock(QWidget* apb_parent) : QDockWidget(QStringLiteral("Gr
 
     auto* lo_charts = new QHBoxLayout;
     io_energyview = uf_chart(QStringLiteral("Energy (twips\u00b2/step\u00b2)"), 0, 3, io_energyx, io_energyy);
-    io_motionview = uf_chart(QStringLiteral("Distance and height of the centre of mass (twips)"), 4, 5,
-                             io_motionx, io_motiony);
+    io_motionview = uf_chart(QStringLiteral("Motion (twips)"), 4, 5, io_motionx, io_motiony);
     lo_charts->addWidget(io_energyview, 3);
     lo_charts->addWidget(io_motionview, 2);
     lo_rows->addLayout(lo_charts, 1);

@@ -24,6 +24,7 @@
 #include <QToolBar>
 
 #include <array>
+#include <iterator>
 
 #include "mainwindow/uo_graphdock.h"
 #include "mainwindow/uo_trails.h"
@@ -59,11 +60,14 @@ private:
 // not happen inside the window's own placing of its bars.
 class uo_clientwatch : public QObject {
 public:
-    explicit uo_clientwatch(w_main* ao_window) : QObject(ao_window), io_window(ao_window) {
-        ao_window->centralWidget()->installEventFilter(this);
+    explicit uo_clientwatch(w_main* ao_window)
+        : QObject(ao_window), io_window(ao_window), io_client(ao_window->centralWidget()) {
+        io_client->installEventFilter(this);
     }
+    // Compares pointers only: events also come while the window is being
+    // destroyed, when it may no longer be asked anything.
     bool eventFilter(QObject* ao_watched, QEvent* ao_event) override {
-        if (ao_watched == io_window->centralWidget() && ao_event->type() == QEvent::Resize && !ib_due) {
+        if (ao_watched == io_client && ao_event->type() == QEvent::Resize && !ib_due) {
             ib_due = true;
             QMetaObject::invokeMethod(this, [this] {
                 ib_due = false;
@@ -75,6 +79,7 @@ public:
 
 private:
     w_main* io_window;
+    QObject* io_client;
     bool ib_due = false;
 };
 
@@ -82,21 +87,10 @@ QIcon uf_icon(const char* as_theme, QStyle::StandardPixmap ae_fallback, const QS
     return QIcon::fromTheme(QString::fromLatin1(as_theme), ao_style->standardIcon(ae_fallback));
 }
 
-// The pacings, slowest first, as the toolbar offers them.
-struct uo_pace {
-    const char* is_caption;
-    std::int32_t ii_rate;
-    std::int32_t ii_slowmotion;
-};
-constexpr std::array<uo_pace, 7> ga_paces{{
-    {"1/8", w_main::gi_normalspeed, 8},
-    {"1/5 (Slow)", w_main::gi_slow, 1},
-    {"1/4", w_main::gi_normalspeed, 4},
-    {"1/2", w_main::gi_normalspeed, 2},
-    {"Normal", w_main::gi_normalspeed, 1},
-    {"4\u00d7 (Fast)", w_main::gi_fast, 1},
-    {"Full speed", w_main::gi_fullspeed, 1},
-}};
+// The pacings, slowest first, as the toolbar offers them; the Speed menu's
+// items in the same order.
+constexpr std::array<const char*, 7> ga_paces{
+    {"1/8", "1/5 (Slow)", "1/4", "1/2", "Normal", "4\u00d7 (Fast)", "Full speed"}};
 
 } // namespace
 
@@ -144,19 +138,18 @@ void w_main::createphysicsview() {
     cbo_speed->setObjectName(QStringLiteral("cbo_speed"));
     cbo_speed->setToolTip(QStringLiteral("Simulated time per real time: slow motion, Normal (300 steps a second) and faster"));
     cbo_speed->setFocusPolicy(Qt::NoFocus);
-    for (const uo_pace& lo_pace : ga_paces) {
-        cbo_speed->addItem(QString::fromUtf8(lo_pace.is_caption));
+    for (const char* ls_caption : ga_paces) {
+        cbo_speed->addItem(QString::fromUtf8(ls_caption));
     }
     tb_main->addWidget(cbo_speed);
+    // A choice here is the Speed menu's item of that pacing, chosen: the
+    // same handlers run (the kept settings' among them).
     connect(cbo_speed, &QComboBox::activated, this, [this](int ai_index) {
-        if (ai_index < 0 || ai_index >= static_cast<int>(ga_paces.size())) {
-            return;
-        }
-        const uo_pace& lo_pace = ga_paces[static_cast<std::size_t>(ai_index)];
-        if (lo_pace.ii_slowmotion > 1) {
-            setslowmotion(lo_pace.ii_slowmotion);
-        } else {
-            setspeed(lo_pace.ii_rate);
+        QAction* const la_items[] = {m_speedeighth, m_speedslow, m_speedquarter, m_speedhalf,
+                                     m_speednormal, m_speedfast, m_speedfull};
+        static_assert(std::size(la_items) == ga_paces.size());
+        if (ai_index >= 0 && ai_index < static_cast<int>(ga_paces.size())) {
+            la_items[ai_index]->trigger();
         }
     });
     showspeed();

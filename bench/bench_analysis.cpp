@@ -6,10 +6,12 @@
 //                         dock takes at most once per paint, and a
 //                         --quantities run once per step)
 //   BM_step/N             one physics step of the same World, for scale
-//   BM_headless/N/Q       a whole headless run of 300 steps (read, build,
+//   BM_headless/N/Q/S     a whole headless run of S steps (read, build,
 //                         step, write OUT), Q 1 with --quantities (a CSV row
 //                         per step), 0 without; items/s = steps per second.
 //                         The target: Q 1 takes at most 1.3 x the time of Q 0.
+//                         (Reading and writing weigh less the longer the run:
+//                         at 3,000 steps it is mostly stepping and sampling.)
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -102,7 +104,7 @@ void BM_headless(benchmark::State& ao_state) {
     uo_headlessrun lo_run;
     lo_run.is_input = uf_clothfile(ao_state.range(0));
     lo_run.is_output = uf_folder().filePath(QStringLiteral("out.flm")).toStdString();
-    lo_run.ii_steps = 300;
+    lo_run.ii_steps = ao_state.range(2);
     const std::string ls_csv =
         ao_state.range(1) ? uf_folder().filePath(QStringLiteral("q.csv")).toStdString() : std::string();
     for (auto lo_ : ao_state) {
@@ -115,10 +117,12 @@ void BM_headless(benchmark::State& ao_state) {
     ao_state.SetItemsProcessed(ao_state.iterations() * lo_run.ii_steps);
 }
 BENCHMARK(BM_headless)
-    ->Args({1000, 0})
-    ->Args({1000, 1})
-    ->Args({10000, 0})
-    ->Args({10000, 1})
+    ->Args({1000, 0, 300})
+    ->Args({1000, 1, 300})
+    ->Args({10000, 0, 300})
+    ->Args({10000, 1, 300})
+    ->Args({10000, 0, 3000})
+    ->Args({10000, 1, 3000})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -105,8 +105,9 @@ void BM_headless(benchmark::State& ao_state) {
     lo_run.is_input = uf_clothfile(ao_state.range(0));
     lo_run.is_output = uf_folder().filePath(QStringLiteral("out.flm")).toStdString();
     lo_run.ii_steps = ao_state.range(2);
-    const std::string ls_csv =
-        ao_state.range(1) ? uf_folder().filePath(QStringLiteral("q.csv")).toStdString() : std::string();
+    const std::string ls_csv = ao_state.range(1)
+                                   ? uf_folder().filePath(QStringLiteral("q.csv")).toStdString()
+                                   : std::string();
     for (auto lo_ : ao_state) {
         std::ostringstream lo_out, lo_err;
         if (uf_runwithquantities(lo_run, ls_csv, lo_out, lo_err) != gi_headlessdone) {

@@ -58,7 +58,8 @@ inline double uf_energyof(const uo_springchunk& ao_c, const uo_mass* ao_masses, 
     const uo_mass& lo_b = ao_masses[lo_end.ii_m2];
     const double ld_dx = lo_a.id_x - lo_b.id_x;
     const double ld_dy = lo_a.id_y - lo_b.id_y;
-    const double ld_stretch = std::sqrt(ld_dx * ld_dx + ld_dy * ld_dy) - ao_c.io_rest[ai].id_freelength;
+    const double ld_stretch =
+        std::sqrt(ld_dx * ld_dx + ld_dy * ld_dy) - ao_c.io_rest[ai].id_freelength;
     return 0.5 * ao_c.io_K[ai].id_K * ld_stretch * ld_stretch;
 }
 
@@ -100,7 +101,8 @@ __attribute__((target("avx2"))) void addchunkavx2(const uo_springchunk& ao_c,
         }
         // Centres as (x, y) pairs; springs 0 and 2 in one register, 1 and 3
         // in another, unpacked into x and y of all four in order.
-        const auto lf_pair = [&](std::uint32_t ai_m, std::uint32_t ai_n) __attribute__((target("avx2"))) {
+        const auto lf_pair = [&](std::uint32_t ai_m, std::uint32_t ai_n)
+            __attribute__((target("avx2"))) {
             return _mm256_set_m128d(_mm_loadu_pd(&ao_masses[ai_n].id_x),
                                     _mm_loadu_pd(&ao_masses[ai_m].id_x));
         };
@@ -108,17 +110,18 @@ __attribute__((target("avx2"))) void addchunkavx2(const uo_springchunk& ao_c,
         const __m256d ld_a13 = lf_pair(lo_e[1].ii_m1, lo_e[3].ii_m1);
         const __m256d ld_b02 = lf_pair(lo_e[0].ii_m2, lo_e[2].ii_m2);
         const __m256d ld_b13 = lf_pair(lo_e[1].ii_m2, lo_e[3].ii_m2);
-        const __m256d ld_dx = _mm256_sub_pd(_mm256_unpacklo_pd(ld_a02, ld_a13),
-                                            _mm256_unpacklo_pd(ld_b02, ld_b13));
-        const __m256d ld_dy = _mm256_sub_pd(_mm256_unpackhi_pd(ld_a02, ld_a13),
-                                            _mm256_unpackhi_pd(ld_b02, ld_b13));
-        const __m256d ld_length = _mm256_sqrt_pd(
-            _mm256_add_pd(_mm256_mul_pd(ld_dx, ld_dx), _mm256_mul_pd(ld_dy, ld_dy)));
+        const __m256d ld_dx =
+            _mm256_sub_pd(_mm256_unpacklo_pd(ld_a02, ld_a13), _mm256_unpacklo_pd(ld_b02, ld_b13));
+        const __m256d ld_dy =
+            _mm256_sub_pd(_mm256_unpackhi_pd(ld_a02, ld_a13), _mm256_unpackhi_pd(ld_b02, ld_b13));
+        const __m256d ld_length =
+            _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(ld_dx, ld_dx), _mm256_mul_pd(ld_dy, ld_dy)));
         const __m256d ld_stretch =
             _mm256_sub_pd(ld_length, _mm256_loadu_pd(&ao_c.io_rest[li].id_freelength));
         const __m256d ld_K = _mm256_loadu_pd(&ao_c.io_K[li].id_K);
         ld_sum = _mm256_add_pd(
-            ld_sum, _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(ld_half, ld_K), ld_stretch), ld_stretch));
+            ld_sum,
+            _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(ld_half, ld_K), ld_stretch), ld_stretch));
     }
     _mm256_storeu_pd(aa_sum, ld_sum);
     for (; li < ai_count; ++li) {
@@ -133,7 +136,9 @@ bool gb_widesprings = true;
 
 } // namespace
 
-void setspringenergywide(bool ab_wide) { gb_widesprings = ab_wide; }
+void setspringenergywide(bool ab_wide) {
+    gb_widesprings = ab_wide;
+}
 
 double uf_springenergy(const springs& ao_springs) {
     // Straight over the store's arrays, chunk by chunk: the ends' centres
@@ -153,10 +158,9 @@ double uf_springenergy(const springs& ao_springs) {
     double la_sum[4] = {0, 0, 0, 0};
     for (std::uint32_t li_first = 0; li_first < li_size; li_first += uo_sstore::gi_chunk) {
         const std::uint32_t li_chunk = li_first >> uo_sstore::gi_bits;
-        const uo_springchunk lo_chunk{lo_store.uf_warmchunks()[li_chunk],
-                                      lo_store.uf_extrachunks()[li_chunk],
-                                      lo_store.uf_extra2chunks()[li_chunk],
-                                      lo_store.uf_extra3chunks()[li_chunk]};
+        const uo_springchunk lo_chunk{
+            lo_store.uf_warmchunks()[li_chunk], lo_store.uf_extrachunks()[li_chunk],
+            lo_store.uf_extra2chunks()[li_chunk], lo_store.uf_extra3chunks()[li_chunk]};
         const std::uint32_t li_count = std::min(uo_sstore::gi_chunk, li_size - li_first);
 #if defined(__x86_64__)
         if (gb_avx2 && gb_widesprings) {
@@ -169,8 +173,8 @@ double uf_springenergy(const springs& ao_springs) {
     return (la_sum[0] + la_sum[1]) + (la_sum[2] + la_sum[3]);
 }
 
-uo_sample uf_measure(const masses& ao_masses, const springs& ao_springs,
-                     const uo_stepinputs& ao_in, float ad_height, uo_massmeans* ao_means) {
+uo_sample uf_measure(const masses& ao_masses, const springs& ao_springs, const uo_stepinputs& ao_in,
+                     float ad_height, uo_massmeans* ao_means) {
     uo_sample lo_sample;
     double ld_sumx = 0;
     double ld_kinetic = 0;
@@ -232,11 +236,14 @@ uo_sample uo_analysis::uf_sample(const masses& ao_masses, const springs& ao_spri
     lo_sample.ii_step = ii_steps;
     lo_sample.id_time = uf_time();
     // As uf_distance, from the same pass over the masses.
-    lo_sample.id_distance = ib_started && lo_means.ii_free > 0 ? lo_means.id_meanx - id_startx : 0.0;
+    lo_sample.id_distance =
+        ib_started && lo_means.ii_free > 0 ? lo_means.id_meanx - id_startx : 0.0;
     return lo_sample;
 }
 
-std::string uf_csvheader() { return "step,time,kinetic,gravitational,spring,total,distance,com_y\n"; }
+std::string uf_csvheader() {
+    return "step,time,kinetic,gravitational,spring,total,distance,com_y\n";
+}
 
 std::string uf_csvnumber(double ad_value) {
     if (!std::isfinite(ad_value)) {

@@ -42,20 +42,20 @@ inline constexpr double gd_stepspersecond = 300.0;
 // One sample of the quantities, at ii_step steps after time zero.
 struct uo_sample {
     std::int64_t ii_step = 0;
-    double id_time = 0;          // seconds of simulated time
+    double id_time = 0; // seconds of simulated time
     double id_kinetic = 0;
     double id_gravitational = 0;
     double id_spring = 0;
     double id_total = 0;
-    double id_distance = 0;      // twips
-    double id_comy = 0;          // twips above the floor
+    double id_distance = 0; // twips
+    double id_comy = 0;     // twips above the floor
     friend bool operator==(const uo_sample&, const uo_sample&) = default;
 };
 
 // What the free masses' positions give alone (one pass over the masses).
 struct uo_massmeans {
-    std::int32_t ii_free = 0;    // free masses
-    double id_meanx = 0;         // mean x of the free masses, twips
+    std::int32_t ii_free = 0; // free masses
+    double id_meanx = 0;      // mean x of the free masses, twips
     double id_minx = 0, id_maxx = 0;
 };
 uo_massmeans uf_massmeans(const masses& ao_masses);
@@ -63,8 +63,8 @@ uo_massmeans uf_massmeans(const masses& ao_masses);
 // The energies and com_y of the World as it stands; ad_height is the
 // canvas's outer height, twips (the walls'). ao_means, when given, gets
 // the free masses' count and mean x from the same pass (not their extent).
-uo_sample uf_measure(const masses& ao_masses, const springs& ao_springs,
-                     const uo_stepinputs& ao_in, float ad_height, uo_massmeans* ao_means = nullptr);
+uo_sample uf_measure(const masses& ao_masses, const springs& ao_springs, const uo_stepinputs& ao_in,
+                     float ad_height, uo_massmeans* ao_means = nullptr);
 // The spring energy alone.
 double uf_springenergy(const springs& ao_springs);
 // The spring energy takes four springs at a time where the machine has
@@ -74,7 +74,7 @@ void setspringenergywide(bool ab_wide);
 
 // Time zero and the steps since, the start of the distance, and sampling.
 class uo_analysis {
-public:
+  public:
     // Time zero again: no steps, and the next start() takes the World as it
     // then stands as the start of the distance.
     void restart();
@@ -97,7 +97,7 @@ public:
     uo_sample uf_sample(const masses& ao_masses, const springs& ao_springs,
                         const uo_stepinputs& ao_in, float ad_height) const;
 
-private:
+  private:
     std::int64_t ii_steps = 0;
     bool ib_started = false;
     double id_startx = 0;

@@ -27,7 +27,9 @@ std::string uf_folder(const std::string& as_path) {
 
 } // namespace
 
-uo_quantityfile::~uo_quantityfile() { giveup(); }
+uo_quantityfile::~uo_quantityfile() {
+    giveup();
+}
 
 bool uo_quantityfile::uf_open(const std::string& as_path, std::string& as_error) {
     giveup();

@@ -16,7 +16,7 @@ namespace flumo {
 // only when commit() succeeds; a file that is given up (or whose object
 // goes without a commit) leaves the target as it was and no temporary file.
 class uo_quantityfile {
-public:
+  public:
     uo_quantityfile() = default;
     ~uo_quantityfile();
     uo_quantityfile(const uo_quantityfile&) = delete;
@@ -32,7 +32,7 @@ public:
     // Removes the temporary file.
     void giveup();
 
-private:
+  private:
     bool uf_flush(std::string& as_error);
     std::string is_path;
     std::string is_temp;

@@ -36,7 +36,8 @@ constexpr int gi_refreshms = 100;
 
 } // namespace
 
-uo_graphdock::uo_graphdock(QWidget* apb_parent) : QDockWidget(QStringLiteral("Graphs"), apb_parent) {
+uo_graphdock::uo_graphdock(QWidget* apb_parent)
+    : QDockWidget(QStringLiteral("Graphs"), apb_parent) {
     setObjectName(QStringLiteral("dk_graphs"));
     // Shown and hidden from View > "&Graphs" only, so the menu's mark is
     // always right; it can float beside the window or dock at any side.
@@ -61,7 +62,8 @@ uo_graphdock::uo_graphdock(QWidget* apb_parent) : QDockWidget(QStringLiteral("Gr
     lo_rows->addLayout(lo_top);
 
     auto* lo_charts = new QHBoxLayout;
-    io_energyview = uf_chart(QStringLiteral("Energy (twips\u00b2/step\u00b2)"), 0, 3, io_energyx, io_energyy);
+    io_energyview =
+        uf_chart(QStringLiteral("Energy (twips\u00b2/step\u00b2)"), 0, 3, io_energyx, io_energyy);
     io_motionview = uf_chart(QStringLiteral("Motion (twips)"), 4, 5, io_motionx, io_motiony);
     lo_charts->addWidget(io_energyview, 3);
     lo_charts->addWidget(io_motionview, 2);
@@ -124,7 +126,8 @@ void uo_graphdock::add(const uo_sample& ao_sample) {
         return;
     }
     if (io_samples.size() >= gi_kept) {
-        io_samples.erase(io_samples.begin(), io_samples.begin() + static_cast<std::ptrdiff_t>(gi_kept / 2));
+        io_samples.erase(io_samples.begin(),
+                         io_samples.begin() + static_cast<std::ptrdiff_t>(gi_kept / 2));
     }
     io_samples.push_back(ao_sample);
     ib_stale = true;
@@ -156,7 +159,8 @@ void uo_graphdock::fitaxis(QValueAxis* ao_axis, int ai_first, int ai_last, std::
         }
     }
     // A little room above and below; a flat curve gets a band around it.
-    const double ld_room = std::max((ld_max - ld_min) * 0.05, std::max(1.0, std::abs(ld_max) * 0.01));
+    const double ld_room =
+        std::max((ld_max - ld_min) * 0.05, std::max(1.0, std::abs(ld_max) * 0.01));
     ao_axis->setRange(ld_min - ld_room, ld_max + ld_room);
 }
 
@@ -173,7 +177,8 @@ void uo_graphdock::refresh() {
         QList<QPointF> lo_points;
         lo_points.reserve(static_cast<qsizetype>(io_samples.size() - li_from));
         for (std::size_t lj = li_from; lj < io_samples.size(); ++lj) {
-            lo_points.append(QPointF(io_samples[lj].id_time, io_samples[lj].*(ga_curves[li].id_value)));
+            lo_points.append(
+                QPointF(io_samples[lj].id_time, io_samples[lj].*(ga_curves[li].id_value)));
         }
         ia_series[li]->replace(lo_points);
     }

@@ -31,7 +31,7 @@ namespace flumo {
 class uo_graphdock : public QDockWidget {
     Q_OBJECT
 
-public:
+  public:
     // Seconds of simulated time the charts show, the latest ones.
     static constexpr double gd_shown = 20;
     // Samples kept at most; beyond, the oldest half goes.
@@ -59,7 +59,7 @@ public:
     QChartView* io_energyview = nullptr;
     QChartView* io_motionview = nullptr;
 
-private:
+  private:
     QChartView* uf_chart(const QString& as_title, int ai_first, int ai_last, QValueAxis*& ao_x,
                          QValueAxis*& ao_y);
     void fitaxis(QValueAxis* ao_axis, int ai_first, int ai_last, std::size_t ai_from);

@@ -10,7 +10,9 @@
 
 namespace flumo {
 
-void uo_trails::clear() { io_frames.clear(); }
+void uo_trails::clear() {
+    io_frames.clear();
+}
 
 void uo_trails::add(const masses& ao_masses, std::int64_t ai_step) {
     // Another set of masses (or another collection) pairs no centre with
@@ -52,7 +54,8 @@ void uo_trails::paint(QPainter& ao_painter, const uo_canvaswidget& ao_widget) co
         if (li > 0) {
             // The segment's age is that of its older end: faint at a
             // second old, strongest at the newest.
-            const double ld_age = static_cast<double>(li_now - io_frames[li - 1].ii_step) / gi_steps;
+            const double ld_age =
+                static_cast<double>(li_now - io_frames[li - 1].ii_step) / gi_steps;
             const int li_alpha = std::clamp(static_cast<int>(170 * (1.0 - ld_age)), 0, 255);
             la_lines.clear();
             const std::size_t li_n = std::min(la_from.size(), la_to.size());

@@ -22,7 +22,7 @@ namespace flumo {
 class uo_canvaswidget;
 
 class uo_trails {
-public:
+  public:
     // One simulated second.
     static constexpr std::int64_t gi_steps = 300;
 
@@ -35,9 +35,11 @@ public:
 
     // Frames kept and the centres in the latest (tests).
     std::size_t uf_frames() const { return io_frames.size(); }
-    std::size_t uf_masses() const { return io_frames.empty() ? 0 : io_frames.back().io_centres.size(); }
+    std::size_t uf_masses() const {
+        return io_frames.empty() ? 0 : io_frames.back().io_centres.size();
+    }
 
-private:
+  private:
     struct uo_frame {
         std::int64_t ii_step = 0;
         std::vector<QPointF> io_centres; // twips, free masses in walk order

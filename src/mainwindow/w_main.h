@@ -227,8 +227,10 @@ public:
     // The panel's 15 controls in the order of ia_panel.
     QWidget* uf_panelcontrol(int ai_index) const;
 
-    // The window's outer size, twips: its own size with the menu bar, plus
-    // across the two side borders of a sizable window (none in full screen).
+    // The window's outer size, twips: its own size with the menu bar (the
+    // toolbar, the status bar and docked docks left out: the window grows by
+    // them), plus across the two side borders of a sizable window (none in
+    // full screen).
     // The window manager's caption and frame are left out because Qt learns
     // them only once the window is shown, and the layout must measure the
     // same way at load as at every later resize.

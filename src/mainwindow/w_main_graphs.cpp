@@ -75,9 +75,9 @@ bool w_main::uf_exportcsv(const QString& as_path, QString& as_error) {
 }
 
 void w_main::m_exportcsv_Click() {
-    const QString ls_path = uf_ask().uf_savefile(
-        this, QStringLiteral("Export CSV"), QStringLiteral("CSV Files (*.csv);;All files (*)"),
-        QString(), QStringLiteral("csv"));
+    const QString ls_path = uf_ask().uf_savefile(this, QStringLiteral("Export CSV"),
+                                                 QStringLiteral("CSV Files (*.csv);;All files (*)"),
+                                                 QString(), QStringLiteral("csv"));
     if (ls_path.isEmpty()) {
         return;
     }

@@ -40,9 +40,10 @@ void w_main::updatestatus() {
         ii_ratepaints = li_paints;
     } else if (li_now - ii_rateclock >= gi_rateperiod) {
         const double ld_seconds = static_cast<double>(li_now - ii_rateclock) / 1e9;
-        Label_rates->setText(QStringLiteral("%1 steps/s, %2 paints/s")
-                                 .arg(std::lround(static_cast<double>(ii_steps - ii_ratesteps) / ld_seconds))
-                                 .arg(std::lround(static_cast<double>(li_paints - ii_ratepaints) / ld_seconds)));
+        Label_rates->setText(
+            QStringLiteral("%1 steps/s, %2 paints/s")
+                .arg(std::lround(static_cast<double>(ii_steps - ii_ratesteps) / ld_seconds))
+                .arg(std::lround(static_cast<double>(li_paints - ii_ratepaints) / ld_seconds)));
         ii_rateclock = li_now;
         ii_ratesteps = ii_steps;
         ii_ratepaints = li_paints;
@@ -52,7 +53,8 @@ void w_main::updatestatus() {
     QString ls_distance = QStringLiteral("Distance: %1 twips").arg(id_statusdistance, 0, 'f', 0);
     const double ld_body = io_analysis.uf_bodylength();
     if (ld_body > 0) {
-        ls_distance += QStringLiteral(" (%1 body lengths)").arg(id_statusdistance / ld_body, 0, 'f', 2);
+        ls_distance +=
+            QStringLiteral(" (%1 body lengths)").arg(id_statusdistance / ld_body, 0, 'f', 2);
     }
     Label_distance->setText(ls_distance);
 }

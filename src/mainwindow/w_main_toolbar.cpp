@@ -36,7 +36,7 @@ namespace {
 
 // Keeps an action's enabled state that of a widget.
 class uo_enabledmirror : public QObject {
-public:
+  public:
     uo_enabledmirror(QWidget* ao_source, QAction* ao_action)
         : QObject(ao_action), io_source(ao_source), io_action(ao_action) {
         ao_source->installEventFilter(this);
@@ -49,7 +49,7 @@ public:
         return false;
     }
 
-private:
+  private:
     QWidget* io_source;
     QAction* io_action;
 };
@@ -59,7 +59,7 @@ private:
 // The layout waits for the event loop: it may resize the window, which must
 // not happen inside the window's own placing of its bars.
 class uo_clientwatch : public QObject {
-public:
+  public:
     explicit uo_clientwatch(w_main* ao_window)
         : QObject(ao_window), io_window(ao_window), io_client(ao_window->centralWidget()) {
         io_client->installEventFilter(this);
@@ -69,15 +69,18 @@ public:
     bool eventFilter(QObject* ao_watched, QEvent* ao_event) override {
         if (ao_watched == io_client && ao_event->type() == QEvent::Resize && !ib_due) {
             ib_due = true;
-            QMetaObject::invokeMethod(this, [this] {
-                ib_due = false;
-                io_window->LayoutWindow();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    ib_due = false;
+                    io_window->LayoutWindow();
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }
 
-private:
+  private:
     w_main* io_window;
     QObject* io_client;
     bool ib_due = false;
@@ -108,8 +111,9 @@ void w_main::createphysicsview() {
                                   QStringLiteral("Play"));
     m_tbpause = tb_main->addAction(uf_icon("media-playback-pause", QStyle::SP_MediaPause, lo_style),
                                    QStringLiteral("Pause"));
-    m_tbstep = tb_main->addAction(uf_icon("media-skip-forward", QStyle::SP_MediaSkipForward, lo_style),
-                                  QStringLiteral("Step"));
+    m_tbstep =
+        tb_main->addAction(uf_icon("media-skip-forward", QStyle::SP_MediaSkipForward, lo_style),
+                           QStringLiteral("Step"));
     m_tbreset = tb_main->addAction(uf_icon("view-refresh", QStyle::SP_BrowserReload, lo_style),
                                    QStringLiteral("Reset"));
     m_tbplay->setObjectName(QStringLiteral("m_tbplay"));
@@ -126,7 +130,8 @@ void w_main::createphysicsview() {
     connect(m_tbpause, &QAction::triggered, cb_cancel, &QPushButton::click);
     const auto lf_follow = [this](QAction* ao_mine, QAction* ao_item) {
         ao_mine->setEnabled(ao_item->isEnabled());
-        connect(ao_item, &QAction::changed, ao_mine, [ao_mine, ao_item] { ao_mine->setEnabled(ao_item->isEnabled()); });
+        connect(ao_item, &QAction::changed, ao_mine,
+                [ao_mine, ao_item] { ao_mine->setEnabled(ao_item->isEnabled()); });
         connect(ao_mine, &QAction::triggered, ao_item, &QAction::trigger);
     };
     lf_follow(m_tbstep, m_step);
@@ -136,7 +141,8 @@ void w_main::createphysicsview() {
     tb_main->addWidget(lo_speedlabel);
     cbo_speed = new QComboBox(tb_main);
     cbo_speed->setObjectName(QStringLiteral("cbo_speed"));
-    cbo_speed->setToolTip(QStringLiteral("Simulated time per real time: slow motion, Normal (300 steps a second) and faster"));
+    cbo_speed->setToolTip(QStringLiteral(
+        "Simulated time per real time: slow motion, Normal (300 steps a second) and faster"));
     cbo_speed->setFocusPolicy(Qt::NoFocus);
     for (const char* ls_caption : ga_paces) {
         cbo_speed->addItem(QString::fromUtf8(ls_caption));
@@ -197,7 +203,8 @@ void w_main::createphysicsview() {
     m_viewstatus = lf_check("m_viewstatus", QStringLiteral("Status &Bar"), true);
     m_viewgraphs = lf_check("m_viewgraphs", QStringLiteral("&Graphs"), false);
     m_viewtrails = lf_check("m_viewtrails", QStringLiteral("T&rails"), false);
-    connect(m_viewtoolbar, &QAction::toggled, this, [this](bool ab_on) { showbar(tb_main, ab_on); });
+    connect(m_viewtoolbar, &QAction::toggled, this,
+            [this](bool ab_on) { showbar(tb_main, ab_on); });
     connect(m_viewstatus, &QAction::toggled, this, [this](bool ab_on) { showbar(sb_main, ab_on); });
     connect(m_viewgraphs, &QAction::toggled, this, [this](bool ab_on) {
         if (ab_on) {
@@ -234,16 +241,20 @@ QSize w_main::uf_barsize() const {
     // the window's layout may not have placed the client area yet, while
     // a bar keeps its height (its width, docked at a side) whatever the
     // window's size. A bar not yet laid out counts with its size hint.
-    const auto lf_size = [](const QWidget* ao_bar) { return ao_bar->isVisible() ? ao_bar->size() : ao_bar->sizeHint(); };
+    const auto lf_size = [](const QWidget* ao_bar) {
+        return ao_bar->isVisible() ? ao_bar->size() : ao_bar->sizeHint();
+    };
     QSize lo_bars(0, 0);
-    for (const QWidget* lo_bar : {static_cast<const QWidget*>(tb_main), static_cast<const QWidget*>(sb_main)}) {
+    for (const QWidget* lo_bar :
+         {static_cast<const QWidget*>(tb_main), static_cast<const QWidget*>(sb_main)}) {
         if (lo_bar && !lo_bar->isHidden()) {
             lo_bars.rheight() += lf_size(lo_bar).height();
         }
     }
     if (dk_graphs && !dk_graphs->isHidden() && !dk_graphs->isFloating()) {
         // A docked dock is parted from the client area by a separator.
-        const int li_separator = style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
+        const int li_separator =
+            style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
         const Qt::DockWidgetArea le_area = dockWidgetArea(dk_graphs);
         if (le_area == Qt::LeftDockWidgetArea || le_area == Qt::RightDockWidgetArea) {
             lo_bars.rwidth() += lf_size(dk_graphs).width() + li_separator;

@@ -80,7 +80,7 @@ uo_sample uf_now(const uo_world& ao_world) {
 class tst_uo_quantities : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void handworked_data();
     void handworked();
     void afteronestep();
@@ -99,11 +99,14 @@ void tst_uo_quantities::handworked_data() {
     QTest::addColumn<double>("spring");
     QTest::addColumn<double>("comy");
     // (3^2 + 4^2) / 2; G 1 x (4900 - 2000).
-    QTest::newRow("one free mass falling") << int(ge_fixture::falling) << 12.5 << 2900.0 << 0.0 << 2900.0;
+    QTest::newRow("one free mass falling")
+        << int(ge_fixture::falling) << 12.5 << 2900.0 << 0.0 << 2900.0;
     // Gravity up: the same height, the energy's sign turned.
-    QTest::newRow("gravity acting up") << int(ge_fixture::fallingup) << 12.5 << -2900.0 << 0.0 << 2900.0;
+    QTest::newRow("gravity acting up")
+        << int(ge_fixture::fallingup) << 12.5 << -2900.0 << 0.0 << 2900.0;
     // 0.2 x 100^2 / 2; two masses 3900 above the floor.
-    QTest::newRow("two masses on a stretched spring") << int(ge_fixture::stretched) << 0.0 << 7800.0 << 1000.0 << 3900.0;
+    QTest::newRow("two masses on a stretched spring")
+        << int(ge_fixture::stretched) << 0.0 << 7800.0 << 1000.0 << 3900.0;
     // 0.2 x (1000 - 1125)^2 / 2.
     QTest::newRow("a muscle") << int(ge_fixture::muscle) << 0.0 << 7800.0 << 1562.5 << 3900.0;
     // The fixed mass: no kinetic energy, no height; its spring 500 long:
@@ -167,8 +170,8 @@ void tst_uo_quantities::distance() {
     for (int li = 0; li < 450; ++li) {
         lo_analysis.stepped();
     }
-    const uo_sample lo_sample = lo_analysis.uf_sample(lo_masses, *lo_world.io_springs,
-                                                      lo_world.uf_stepinputs(), gd_height);
+    const uo_sample lo_sample =
+        lo_analysis.uf_sample(lo_masses, *lo_world.io_springs, lo_world.uf_stepinputs(), gd_height);
     QCOMPARE(lo_sample.ii_step, std::int64_t{450});
     QCOMPARE(lo_sample.id_time, 1.5);
     QCOMPARE(lo_sample.id_distance, 300.0);
@@ -194,11 +197,13 @@ void tst_uo_quantities::widesprings() {
     lo_world.io_canvas.setsize(gd_width, gd_height);
     std::vector<std::shared_ptr<uo_mass>> la_masses;
     for (int li = 0; li < 60; ++li) {
-        la_masses.push_back(lo_world.uf_addmass(500 + 37.0 * li, 800 + 91.0 * (li % 7), li % 11 == 0, {}));
+        la_masses.push_back(
+            lo_world.uf_addmass(500 + 37.0 * li, 800 + 91.0 * (li % 7), li % 11 == 0, {}));
     }
     for (int li = 0; li < 1500; ++li) {
-        auto lo_spring = lo_world.uf_addspring(la_masses[static_cast<std::size_t>(li % 60)],
-                                               la_masses[static_cast<std::size_t>((li * 7 + 3) % 60)]);
+        auto lo_spring =
+            lo_world.uf_addspring(la_masses[static_cast<std::size_t>(li % 60)],
+                                  la_masses[static_cast<std::size_t>((li * 7 + 3) % 60)]);
         if (lo_spring && li % 5 == 0) {
             lo_spring->uf_setfreelength(40.0 + li % 13);
         }
@@ -224,8 +229,8 @@ void tst_uo_quantities::csv_data() {
     QTest::addColumn<uo_sample>("sample");
     QTest::addColumn<QString>("row");
     QTest::newRow("time zero") << uo_sample{} << "0,0,0,0,0,0,0,0\n";
-    QTest::newRow("whole and halves")
-        << uo_sample{300, 1.0, 12.5, 2900, 1562.5, 4475, -250.5, 3900} << "300,1,12.5,2900,1562.5,4475,-250.5,3900\n";
+    QTest::newRow("whole and halves") << uo_sample{300, 1.0, 12.5, 2900, 1562.5, 4475, -250.5, 3900}
+                                      << "300,1,12.5,2900,1562.5,4475,-250.5,3900\n";
     // Shortest digits that read back the same, never an exponent, no "-0".
     QTest::newRow("digits")
         << uo_sample{1, 1.0 / 300, 1e-7, -0.0, 0.1 + 0.2, 123456789012.0, -1e-5, 2.0 / 3}
@@ -275,14 +280,19 @@ void tst_uo_quantities::energybookkeeping() {
     if (cloth) {
         for (int li_row = 0; li_row < 3; ++li_row) {
             for (int li_col = 0; li_col < 3; ++li_col) {
-                la_masses.push_back(lo_world.uf_addmass(200000 + 600.0 * li_col, 1000 + 600.0 * li_row, false, {}));
+                la_masses.push_back(
+                    lo_world.uf_addmass(200000 + 600.0 * li_col, 1000 + 600.0 * li_row, false, {}));
             }
         }
-        const auto at = [&](int ai_col, int ai_row) { return la_masses[static_cast<std::size_t>(ai_row * 3 + ai_col)]; };
+        const auto at = [&](int ai_col, int ai_row) {
+            return la_masses[static_cast<std::size_t>(ai_row * 3 + ai_col)];
+        };
         for (int li_row = 0; li_row < 3; ++li_row) {
             for (int li_col = 0; li_col < 3; ++li_col) {
-                if (li_col < 2) lo_world.uf_addspring(at(li_col, li_row), at(li_col + 1, li_row));
-                if (li_row < 2) lo_world.uf_addspring(at(li_col, li_row), at(li_col, li_row + 1));
+                if (li_col < 2)
+                    lo_world.uf_addspring(at(li_col, li_row), at(li_col + 1, li_row));
+                if (li_row < 2)
+                    lo_world.uf_addspring(at(li_col, li_row), at(li_col, li_row + 1));
                 if (li_col < 2 && li_row < 2) {
                     lo_world.uf_addspring(at(li_col, li_row), at(li_col + 1, li_row + 1));
                     lo_world.uf_addspring(at(li_col + 1, li_row), at(li_col, li_row + 1));
@@ -308,15 +318,21 @@ void tst_uo_quantities::energybookkeeping() {
             const auto lo_a = lo_spring->uf_mass1(), lo_b = lo_spring->uf_mass2();
             const double ld_dx = lo_a->id_x - lo_b->id_x, ld_dy = lo_a->id_y - lo_b->id_y;
             const double ld_len = std::hypot(ld_dx, ld_dy);
-            const double ld_f = lo_spring->uf_getK() * (ld_len - lo_spring->uf_getfreelength()) / ld_len;
-            const auto li_a = static_cast<std::size_t>(std::find(la_masses.begin(), la_masses.end(), lo_a) - la_masses.begin());
-            const auto li_b = static_cast<std::size_t>(std::find(la_masses.begin(), la_masses.end(), lo_b) - la_masses.begin());
-            la_fx[li_a] -= ld_dx * ld_f; la_fy[li_a] -= ld_dy * ld_f;
-            la_fx[li_b] += ld_dx * ld_f; la_fy[li_b] += ld_dy * ld_f;
+            const double ld_f =
+                lo_spring->uf_getK() * (ld_len - lo_spring->uf_getfreelength()) / ld_len;
+            const auto li_a = static_cast<std::size_t>(
+                std::find(la_masses.begin(), la_masses.end(), lo_a) - la_masses.begin());
+            const auto li_b = static_cast<std::size_t>(
+                std::find(la_masses.begin(), la_masses.end(), lo_b) - la_masses.begin());
+            la_fx[li_a] -= ld_dx * ld_f;
+            la_fy[li_a] -= ld_dy * ld_f;
+            la_fx[li_b] += ld_dx * ld_f;
+            la_fy[li_b] += ld_dy * ld_f;
         }
         double ld_work = 0;
         for (std::size_t li = 0; li < la_masses.size(); ++li) {
-            ld_work += 0.5 * (la_masses[li]->id_velX * la_fx[li] + la_masses[li]->id_velY * la_fy[li]);
+            ld_work +=
+                0.5 * (la_masses[li]->id_velX * la_fx[li] + la_masses[li]->id_velY * la_fy[li]);
         }
         return ld_work;
     };
@@ -344,9 +360,11 @@ void tst_uo_quantities::energybookkeeping() {
     }
     QVERIFY(ld_maxwork > 1); // the run did swing and fall
     QVERIFY2(ld_maxdrift <= keeps * ld_maxwork,
-             qPrintable(QStringLiteral("E + W moved by %1, max|W| %2").arg(ld_maxdrift).arg(ld_maxwork)));
-    QVERIFY2(ld_maxswing <= 2 * ld_maxwork + ld_maxdrift,
-             qPrintable(QStringLiteral("E swung by %1, bound %2").arg(ld_maxswing).arg(2 * ld_maxwork)));
+             qPrintable(
+                 QStringLiteral("E + W moved by %1, max|W| %2").arg(ld_maxdrift).arg(ld_maxwork)));
+    QVERIFY2(
+        ld_maxswing <= 2 * ld_maxwork + ld_maxdrift,
+        qPrintable(QStringLiteral("E swung by %1, bound %2").arg(ld_maxswing).arg(2 * ld_maxwork)));
 }
 
 QTEST_GUILESS_MAIN(tst_uo_quantities)

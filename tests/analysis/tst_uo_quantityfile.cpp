@@ -64,7 +64,7 @@ std::string uf_readfile(const QString& as_path) {
 class tst_uo_quantityfile : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init() {
         io_dir = std::make_unique<QTemporaryDir>();
         QVERIFY(io_dir->isValid());
@@ -74,8 +74,10 @@ private slots:
     void cannotwrite_data();
     void cannotwrite();
 
-private:
-    QString uf_path(const char* as_name) const { return io_dir->filePath(QString::fromLatin1(as_name)); }
+  private:
+    QString uf_path(const char* as_name) const {
+        return io_dir->filePath(QString::fromLatin1(as_name));
+    }
     std::unique_ptr<QTemporaryDir> io_dir;
 };
 
@@ -123,7 +125,8 @@ void tst_uo_quantityfile::everystep() {
     }
     const std::string ls_csvtext = uf_readfile(ls_csv);
     QCOMPARE(QString::fromStdString(ls_csvtext), QString::fromStdString(ls_expected));
-    QCOMPARE(static_cast<qint64>(std::count(ls_csvtext.begin(), ls_csvtext.end(), '\n')), steps + 2);
+    QCOMPARE(static_cast<qint64>(std::count(ls_csvtext.begin(), ls_csvtext.end(), '\n')),
+             steps + 2);
     if (steps == 600) {
         QVERIFY(lb_wall);
     }
@@ -138,8 +141,10 @@ void tst_uo_quantityfile::everystep() {
 void tst_uo_quantityfile::cannotwrite_data() {
     QTest::addColumn<QString>("csv");
     QTest::addColumn<QString>("why");
-    QTest::newRow("no such folder") << "missing/q.csv" << "No such file or directory";
-    QTest::newRow("a folder") << "." << "is not a regular file";
+    QTest::newRow("no such folder") << "missing/q.csv"
+                                    << "No such file or directory";
+    QTest::newRow("a folder") << "."
+                              << "is not a regular file";
 }
 
 // Nothing is run and nothing written: OUT and an old CSV stay as they were.
@@ -155,7 +160,8 @@ void tst_uo_quantityfile::cannotwrite() {
     lo_run.ii_steps = 10;
     std::ostringstream lo_out, lo_err;
     const QString ls_csv = csv == "." ? io_dir->path() : uf_path(qPrintable(csv));
-    QCOMPARE(uf_runwithquantities(lo_run, ls_csv.toStdString(), lo_out, lo_err), gi_headlessbadoutput);
+    QCOMPARE(uf_runwithquantities(lo_run, ls_csv.toStdString(), lo_out, lo_err),
+             gi_headlessbadoutput);
     QCOMPARE(QString::fromStdString(lo_err.str()),
              QStringLiteral("flumo: %1: %2\n").arg(ls_csv, why));
     QCOMPARE(uf_readfile(uf_path("after.flm")), std::string("old"));

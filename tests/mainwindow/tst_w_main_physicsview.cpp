@@ -83,7 +83,7 @@ double uf_field(const std::string& as_row, int ai_index) {
 class tst_w_main_physicsview : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase() { settwipsperpixel(15, 15); }
     void init();
     void cleanup();
@@ -101,7 +101,7 @@ private slots:
     void fullscreenhidesbars();
     void trails();
 
-private:
+  private:
     std::unique_ptr<uo_testask> io_ask;
     std::unique_ptr<uo_testclock> io_clock;
     std::unique_ptr<w_main> io_window;

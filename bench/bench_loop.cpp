@@ -14,6 +14,9 @@
 //   BM_dispatch_idle    one DoEvents with nothing pending.
 //   BM_loop_normal      the real Animate at "&Normal" for one second of the
 //                       real clock: steps_per_s should stay at 300.
+//   BM_loop_graphs      the same with View > "&Graphs" open (a sample of the
+//                       quantities per paint, the charts redrawn ten times
+//                       a second): steps_per_s should stay at 300 too.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -28,6 +31,7 @@
 #include <vector>
 
 #include "controls/uc_scroll.h"
+#include "mainwindow/uo_graphdock.h"
 #include "mainwindow/w_main.h"
 #include "platform/qt/uo_canvaswidget.h"
 #include "platform/qt/uo_clock.h"
@@ -187,6 +191,28 @@ void BM_loop_normal(benchmark::State& ao_state) {
     ao_state.counters["masses"] = static_cast<double>(lo_window->io_masses->Count());
 }
 BENCHMARK(BM_loop_normal)->Arg(10000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_loop_graphs(benchmark::State& ao_state) {
+    auto lo_window = uf_clothworld(ao_state.range(0));
+    lo_window->setspeed(w_main::gi_normalspeed);
+    lo_window->m_viewgraphs->trigger();
+    QApplication::processEvents();
+    const std::int64_t li_paints = lo_window->pb_main->uf_paints();
+    const std::size_t li_samples = lo_window->dk_graphs->uf_samples().size();
+    std::int64_t li_steps = 0;
+    for (auto lo_ : ao_state) {
+        li_steps += uf_runfor(*lo_window, 1000);
+    }
+    ao_state.counters["steps_per_s"] =
+        benchmark::Counter(static_cast<double>(li_steps), benchmark::Counter::kIsRate);
+    ao_state.counters["paints_per_s"] =
+        benchmark::Counter(static_cast<double>(lo_window->pb_main->uf_paints() - li_paints),
+                           benchmark::Counter::kIsRate);
+    ao_state.counters["samples_per_s"] = benchmark::Counter(
+        static_cast<double>(lo_window->dk_graphs->uf_samples().size() - li_samples),
+        benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_loop_graphs)->Arg(10000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -11,6 +11,8 @@ flumo_packages=(
   # Live graphs; the gait search (pagmo2, with MPI across machines); the step's
   # thread pool.
   qt6-charts-dev libpagmo-dev libopenmpi-dev openmpi-bin libtbb-dev
+  # Qt Charts' CMake package needs Qt OpenGL's, which qt6-charts-dev does not pull in.
+  libqt6opengl6-dev
   xvfb xauth imagemagick
   # Validators and the MIME database tool of the installed-tree tests, and
   # dpkg-shlibdeps for the Debian package's dependencies.

@@ -10,6 +10,7 @@
 
 #include <iostream>
 
+#include "analysis/uo_quantityfile.h"
 #include "cli/uo_commandline.h"
 #include "flumo_version.h"
 #include "mainwindow/w_main.h"
@@ -39,7 +40,8 @@ int runheadless(int argc, char** argv, const flumo::uo_commandline& ao_line) {
     lo_run.ii_steps = ao_line.ii_steps;
     lo_run.id_width = ao_line.id_width;
     lo_run.id_height = ao_line.id_height;
-    return flumo::uf_runheadless(lo_run, std::cout, std::cerr);
+    return flumo::uf_runwithquantities(lo_run, ao_line.is_quantities.toStdString(), std::cout,
+                                       std::cerr);
 }
 
 int runwindow(int argc, char** argv, const flumo::uo_commandline& ao_line) {

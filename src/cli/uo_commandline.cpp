@@ -37,6 +37,11 @@ struct uo_options {
         QStringLiteral("output"),
         QStringLiteral("Where a headless run writes the World; standard output by default."),
         QStringLiteral("OUT.flm")};
+    QCommandLineOption io_quantities{
+        QStringLiteral("quantities"),
+        QStringLiteral("Where a headless run also writes its energies, distance and centre of "
+                       "mass at every step, from 0 to N, as CSV."),
+        QStringLiteral("Q.csv")};
     // Qt's own options of a window, left for QApplication to take.
     QCommandLineOption io_platform{QStringLiteral("platform"), QString(), QStringLiteral("name")};
     QCommandLineOption io_style{QStringLiteral("style"), QString(), QStringLiteral("name")};
@@ -51,6 +56,7 @@ void addoptions(QCommandLineParser& ao_parser, const uo_options& ao_options) {
     ao_parser.addOption(ao_options.io_steps);
     ao_parser.addOption(ao_options.io_canvas);
     ao_parser.addOption(ao_options.io_output);
+    ao_parser.addOption(ao_options.io_quantities);
     // Qt spells its options with one dash: "-platform offscreen".
     ao_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (QCommandLineOption lo_qt :
@@ -110,6 +116,10 @@ uo_commandline uf_parsecommandline(const QStringList& ao_arguments) {
 
     const bool lb_headless = lo_parser.isSet(lo_options.io_steps);
     if (!lb_headless) {
+        if (lo_parser.isSet(lo_options.io_quantities)) {
+            return uf_error(
+                QStringLiteral("--quantities belongs to a headless run: give --steps N too"));
+        }
         if (lo_parser.isSet(lo_options.io_canvas) || lo_parser.isSet(lo_options.io_output)) {
             return uf_error(
                 QStringLiteral("--canvas and --output belong to a headless run: give --steps N too"));
@@ -149,6 +159,13 @@ uo_commandline uf_parsecommandline(const QStringList& ao_arguments) {
         }
     }
 
+    if (lo_parser.isSet(lo_options.io_quantities)) {
+        lo_line.is_quantities = lo_parser.value(lo_options.io_quantities);
+        if (lo_line.is_quantities.isEmpty()) {
+            return uf_error(QStringLiteral("--quantities needs a file name"));
+        }
+    }
+
     if (lo_line.is_file.isEmpty()) {
         return uf_error(QStringLiteral("a headless run needs the World file to run: "
                                        "flumo --steps N IN.flm"));
@@ -181,7 +198,8 @@ QString uf_helptext() {
     const qsizetype li_end = ls_text.indexOf(QLatin1Char('\n'));
     ls_text.replace(0, li_end < 0 ? ls_text.size() : li_end,
                     QStringLiteral("Usage: flumo [FILE]\n"
-                                   "       flumo --steps N [--canvas WxH] [--output OUT.flm] IN.flm"));
+                                   "       flumo --steps N [--canvas WxH] [--output OUT.flm] "
+                                   "[--quantities Q.csv] IN.flm"));
     return ls_text;
 }
 

@@ -4,7 +4,8 @@
 // display (QCoreApplication):
 //
 //   flumo [FILE]                                              the window, FILE opened
-//   flumo --steps N [--canvas WxH] [--output OUT.flm] IN.flm  a headless run
+//   flumo --steps N [--canvas WxH] [--output OUT.flm] [--quantities Q.csv] IN.flm
+//                                                             a headless run
 //   flumo --help | --version
 //
 // Qt Core only: the parse needs no display and is tested on its own.
@@ -25,6 +26,7 @@ struct uo_commandline {
     // checked to be a readable regular file.
     QString is_file;
     QString is_output;            // headless: OUT.flm; empty for standard output
+    QString is_quantities;        // headless: the CSV of every step's quantities; empty for none
     std::int64_t ii_steps = 0;    // headless: 0 or more
     // headless: the canvas, twips; the main window's canvas at its designed size.
     double id_width = 9855;

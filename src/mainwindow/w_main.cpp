@@ -95,11 +95,14 @@ w_main::w_main(QWidget* apb_parent)
     createhistory();
     // Selections of many, the clipboard, the grid (w_main_editing.cpp).
     createediting();
+    // Toolbar, status bar, graphs and trails (w_main_toolbar.cpp).
+    createphysicsview();
 
-    // Designed client area below the menu bar, centred on the screen.
-    const int li_width = uf_pixelsx(gd_clientwidth);
-    const int li_height = uf_pixelsy(gd_clientheight) + menuBar()->sizeHint().height();
-    resize(li_width, li_height);
+    // Designed client area below the menu bar (and the bars around it),
+    // centred on the screen.
+    resizeclient(uf_pixelsx(gd_clientwidth), uf_pixelsy(gd_clientheight));
+    const int li_width = width();
+    const int li_height = height();
     if (const QScreen* lo_screen = screen() ? screen() : QGuiApplication::primaryScreen()) {
         const QRect lo_area = lo_screen->availableGeometry();
         move(lo_area.x() + (lo_area.width() - li_width) / 2,
@@ -372,6 +375,8 @@ void w_main::InitWorld() {
     m_autoreverse->setChecked(true);
 
     RecordPanelLayout();
+    // A new World's clock and distance start at zero.
+    restartanalysis();
 }
 
 void w_main::ClearWorld(bool ab_unload) {

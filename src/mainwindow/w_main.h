@@ -18,6 +18,9 @@
 //   w_main_gestures.cpp   rubber-band springs, selections of many, moving them
 //   w_main_editing.cpp    cut, copy, paste, duplicate, mirror, make muscles, set phase
 //   w_main_editview.cpp   View: the grid, Show Muscles
+//   w_main_toolbar.cpp    the toolbar, slow motion's menu items, showing the bars
+//   w_main_status.cpp     the status bar: simulated time, rates, distance
+//   w_main_graphs.cpp     samples for the graph dock and the trails, Export CSV
 //
 // Everything is public: the program's classes and its tests read each
 // other's fields directly. Positions and sizes are twips unless a name says
@@ -41,11 +44,16 @@
 #include "editing/uo_grid.h"
 #include "editing/uo_multiselection.h"
 #include "mainwindow/uo_worldstate.h"
+#include "analysis/uo_quantities.h"
 #include "platform/uo_canvas.h"
 #include "world/uo_world.h"
 
 class QAction;
 class QCloseEvent;
+class QComboBox;
+class QDockWidget;
+class QStatusBar;
+class QToolBar;
 class QDragEnterEvent;
 class QDropEvent;
 class QEvent;
@@ -70,6 +78,8 @@ class uo_recovery;
 class uo_pacer;
 struct uo_fragment;
 struct uo_shape;
+class uo_graphdock;
+class uo_trails;
 
 class w_main : public QMainWindow {
     Q_OBJECT
@@ -227,8 +237,10 @@ public:
     // The panel's 15 controls in the order of ia_panel.
     QWidget* uf_panelcontrol(int ai_index) const;
 
-    // The window's outer size, twips: its own size with the menu bar, plus
-    // across the two side borders of a sizable window (none in full screen).
+    // The window's outer size, twips: its own size with the menu bar (the
+    // toolbar, the status bar and docked docks left out: the window grows by
+    // them), plus across the two side borders of a sizable window (none in
+    // full screen).
     // The window manager's caption and frame are left out because Qt learns
     // them only once the window is shown, and the layout must measure the
     // same way at load as at every later resize.
@@ -576,8 +588,8 @@ public:
     QAction* m_makesprings = nullptr;  // "Make Spri&ngs"
     QAction* m_setphase = nullptr;     // "S&et Phase..."
     QAction* m_selectall = nullptr;    // "Select &All", Ctrl+A
-    QAction* m_snapgrid = nullptr;     // View > "Snap to &Grid", checkable
-    QAction* m_showgrid = nullptr;     // View > "Show G&rid", checkable
+    QAction* m_snapgrid = nullptr;     // View > "Snap to Gr&id", checkable
+    QAction* m_showgrid = nullptr;     // View > "Show Gri&d", checkable
     QAction* m_gridspacing = nullptr;  // View > "Grid S&pacing..."
     QAction* m_showmusclesitem = nullptr; // View > "Show &Muscles", checkable
     QList<QAction*> io_popupitems;     // the pop-up's share of them, shown with a selection
@@ -631,6 +643,86 @@ public:
     // World; the grid (and Show Muscles' colours) under it.
     void painteditingover(QPainter& ao_painter);
     void painteditingbehind(QPainter& ao_painter);
+
+    // ---- seeing the physics (w_main_toolbar.cpp, w_main_status.cpp,
+    //      w_main_graphs.cpp; uo_graphdock, uo_trails) ------------------------
+    // Time zero and the start of the distance: every step the window takes
+    // counts (Play, Step, a recording); New, Open and Reset start again.
+    // Nothing here is part of the World or of what a save writes.
+    uo_analysis io_analysis;
+    // Slow motion: Normal's pacing with the steps ii_slowmotion times as far
+    // apart (1 none; 2, 4 or 8), each step painted. setspeed ends it.
+    std::int32_t ii_slowmotion = 1;
+    QAction* m_speedhalf = nullptr;    // World > Speed > "Slow Motion 1/&2"
+    QAction* m_speedquarter = nullptr; // "Slow Motion 1/&4"
+    QAction* m_speedeighth = nullptr;  // "Slow Motion 1/&8"
+    void setslowmotion(std::int32_t ai_divisor);
+    // Checks the Speed menu's item and the toolbar's choice for the pacing.
+    void showspeed();
+
+    // View > "&Toolbar": Play, Pause, Step, Reset and the speed. Play and
+    // Pause follow the panel's buttons, Step and Reset the World menu's items.
+    QToolBar* tb_main = nullptr;
+    QAction* m_tbplay = nullptr;
+    QAction* m_tbpause = nullptr;
+    QAction* m_tbstep = nullptr;
+    QAction* m_tbreset = nullptr;
+    QComboBox* cbo_speed = nullptr;    // one entry per pacing, slowest first
+    QAction* m_viewtoolbar = nullptr;  // View > "&Toolbar", checked
+    QAction* m_viewstatus = nullptr;   // View > "Status &Bar", checked
+    QAction* m_viewgraphs = nullptr;   // View > "&Graphs"
+    QAction* m_viewtrails = nullptr;   // View > "T&rails", unchecked
+    // Called once by the constructor after the menus: toolbar, status bar,
+    // graph dock and trails, and their View items.
+    void createphysicsview();
+    // Shows or hides a bar or the dock; a window in its normal state grows
+    // or shrinks by it, so the canvas and the panel keep their sizes.
+    void showbar(QWidget* ao_bar, bool ab_show);
+    // The window's size in pixels with a client area of ai_width x
+    // ai_height pixels below the menu bar, whatever bars it shows.
+    void resizeclient(int ai_width, int ai_height);
+    // Pixels the toolbar, the status bar and docked docks take across and
+    // down: the window's size less the menu bar and the client area.
+    QSize uf_barsize() const;
+    // Full screen hides the bars and a docked dock; back, they return.
+    void hidebars();
+    void showbars();
+    std::vector<QWidget*> io_hiddenbars;
+    // The window's least size from the panel layout record and the bars it
+    // shows now (w_main_layout.cpp).
+    void applyminimumsize();
+
+    // The status bar: simulated time, steps and paints per second while the
+    // World runs (over the last half second or more of the loop's clock),
+    // and the distance in twips and body lengths.
+    QStatusBar* sb_main = nullptr;
+    QLabel* Label_time = nullptr;
+    QLabel* Label_rates = nullptr;
+    QLabel* Label_distance = nullptr;
+    QTimer* io_statustimer = nullptr;
+    double id_statusdistance = 0;     // twips, as Label_distance shows it
+    std::int64_t ii_ratesteps = 0, ii_ratepaints = 0, ii_rateclock = 0; // at the last rate
+    void updatestatus();
+
+    // Time zero again (InitWorld, Reset): the clock, the distance's start,
+    // the graphs' samples and the trails.
+    void restartanalysis();
+    // Before a step: at time zero, the distance's start (and the graphs'
+    // first sample). After it: the step counts; the graphs and the trails
+    // take a sample if the canvas was painted since their last one, or
+    // always outside a run (Step).
+    void beforephysicsstep();
+    void afterphysicsstep();
+    uo_graphdock* dk_graphs = nullptr;
+    std::shared_ptr<uo_trails> io_trails;
+    std::int64_t ii_samplepaints = -1; // canvas paints at the last sample
+    // The quantities now, as the graphs take them.
+    uo_sample uf_samplenow() const;
+    // The graph dock's "Export CSV...": the save chooser, then every sample
+    // the graphs took since time zero, in the CSV form of a headless run.
+    void m_exportcsv_Click();
+    // The same without the chooser; false, with as_error, when not written.
+    bool uf_exportcsv(const QString& as_path, QString& as_error);
 
     // Alt+F4 asks the window to close also where no window manager does it.
     QObject* io_closekey = uf_closekey();

@@ -6,17 +6,20 @@
 // mass or spring, or clear the World and replace both collections, so each
 // step takes the collections afresh.
 //
-// Pacing between steps is uo_pacer's.
+// Pacing between steps is uo_pacer's; the quantities the window shows are
+// counted and sampled around each step (w_main_graphs.cpp).
 #include "mainwindow/w_main.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QComboBox>
 #include <QMenu>
 
 #include <utility>
 
 #include "controls/uc_scroll.h"
 #include "mainwindow/uo_pacer.h"
+#include "platform/qt/uo_canvaswidget.h"
 
 namespace flumo {
 
@@ -35,16 +38,23 @@ void w_main::StepWorld(std::int16_t& ai_code) {
     if (ib_dragging && is_seltype == "mass") {
         lo_held = io_masses->Item(is_selname).get();
     }
+    beforephysicsstep();
     io_world.step(uf_stepinputs(), ai_code, lo_held, id_mousex, id_mousey);
+    afterphysicsstep();
 }
 
 void w_main::DrawWorld() { io_world.redraw(); }
 
 void w_main::steprun(uo_pacer& ao_pacer, std::int16_t& ai_code) {
-    ao_pacer.beforestep(ii_stepspersecond);
+    ao_pacer.beforestep(ii_stepspersecond, ii_slowmotion);
     StepWorld(ai_code);
     DrawWorld();
     ++ii_steps;
+    // Slow motion shows every step: the canvas is painted now rather than
+    // at the next display frame, which could fall after a further step.
+    if (ii_slowmotion > 1 && pb_main->isVisible()) {
+        pb_main->paintnow();
+    }
     ao_pacer.afterstep();
 }
 
@@ -75,15 +85,39 @@ void w_main::cb_cancel_Click() { ib_stop = true; }
 
 void w_main::setspeed(std::int32_t ai_stepspersecond) {
     ii_stepspersecond = ai_stepspersecond > gi_fullspeed ? ai_stepspersecond : gi_fullspeed;
-    const std::pair<QAction*, std::int32_t> la_items[] = {{m_speedslow, gi_slow},
-                                                         {m_speednormal, gi_normalspeed},
-                                                         {m_speedfast, gi_fast},
-                                                         {m_speedfull, gi_fullspeed}};
-    for (const auto& [lo_action, li_rate] : la_items) {
+    ii_slowmotion = 1;
+    showspeed();
+}
+
+void w_main::setslowmotion(std::int32_t ai_divisor) {
+    ii_stepspersecond = gi_normalspeed;
+    ii_slowmotion = ai_divisor > 1 ? ai_divisor : 1;
+    showspeed();
+}
+
+void w_main::showspeed() {
+    struct uo_item {
+        QAction* io_action;
+        std::int32_t ii_rate;
+        std::int32_t ii_slowmotion;
+    };
+    // Menu items, and the toolbar's entries in their order (slowest first).
+    const uo_item la_items[] = {{m_speedeighth, gi_normalspeed, 8}, {m_speedslow, gi_slow, 1},
+                                {m_speedquarter, gi_normalspeed, 4}, {m_speedhalf, gi_normalspeed, 2},
+                                {m_speednormal, gi_normalspeed, 1}, {m_speedfast, gi_fast, 1},
+                                {m_speedfull, gi_fullspeed, 1}};
+    int li_index = 0;
+    for (const uo_item& lo_item : la_items) {
         // The group is exclusive: checking one item unchecks the others.
-        if (lo_action && li_rate == ii_stepspersecond) {
-            lo_action->setChecked(true);
+        if (lo_item.ii_rate == ii_stepspersecond && lo_item.ii_slowmotion == ii_slowmotion) {
+            if (lo_item.io_action) {
+                lo_item.io_action->setChecked(true);
+            }
+            if (cbo_speed) {
+                cbo_speed->setCurrentIndex(li_index);
+            }
         }
+        ++li_index;
     }
 }
 
@@ -99,7 +133,19 @@ void w_main::addspeedmenu(QMenu* ao_world) {
         connect(lo_action, &QAction::triggered, this, [this, ai_rate] { setspeed(ai_rate); });
         return lo_action;
     };
+    // Slow motion: Normal's pacing, each step a half, a quarter or an
+    // eighth as often; in order of speed with the others.
+    const auto addslow = [this, lo_group](const QString& as_caption, std::int32_t ai_divisor) {
+        QAction* lo_action = m_speed->addAction(as_caption);
+        lo_action->setCheckable(true);
+        lo_group->addAction(lo_action);
+        connect(lo_action, &QAction::triggered, this, [this, ai_divisor] { setslowmotion(ai_divisor); });
+        return lo_action;
+    };
+    m_speedeighth = addslow(QStringLiteral("Slow Motion 1/&8"), 8);
     m_speedslow = add(QStringLiteral("&Slow"), gi_slow);
+    m_speedquarter = addslow(QStringLiteral("Slow Motion 1/&4"), 4);
+    m_speedhalf = addslow(QStringLiteral("Slow Motion 1/&2"), 2);
     m_speednormal = add(QStringLiteral("&Normal"), gi_normalspeed);
     m_speedfast = add(QStringLiteral("&Fast"), gi_fast);
     m_speedfull = add(QStringLiteral("F&ull speed"), gi_fullspeed);

@@ -44,10 +44,11 @@ void w_main::createeditview() {
         connect(lo_item, &QAction::triggered, this, af_handler);
         return lo_item;
     };
-    m_snapgrid = lf_item(m_view, "m_snapgrid", QStringLiteral("Snap to &Grid"),
+    // Letters apart from those of the View menu's other items (G is Graphs').
+    m_snapgrid = lf_item(m_view, "m_snapgrid", QStringLiteral("Snap to Gr&id"),
                          [this](bool ab_on) { io_grid.ib_snap = ab_on; });
     m_snapgrid->setCheckable(true);
-    m_showgrid = lf_item(m_view, "m_showgrid", QStringLiteral("Show Grid"), [this](bool ab_on) {
+    m_showgrid = lf_item(m_view, "m_showgrid", QStringLiteral("Show Gri&d"), [this](bool ab_on) {
         io_grid.ib_show = ab_on;
         setshowmuscles(ib_showmuscles); // adds the layer under the World
         pb_main->update();
@@ -56,7 +57,7 @@ void w_main::createeditview() {
     m_gridspacing = lf_item(m_view, "m_gridspacing", QStringLiteral("Grid S&pacing..."),
                             [this] { m_gridspacing_Click(); });
     m_view->addSeparator();
-    m_showmusclesitem = lf_item(m_view, "m_showmuscles", QStringLiteral("Show Muscles"),
+    m_showmusclesitem = lf_item(m_view, "m_showmuscles", QStringLiteral("Show &Muscles"),
                                 [this](bool ab_on) { setshowmuscles(ab_on); });
     m_showmusclesitem->setCheckable(true);
     io_grid.ii_spacing =

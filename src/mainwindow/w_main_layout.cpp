@@ -69,21 +69,25 @@ void w_main::placeat(QWidget* ao_control, double ad_left, double ad_top) {
     ao_control->move(uf_pixelsx(ad_left), uf_pixelsy(ad_top));
 }
 
+// The toolbar, the status bar and docked docks stand outside these sizes,
+// as the window manager's frame does: the layout sees the client area and
+// the menu bar only, and the window grows or shrinks by the bars.
 double w_main::uf_outerwidth() const {
-    return static_cast<double>(width()) * uf_twipsperpixelx() + (ib_fullscreen ? 0 : gd_sideborders);
+    return static_cast<double>(width() - uf_barsize().width()) * uf_twipsperpixelx() +
+           (ib_fullscreen ? 0 : gd_sideborders);
 }
 
 double w_main::uf_outerheight() const {
-    return static_cast<double>(height()) * uf_twipsperpixely();
+    return static_cast<double>(height() - uf_barsize().height()) * uf_twipsperpixely();
 }
 
 void w_main::setouterwidth(double ad_width) {
     const double ld_client = ad_width - (ib_fullscreen ? 0 : gd_sideborders);
-    resize(uf_pixelsup(ld_client, uf_twipsperpixelx()), height());
+    resize(uf_pixelsup(ld_client, uf_twipsperpixelx()) + uf_barsize().width(), height());
 }
 
 void w_main::setouterheight(double ad_height) {
-    resize(width(), uf_pixelsup(ad_height, uf_twipsperpixely()));
+    resize(width(), uf_pixelsup(ad_height, uf_twipsperpixely()) + uf_barsize().height());
 }
 
 QWidget* w_main::uf_panelcontrol(int ai_index) const {
@@ -111,10 +115,15 @@ void w_main::RecordPanelLayout() {
     id_minwidth = id_panelright - id_refx;
     ib_layoutrecorded = true;
 
+    applyminimumsize();
+}
+
+void w_main::applyminimumsize() {
     // Let the window manager keep the window from getting smaller in the
     // first place; LayoutWindow corrects whatever still gets through.
-    setMinimumSize(uf_pixelsup(id_minwidth - gd_sideborders, uf_twipsperpixelx()),
-                   uf_pixelsup(id_minheight, uf_twipsperpixely()));
+    const QSize lo_bars = uf_barsize();
+    setMinimumSize(uf_pixelsup(id_minwidth - gd_sideborders, uf_twipsperpixelx()) + lo_bars.width(),
+                   uf_pixelsup(id_minheight, uf_twipsperpixely()) + lo_bars.height());
 }
 
 void w_main::LayoutWindow() {
@@ -182,6 +191,7 @@ void w_main::EnterFullScreen() {
         lo_menu->menuAction()->setVisible(false);
     }
     menuBar()->hide();
+    hidebars();
 
     setWindowTitle(QString());
     // Full-screen state: no caption, no border, the whole screen. Where no
@@ -213,6 +223,7 @@ void w_main::LeaveFullScreen() {
         lo_menu->menuAction()->setVisible(true);
     }
     menuBar()->show();
+    showbars();
     for (int li_i = 0; li_i < 15; ++li_i) {
         uf_panelcontrol(li_i)->show();
     }

@@ -244,8 +244,17 @@ int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostr
     // to step; the canvas objects are not moved, which changes no number.
     const auto lo_start = std::chrono::steady_clock::now();
     std::int16_t li_code = 0;
+    const auto lf_onstep = [&ao_run, &lo_world](std::int64_t ai_step) {
+        return !ao_run.io_onstep || ao_run.io_onstep(lo_world, ai_step);
+    };
+    if (!lf_onstep(0)) {
+        return gi_headlessbadoutput;
+    }
     for (std::int64_t li_step = 0; li_step < ao_run.ii_steps; ++li_step) {
         lo_world.step(li_code);
+        if (!lf_onstep(li_step + 1)) {
+            return gi_headlessbadoutput;
+        }
     }
     const std::chrono::duration<double> lo_seconds = std::chrono::steady_clock::now() - lo_start;
 

@@ -4,6 +4,7 @@
 // Standard library and the World only; no Qt.
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 
@@ -27,6 +28,10 @@ struct uo_headlessrun {
     std::string is_output;         // OUT.flm; empty: standard output
     std::int64_t ii_steps = 0;     // N >= 0 (the caller has checked it)
     double id_width = 9855, id_height = 4575; // canvas, twips
+    // When set: called with the World before the first step (0) and after
+    // every step (1 to N). False stops the run: no World is written and
+    // the run ends with gi_headlessbadoutput (the callback says why).
+    std::function<bool(const uo_world&, std::int64_t)> io_onstep;
 };
 
 // Reads, steps, writes; messages to standard error. Gives the process exit code

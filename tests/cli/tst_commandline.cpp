@@ -126,6 +126,11 @@ void tst_commandline::program_data() {
                                        << 2 << "^$" << "not \"infxnan\"" + ls_usage;
     QTest::newRow("canvas without steps") << QStringList{"--canvas", "100x100", ls_in} << 2 << "^$"
                                           << "give --steps N too" + ls_usage;
+    QTest::newRow("quantities without steps") << QStringList{"--quantities", "q.csv", ls_in} << 2
+                                              << "^$" << "give --steps N too" + ls_usage;
+    QTest::newRow("quantities nowhere")
+        << QStringList{"--steps", "3", "--quantities", "/no/such/folder/q.csv", ls_in} << 2 << "^$"
+        << "^flumo: /no/such/folder/q\\.csv: No such file or directory\n$";
     QTest::newRow("no IN") << QStringList{"--steps", "5"} << 2 << "^$"
                            << "needs the World file to run: flumo --steps N IN\\.flm" + ls_usage;
     QTest::newRow("missing IN") << QStringList{"--steps", "5", "/no/such/world.flm"} << 2 << "^$"

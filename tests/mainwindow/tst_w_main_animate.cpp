@@ -536,7 +536,9 @@ void tst_w_main_animate::speed_menu() {
         QVERIFY(lo_item->actionGroup() && lo_item->actionGroup()->isExclusive());
         ls_captions << lo_item->text();
     }
-    QCOMPARE(ls_captions, (QStringList{"&Slow", "&Normal", "&Fast", "F&ull speed"}));
+    // Slowest first: slow motion stands among them in order of speed.
+    QCOMPARE(ls_captions, (QStringList{"Slow Motion 1/&8", "&Slow", "Slow Motion 1/&4",
+                                       "Slow Motion 1/&2", "&Normal", "&Fast", "F&ull speed"}));
     QVERIFY(io_window->m_speednormal->isChecked());
     QCOMPARE(io_window->ii_stepspersecond, 300);
 

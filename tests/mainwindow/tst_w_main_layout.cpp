@@ -147,7 +147,8 @@ void tst_w_main_layout::layout() {
     showwindow();
     const int li_menubar = lo_w.menuBar()->height();
     if (size.isValid()) {
-        lo_w.resize(size.width(), size.height() + li_menubar);
+        // The toolbar and the status bar lie outside the client area too.
+        lo_w.resize(size.width(), size.height() + li_menubar + lo_w.uf_barsize().height());
         QTRY_COMPARE(lo_w.centralWidget()->size(), size);
     }
     QTRY_COMPARE(lo_w.pb_main->width(), lo_w.width() - 16);

@@ -1,0 +1,276 @@
+#include "analysis/uo_quantities.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+#include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace flumo {
+
+uo_massmeans uf_massmeans(const masses& ao_masses) {
+    uo_massmeans lo_means;
+    double ld_sumx = 0;
+    double ld_minx = std::numeric_limits<double>::infinity();
+    double ld_maxx = -std::numeric_limits<double>::infinity();
+    ao_masses.uf_each([&](const uo_mass& ao_mass) {
+        if (ao_mass.uf_isfixed()) {
+            return;
+        }
+        ++lo_means.ii_free;
+        ld_sumx += ao_mass.id_x;
+        ld_minx = std::min(ld_minx, ao_mass.id_x);
+        ld_maxx = std::max(ld_maxx, ao_mass.id_x);
+    });
+    if (lo_means.ii_free > 0) {
+        lo_means.id_meanx = ld_sumx / lo_means.ii_free;
+        lo_means.id_minx = ld_minx;
+        lo_means.id_maxx = ld_maxx;
+    }
+    return lo_means;
+}
+
+namespace {
+
+using uo_sstore = uo_springstore;
+
+// The arrays of one chunk of the springs' store that the energy reads.
+struct uo_springchunk {
+    const uo_springwarm* io_warm;
+    const uo_springK* io_K;
+    const uo_springends* io_ends;
+    const uo_springrest* io_rest;
+};
+
+// One spring's energy: K (L - rest)^2 / 2, as ((0.5 K) s) s; 0 for a place
+// without a live spring holding both ends.
+inline double uf_energyof(const uo_springchunk& ao_c, const uo_mass* ao_masses, std::uint32_t ai) {
+    const uo_springends lo_end = ao_c.io_ends[ai];
+    if (!ao_c.io_warm[ai].ib_live || lo_end.ii_m1 == gi_noplace || lo_end.ii_m2 == gi_noplace) {
+        return 0.0;
+    }
+    const uo_mass& lo_a = ao_masses[lo_end.ii_m1];
+    const uo_mass& lo_b = ao_masses[lo_end.ii_m2];
+    const double ld_dx = lo_a.id_x - lo_b.id_x;
+    const double ld_dy = lo_a.id_y - lo_b.id_y;
+    const double ld_stretch =
+        std::sqrt(ld_dx * ld_dx + ld_dy * ld_dy) - ao_c.io_rest[ai].id_freelength;
+    return 0.5 * ao_c.io_K[ai].id_K * ld_stretch * ld_stretch;
+}
+
+// Adds the energies of places [0, ai_count) of a chunk to the four sums,
+// place n to sum n mod 4.
+void addchunk(const uo_springchunk& ao_c, const uo_mass* ao_masses, std::uint32_t ai_count,
+              double* aa_sum) {
+    for (std::uint32_t li = 0; li < ai_count; ++li) {
+        aa_sum[li & 3] += uf_energyof(ao_c, ao_masses, li);
+    }
+}
+
+#if defined(__x86_64__)
+// The same, four springs at a time where all four hold both ends: the same
+// operations in the same order, so the same sums to the bit. (The square
+// root is what a spring costs; four of them go at once.)
+__attribute__((target("avx2"))) void addchunkavx2(const uo_springchunk& ao_c,
+                                                  const uo_mass* ao_masses, std::uint32_t ai_count,
+                                                  double* aa_sum) {
+    __m256d ld_sum = _mm256_loadu_pd(aa_sum);
+    const __m256d ld_half = _mm256_set1_pd(0.5);
+    std::uint32_t li = 0;
+    for (; li + 4 <= ai_count; li += 4) {
+        const uo_springends* lo_e = ao_c.io_ends + li;
+        const uo_springwarm* lo_w = ao_c.io_warm + li;
+        const bool lb_whole = lo_w[0].ib_live && lo_w[1].ib_live && lo_w[2].ib_live &&
+                              lo_w[3].ib_live && lo_e[0].ii_m1 != gi_noplace &&
+                              lo_e[0].ii_m2 != gi_noplace && lo_e[1].ii_m1 != gi_noplace &&
+                              lo_e[1].ii_m2 != gi_noplace && lo_e[2].ii_m1 != gi_noplace &&
+                              lo_e[2].ii_m2 != gi_noplace && lo_e[3].ii_m1 != gi_noplace &&
+                              lo_e[3].ii_m2 != gi_noplace;
+        if (!lb_whole) {
+            alignas(32) double la_four[4];
+            for (std::uint32_t lj = 0; lj < 4; ++lj) {
+                la_four[lj] = uf_energyof(ao_c, ao_masses, li + lj);
+            }
+            ld_sum = _mm256_add_pd(ld_sum, _mm256_load_pd(la_four));
+            continue;
+        }
+        // Centres as (x, y) pairs; springs 0 and 2 in one register, 1 and 3
+        // in another, unpacked into x and y of all four in order.
+        const auto lf_pair = [&](std::uint32_t ai_m, std::uint32_t ai_n)
+            __attribute__((target("avx2"))) {
+            return _mm256_set_m128d(_mm_loadu_pd(&ao_masses[ai_n].id_x),
+                                    _mm_loadu_pd(&ao_masses[ai_m].id_x));
+        };
+        const __m256d ld_a02 = lf_pair(lo_e[0].ii_m1, lo_e[2].ii_m1);
+        const __m256d ld_a13 = lf_pair(lo_e[1].ii_m1, lo_e[3].ii_m1);
+        const __m256d ld_b02 = lf_pair(lo_e[0].ii_m2, lo_e[2].ii_m2);
+        const __m256d ld_b13 = lf_pair(lo_e[1].ii_m2, lo_e[3].ii_m2);
+        const __m256d ld_dx =
+            _mm256_sub_pd(_mm256_unpacklo_pd(ld_a02, ld_a13), _mm256_unpacklo_pd(ld_b02, ld_b13));
+        const __m256d ld_dy =
+            _mm256_sub_pd(_mm256_unpackhi_pd(ld_a02, ld_a13), _mm256_unpackhi_pd(ld_b02, ld_b13));
+        const __m256d ld_length =
+            _mm256_sqrt_pd(_mm256_add_pd(_mm256_mul_pd(ld_dx, ld_dx), _mm256_mul_pd(ld_dy, ld_dy)));
+        const __m256d ld_stretch =
+            _mm256_sub_pd(ld_length, _mm256_loadu_pd(&ao_c.io_rest[li].id_freelength));
+        const __m256d ld_K = _mm256_loadu_pd(&ao_c.io_K[li].id_K);
+        ld_sum = _mm256_add_pd(
+            ld_sum,
+            _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(ld_half, ld_K), ld_stretch), ld_stretch));
+    }
+    _mm256_storeu_pd(aa_sum, ld_sum);
+    for (; li < ai_count; ++li) {
+        aa_sum[li & 3] += uf_energyof(ao_c, ao_masses, li);
+    }
+}
+
+const bool gb_avx2 = __builtin_cpu_supports("avx2");
+#endif
+
+bool gb_widesprings = true;
+
+} // namespace
+
+void setspringenergywide(bool ab_wide) {
+    gb_widesprings = ab_wide;
+}
+
+double uf_springenergy(const springs& ao_springs) {
+    // Straight over the store's arrays, chunk by chunk: the ends' centres
+    // from the masses' hot records, K and the rest length from the arrays
+    // the spring pass reads; no handle is made. Four partial sums, place n
+    // of a chunk going to sum n mod 4 (a chunk holds a multiple of four
+    // places), added up in a fixed order at the end: the same number
+    // wherever and however it is worked out.
+    static_assert(sizeof(uo_springK) == sizeof(double) && sizeof(uo_springrest) == sizeof(double));
+    static_assert(uo_sstore::gi_chunk % 4 == 0);
+    const uo_sstore& lo_store = ao_springs.uf_store();
+    const std::uint32_t li_size = lo_store.uf_size();
+    if (li_size == 0 || !lo_store.io_masses) {
+        return 0;
+    }
+    const uo_mass* lo_masses = lo_store.io_masses->uf_hotbase();
+    double la_sum[4] = {0, 0, 0, 0};
+    for (std::uint32_t li_first = 0; li_first < li_size; li_first += uo_sstore::gi_chunk) {
+        const std::uint32_t li_chunk = li_first >> uo_sstore::gi_bits;
+        const uo_springchunk lo_chunk{
+            lo_store.uf_warmchunks()[li_chunk], lo_store.uf_extrachunks()[li_chunk],
+            lo_store.uf_extra2chunks()[li_chunk], lo_store.uf_extra3chunks()[li_chunk]};
+        const std::uint32_t li_count = std::min(uo_sstore::gi_chunk, li_size - li_first);
+#if defined(__x86_64__)
+        if (gb_avx2 && gb_widesprings) {
+            addchunkavx2(lo_chunk, lo_masses, li_count, la_sum);
+            continue;
+        }
+#endif
+        addchunk(lo_chunk, lo_masses, li_count, la_sum);
+    }
+    return (la_sum[0] + la_sum[1]) + (la_sum[2] + la_sum[3]);
+}
+
+uo_sample uf_measure(const masses& ao_masses, const springs& ao_springs, const uo_stepinputs& ao_in,
+                     float ad_height, uo_massmeans* ao_means) {
+    uo_sample lo_sample;
+    double ld_sumx = 0;
+    double ld_kinetic = 0;
+    double ld_height = 0; // sum of (floor y - y)
+    std::int32_t li_free = 0;
+    ao_masses.uf_each([&](const uo_mass& ao_mass) {
+        if (ao_mass.uf_isfixed()) {
+            return;
+        }
+        ++li_free;
+        ld_sumx += ao_mass.id_x;
+        ld_kinetic += 0.5 * (ao_mass.id_velX * ao_mass.id_velX + ao_mass.id_velY * ao_mass.id_velY);
+        // The floor the wall rule keeps the mass above, as it computes it.
+        const float ld_floor = ad_height - static_cast<float>(ao_mass.Size());
+        ld_height += static_cast<double>(ld_floor) - ao_mass.id_y;
+    });
+    lo_sample.id_kinetic = ld_kinetic;
+    lo_sample.id_gravitational = ao_in.id_gravity * ao_in.ii_gravity * ld_height;
+    lo_sample.id_spring = uf_springenergy(ao_springs);
+    lo_sample.id_total = lo_sample.id_kinetic + lo_sample.id_gravitational + lo_sample.id_spring;
+    lo_sample.id_comy = li_free > 0 ? ld_height / li_free : 0.0;
+    if (ao_means) {
+        *ao_means = uo_massmeans{};
+        ao_means->ii_free = li_free;
+        ao_means->id_meanx = li_free > 0 ? ld_sumx / li_free : 0.0;
+    }
+    return lo_sample;
+}
+
+void uo_analysis::restart() {
+    ii_steps = 0;
+    ib_started = false;
+    id_startx = 0;
+    id_bodylength = 0;
+}
+
+void uo_analysis::start(const masses& ao_masses) {
+    if (ib_started) {
+        return;
+    }
+    const uo_massmeans lo_means = uf_massmeans(ao_masses);
+    ib_started = true;
+    id_startx = lo_means.id_meanx;
+    id_bodylength = lo_means.ii_free > 1 ? lo_means.id_maxx - lo_means.id_minx : 0.0;
+}
+
+double uo_analysis::uf_distance(const masses& ao_masses) const {
+    if (!ib_started) {
+        return 0;
+    }
+    const uo_massmeans lo_means = uf_massmeans(ao_masses);
+    return lo_means.ii_free > 0 ? lo_means.id_meanx - id_startx : 0.0;
+}
+
+uo_sample uo_analysis::uf_sample(const masses& ao_masses, const springs& ao_springs,
+                                 const uo_stepinputs& ao_in, float ad_height) const {
+    uo_massmeans lo_means;
+    uo_sample lo_sample = uf_measure(ao_masses, ao_springs, ao_in, ad_height, &lo_means);
+    lo_sample.ii_step = ii_steps;
+    lo_sample.id_time = uf_time();
+    // As uf_distance, from the same pass over the masses.
+    lo_sample.id_distance =
+        ib_started && lo_means.ii_free > 0 ? lo_means.id_meanx - id_startx : 0.0;
+    return lo_sample;
+}
+
+std::string uf_csvheader() {
+    return "step,time,kinetic,gravitational,spring,total,distance,com_y\n";
+}
+
+std::string uf_csvnumber(double ad_value) {
+    if (!std::isfinite(ad_value)) {
+        return std::isnan(ad_value) ? "nan" : (ad_value > 0 ? "inf" : "-inf");
+    }
+    if (ad_value == 0) {
+        return "0"; // and no "-0"
+    }
+    // The shortest digits that read back to the same double, in plain
+    // fixed notation: spreadsheets and notebooks take it whatever their
+    // locale, with no exponent to misread.
+    char la_buffer[400];
+    const std::to_chars_result lo_result =
+        std::to_chars(la_buffer, la_buffer + sizeof la_buffer, ad_value, std::chars_format::fixed);
+    return std::string(la_buffer, lo_result.ec == std::errc() ? lo_result.ptr : la_buffer);
+}
+
+std::string uf_csvrow(const uo_sample& ao_sample) {
+    std::string ls_row = std::to_string(ao_sample.ii_step);
+    for (const double ld_value :
+         {ao_sample.id_time, ao_sample.id_kinetic, ao_sample.id_gravitational, ao_sample.id_spring,
+          ao_sample.id_total, ao_sample.id_distance, ao_sample.id_comy}) {
+        ls_row += ',';
+        ls_row += uf_csvnumber(ld_value);
+    }
+    ls_row += '\n';
+    return ls_row;
+}
+
+} // namespace flumo

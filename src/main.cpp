@@ -9,8 +9,12 @@
 #include <QScreen>
 
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "cli/uo_commandline.h"
+#include "evolve/uo_evolveline.h"
+#include "evolve/uo_evolverun.h"
 #include "flumo_version.h"
 #include "mainwindow/w_main.h"
 #include "platform/qt/uo_settings.h"
@@ -77,6 +81,18 @@ int runwindow(int argc, char** argv, const flumo::uo_commandline& ao_line) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A search of the muscles' phases has a command line of its own.
+    const std::vector<std::string> la_arguments(argv, argv + argc);
+    if (flumo::uf_wantsevolve(la_arguments)) {
+        const flumo::uo_evolveline lo_evolve = flumo::uf_parseevolve(la_arguments);
+        if (!lo_evolve.ib_ok) {
+            std::cerr << "flumo: " << lo_evolve.is_message
+                      << "\nTry 'flumo --help' for more information.\n";
+            return flumo::gi_usageerror;
+        }
+        return flumo::uf_runevolve(lo_evolve, std::cout, std::cerr);
+    }
+
     QStringList lo_arguments;
     for (int li_i = 0; li_i < argc; ++li_i) {
         lo_arguments << QString::fromLocal8Bit(argv[li_i]);

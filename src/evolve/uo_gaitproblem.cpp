@@ -11,7 +11,10 @@ std::vector<double> uo_gaitproblem::uf_phasesof(const pagmo::vector_double& aa_x
 }
 
 pagmo::vector_double uo_gaitproblem::fitness(const pagmo::vector_double& aa_x) const {
-    const double ld_dx = uf_trialdx(*io_base, uf_phasesof(aa_x), ii_steps);
+    if (!io_slot.io_runner) {
+        io_slot.io_runner = std::make_unique<uo_trialrunner>(io_base);
+    }
+    const double ld_dx = io_slot.io_runner->uf_dx(uf_phasesof(aa_x), ii_steps);
     return {-uf_score(ld_dx, ie_direction)};
 }
 

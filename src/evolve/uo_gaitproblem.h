@@ -20,6 +20,17 @@
 
 namespace flumo {
 
+// Each copy of the problem keeps its own trial runner, made at its first
+// trial. The library copies a problem for every island (and evolve call) and
+// calls one copy from one thread at a time, so a copy starts without one.
+class uo_runnerslot {
+public:
+    uo_runnerslot() = default;
+    uo_runnerslot(const uo_runnerslot&) {}
+    uo_runnerslot& operator=(const uo_runnerslot&) { return *this; }
+    std::unique_ptr<uo_trialrunner> io_runner;
+};
+
 struct uo_gaitproblem {
     static constexpr int gi_turns = 3;
 
@@ -32,6 +43,8 @@ struct uo_gaitproblem {
     pagmo::vector_double fitness(const pagmo::vector_double& aa_x) const;
     std::pair<pagmo::vector_double, pagmo::vector_double> get_bounds() const;
     std::string get_name() const { return "Flumo! gait"; }
+
+    mutable uo_runnerslot io_slot;
 };
 
 } // namespace flumo

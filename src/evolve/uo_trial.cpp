@@ -1,5 +1,6 @@
 #include "evolve/uo_trial.h"
 
+#include <bit>
 #include <cmath>
 #include <variant>
 
@@ -156,6 +157,65 @@ double uf_trialdx(const uo_trialbase& ao_base, const std::vector<double>& aa_pha
     uo_world lo_world;
     runtrial(ao_base, aa_phases, ai_steps, lo_world);
     return uf_meanx(lo_world) - ao_base.id_startx;
+}
+
+uo_trialrunner::uo_trialrunner(std::shared_ptr<const uo_trialbase> ao_base)
+    : io_base(std::move(ao_base)), io_world(std::make_unique<uo_world>()) {
+    buildtrial(*io_base, uf_phases(*io_base), *io_world);
+    for (const auto& lo_mass : io_world->io_masses->NewEnum()) {
+        ia_masses.push_back(lo_mass.get());
+    }
+    for (const auto& lo_spring : io_world->io_springs->NewEnum()) {
+        ia_springs.push_back(lo_spring.get());
+    }
+}
+
+uo_trialrunner::~uo_trialrunner() = default;
+
+void uo_trialrunner::reset(const std::vector<double>& aa_phases) {
+    const uo_trialbase& lo_base = *io_base;
+    uo_world& lo_world = *io_world;
+    lo_world.id_phase = lo_base.io_data.io_settings.id_phase;
+    lo_world.ii_direction = lo_base.io_data.io_settings.ii_direction;
+    lo_world.ii_lastwall = lo_base.ii_lastwall;
+    std::size_t li_mass = 0, li_spring = 0, li_muscle = 0;
+    for (const uo_worldrecord& lo_record : lo_base.io_data.io_records) {
+        if (const auto* lo_m = std::get_if<uo_massrecord>(&lo_record)) {
+            // Placed as built: no wall rule, the old centre where it stands.
+            uo_mass& lo_mass = *ia_masses[li_mass++];
+            lo_mass.id_x = lo_mass.id_oldx = lo_m->id_x;
+            lo_mass.id_y = lo_mass.id_oldy = lo_m->id_y;
+            lo_mass.id_velX = lo_m->id_velX;
+            lo_mass.id_velY = lo_m->id_velY;
+            continue;
+        }
+        const auto& lo_s = std::get<uo_springrecord>(lo_record);
+        const uo_trialbase::uo_springextra& lo_extra = lo_base.ia_extra[li_spring];
+        uo_spring& lo_spring = *ia_springs[li_spring++];
+        lo_spring.uf_setfreelength(lo_extra.id_freelength);
+        if (!lo_extra.ib_fixedK) {
+            // A step gives such a spring the common K again; a spring with
+            // its own K never changes it.
+            lo_spring.uf_setK(lo_extra.id_K);
+        }
+        if (lo_s.ib_muscle) {
+            const double ld_phase = li_muscle < aa_phases.size() ? aa_phases[li_muscle] : lo_s.id_phase;
+            ++li_muscle;
+            if (std::bit_cast<std::uint64_t>(ld_phase) !=
+                std::bit_cast<std::uint64_t>(lo_spring.uf_getphase())) {
+                lo_spring.uf_setphase(ld_phase, true);
+            }
+        }
+    }
+}
+
+double uo_trialrunner::uf_dx(const std::vector<double>& aa_phases, std::int64_t ai_steps) {
+    reset(aa_phases);
+    std::int16_t li_code = 0;
+    for (std::int64_t li_step = 0; li_step < ai_steps; ++li_step) {
+        io_world->step(li_code);
+    }
+    return uf_meanx(*io_world) - io_base->id_startx;
 }
 
 } // namespace flumo

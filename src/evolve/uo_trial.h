@@ -18,6 +18,8 @@
 
 namespace flumo {
 
+class uo_mass;
+class uo_spring;
 class uo_world;
 
 // Which way a gait should go: right (+x), left (-x) or as far as it can
@@ -85,5 +87,29 @@ double uf_meanx(const uo_world& ao_world);
 // The base must hold a free mass.
 double uf_trialdx(const uo_trialbase& ao_base, const std::vector<double>& aa_phases,
                   std::int64_t ai_steps);
+
+// Trials of one base, one after another, on one World built once: each
+// trial puts every number a step reads back where the base has it and sets
+// the phases, which gives the numbers of a World built afresh (uf_trialdx)
+// without building one. One runner per thread.
+class uo_trialrunner {
+public:
+    explicit uo_trialrunner(std::shared_ptr<const uo_trialbase> ao_base);
+    ~uo_trialrunner();
+    uo_trialrunner(const uo_trialrunner&) = delete;
+    uo_trialrunner& operator=(const uo_trialrunner&) = delete;
+
+    // As uf_trialdx(base, aa_phases, ai_steps).
+    double uf_dx(const std::vector<double>& aa_phases, std::int64_t ai_steps);
+    const uo_trialbase& uf_base() const { return *io_base; }
+
+private:
+    void reset(const std::vector<double>& aa_phases);
+
+    std::shared_ptr<const uo_trialbase> io_base;
+    std::unique_ptr<uo_world> io_world;
+    std::vector<uo_mass*> ia_masses;   // walk order, beside the base's mass records
+    std::vector<uo_spring*> ia_springs; // walk order, beside the base's spring records
+};
 
 } // namespace flumo

@@ -140,12 +140,17 @@ void tst_evolve::trialIsTheRunOfTheWrittenFile() {
     QCOMPARE(lo_base.io_data.io_settings.ib_autoreverse, edit != QLatin1String("no auto-reverse"));
     QCOMPARE(lo_base.io_data.io_settings.ii_gravity, edit == QLatin1String("gravity up") ? -1 : 1);
 
+    uo_trialrunner lo_runner(std::make_shared<const uo_trialbase>(lo_base));
+    (void)lo_runner.uf_dx(uf_randomphases(lo_base.ia_muscles.size(), 99), steps / 2);
     for (unsigned li_seed = 1; li_seed <= 3; ++li_seed) {
         const std::vector<double> la_phases = uf_randomphases(lo_base.ia_muscles.size(), li_seed);
         const QString ls_out = lo_dir.filePath("out.flm");
         QVERIFY(uf_savephases(lo_base, la_phases, ls_out.toStdString(), ls_error));
 
         const double ld_trial = uf_trialdx(lo_base, la_phases, steps);
+        // A runner that ran other phases before gives the same.
+        QCOMPARE(std::bit_cast<std::uint64_t>(lo_runner.uf_dx(la_phases, steps)),
+                 std::bit_cast<std::uint64_t>(ld_trial));
         const double ld_run = uf_headlessdx(uf_read(ls_out), static_cast<float>(width),
                                             static_cast<float>(height), steps);
         QCOMPARE(std::bit_cast<std::uint64_t>(ld_trial), std::bit_cast<std::uint64_t>(ld_run));
@@ -184,6 +189,10 @@ void tst_evolve::trialOfARunningWorldIsItsNextRun() {
     const uo_trialbase lo_base = uf_trialbase(lo_world);
     const std::vector<double> la_phases = uf_randomphases(lo_base.ia_muscles.size(), 7);
     const double ld_trial = uf_trialdx(lo_base, la_phases, 2000);
+    uo_trialrunner lo_runner(std::make_shared<const uo_trialbase>(lo_base));
+    (void)lo_runner.uf_dx(uf_randomphases(lo_base.ia_muscles.size(), 8), 1500);
+    QCOMPARE(std::bit_cast<std::uint64_t>(lo_runner.uf_dx(la_phases, 2000)),
+             std::bit_cast<std::uint64_t>(ld_trial));
 
     std::size_t li_muscle = 0;
     for (const auto& lo_spring : lo_world.io_springs->NewEnum()) {

@@ -19,12 +19,14 @@ std::string uf_progressline(const uo_evolveprogress& ao_step) {
 }
 
 int uf_runevolve(const uo_evolveline& ao_line, std::ostream& ao_out, std::ostream& ao_err,
-                 const uo_searcher& ao_search) {
+                 const uo_searcher& ao_search, bool ab_report) {
     auto lo_base = std::make_shared<uo_trialbase>();
     std::string ls_error;
     if (!uf_loadbase(ao_line.is_input, static_cast<float>(ao_line.id_width),
                      static_cast<float>(ao_line.id_height), *lo_base, ls_error)) {
-        ao_err << "flumo: " << ao_line.is_input << ": " << ls_error << '\n';
+        if (ab_report) {
+            ao_err << "flumo: " << ao_line.is_input << ": " << ls_error << '\n';
+        }
         return gi_evolvebadinput;
     }
     const uo_evolvesettings& lo_set = ao_line.io_settings;
@@ -35,6 +37,9 @@ int uf_runevolve(const uo_evolveline& ao_line, std::ostream& ao_out, std::ostrea
     uo_evolveprogress lo_last;
     bool lb_pending = false;
     const auto lf_progress = [&](const uo_evolveprogress& ao_step) {
+        if (!ab_report) {
+            return;
+        }
         lo_last = ao_step;
         lb_pending = true;
         if (ld_printed < 0 || ao_step.id_seconds - ld_printed >= 1.0) {
@@ -49,12 +54,17 @@ int uf_runevolve(const uo_evolveline& ao_line, std::ostream& ao_out, std::ostrea
     for (double& ld_phase : la_start) {
         ld_phase = uf_wrapphase(ld_phase);
     }
-    ao_out << std::fixed << std::setprecision(3) << "start="
+    if (ab_report) {
+        ao_out << std::fixed << std::setprecision(3) << "start="
            << uf_score(uf_trialdx(*lo_base, la_start, lo_set.ii_steps), lo_set.ie_direction)
            << " muscles=" << lo_base->ia_muscles.size() << " islands=" << li_islands << '\n'
            << std::flush;
+    }
     const uo_evolveresult lo_result = ao_search ? ao_search(lo_base, lo_set, lf_progress)
                                                 : uf_evolve(lo_base, lo_set, lf_progress);
+    if (!ab_report) {
+        return gi_evolvedone;
+    }
     if (lb_pending) {
         ao_out << uf_progressline(lo_last);
     }

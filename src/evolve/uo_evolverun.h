@@ -31,9 +31,10 @@ inline constexpr int gi_evolvebadoutput = 2; // OUT could not be written
 
 // Reads, searches with ao_search (uf_evolve when empty), writes. OUT is
 // written only when the search ran to its end; on any failure it stays as
-// it was.
+// it was. With ab_report false (a helping process of a search spread over
+// several) nothing is printed and nothing written, the exit code the same.
 int uf_runevolve(const uo_evolveline& ao_line, std::ostream& ao_out, std::ostream& ao_err,
-                 const uo_searcher& ao_search = {});
+                 const uo_searcher& ao_search = {}, bool ab_report = true);
 
 // The line for one generation, with its line break.
 std::string uf_progressline(const uo_evolveprogress& ao_step);

@@ -70,7 +70,7 @@ int uf_cores() {
 uo_evolveresult uf_evolve(std::shared_ptr<const uo_trialbase> ao_base,
                           const uo_evolvesettings& ao_settings,
                           const std::function<void(const uo_evolveprogress&)>& ao_progress,
-                          const std::atomic<bool>* ao_stop) {
+                          const std::atomic<bool>* ao_stop, uo_evolveexchange* ao_exchange) {
     using lo_clock = std::chrono::steady_clock;
     const auto lo_begin = lo_clock::now();
     const auto lf_seconds = [&lo_begin] {
@@ -112,21 +112,22 @@ uo_evolveresult uf_evolve(std::shared_ptr<const uo_trialbase> ao_base,
                            std::move(lo_pop));
     }
 
-    const auto lf_budgetspent = [&](std::int64_t ai_evaluations) {
+    const auto lf_budgetspent = [&](const uo_evolveprogress& ao_step) {
         if (ao_stop && ao_stop->load()) {
             lo_result.ib_stopped = true;
             return true;
         }
         if (ao_settings.ii_evaluations > 0) {
-            return ai_evaluations >= ao_settings.ii_evaluations;
+            return ao_step.ii_evaluations >= ao_settings.ii_evaluations;
         }
-        return lf_seconds() >= ao_settings.id_seconds;
+        return ao_step.id_seconds >= ao_settings.id_seconds;
     };
 
     double ld_best = -std::numeric_limits<double>::infinity();
     pagmo::vector_double la_bestx = la_startx;
     std::int64_t li_evaluations = 0;
     std::int64_t li_generation = 0;
+    bool lb_spent = false;
     // The first population counts against the budget; the start phases
     // were judged above, outside it.
     do {
@@ -155,10 +156,24 @@ uo_evolveresult uf_evolve(std::shared_ptr<const uo_trialbase> ao_base,
         lo_step.id_mean = li_count > 0 ? ld_sum / static_cast<double>(li_count) : 0.0;
         lo_step.ii_evaluations = li_evaluations;
         lo_step.id_seconds = lf_seconds();
+        if (ao_exchange) {
+            const double ld_mine = ld_best;
+            ao_exchange->exchange(lo_step, la_bestx, ld_best);
+            if (ld_best > ld_mine) {
+                // A better gait from elsewhere takes the place of the first
+                // island's worst.
+                pagmo::island& lo_first = *lo_archi.begin();
+                pagmo::population lo_pop = lo_first.get_population();
+                lo_pop.set_xf(lo_pop.worst_idx(), la_bestx, {-ld_best});
+                lo_first.set_population(lo_pop);
+            }
+            li_evaluations = lo_step.ii_evaluations;
+        }
         if (ao_progress) {
             ao_progress(lo_step);
         }
-    } while (!lf_budgetspent(li_evaluations));
+        lb_spent = lf_budgetspent(lo_step);
+    } while (!lb_spent);
 
     lo_result.ia_phases = lo_gait.uf_phasesof(la_bestx);
     lo_result.id_dx = uf_trialdx(*ao_base, lo_result.ia_phases, ao_settings.ii_steps);

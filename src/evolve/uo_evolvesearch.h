@@ -51,6 +51,22 @@ struct uo_evolveresult {
     bool ib_stopped = false;         // ended by ao_stop
 };
 
+// What a search spread over several processes does between generations,
+// every process at the same generation: it turns this process's numbers
+// into the whole search's and hands every process the best gait found
+// anywhere. Every process must then see the same numbers, so that all of
+// them stop after the same generation.
+class uo_evolveexchange {
+public:
+    virtual ~uo_evolveexchange() = default;
+    // ao_step: this process's generation (best, mean, evaluations and
+    // seconds of its own islands); aa_bestx, ad_best: its best coordinates
+    // and score. On return all three describe the whole search, its seconds
+    // as the first process counts them.
+    virtual void exchange(uo_evolveprogress& ao_step, std::vector<double>& aa_bestx,
+                          double& ad_best) = 0;
+};
+
 // Whole cores of this machine, at least 1.
 int uf_cores();
 
@@ -58,10 +74,13 @@ int uf_cores();
 // turns true; ao_progress (may be empty) runs on the calling thread after
 // every generation. Throws std::invalid_argument for an unknown algorithm.
 // The base's own phases enter the first island's first population, so the
-// result is never worse than the World as it stands.
+// result is never worse than the World as it stands. With ao_exchange the
+// budget counts the whole search's trials and seconds, and a better gait
+// from elsewhere replaces the worst of the first island.
 uo_evolveresult uf_evolve(std::shared_ptr<const uo_trialbase> ao_base,
                           const uo_evolvesettings& ao_settings,
                           const std::function<void(const uo_evolveprogress&)>& ao_progress,
-                          const std::atomic<bool>* ao_stop = nullptr);
+                          const std::atomic<bool>* ao_stop = nullptr,
+                          uo_evolveexchange* ao_exchange = nullptr);
 
 } // namespace flumo

@@ -17,60 +17,9 @@
 #include "world/uo_world.h"
 #include "worldfile/uo_regularfile.h"
 
+#include "evolvecheck.h"
+
 using namespace flumo;
-
-namespace {
-
-QString uf_files() { return QStringLiteral(FLUMO_EVOLVEFILES); }
-QString uf_examples() { return QStringLiteral(FLUMO_EXAMPLES); }
-
-std::string uf_read(const QString& as_path) {
-    std::string ls_bytes, ls_error;
-    uf_readregularfile(as_path.toStdString(), ls_bytes, ls_error);
-    return ls_bytes;
-}
-
-void write(const QString& as_path, const std::string& as_bytes) {
-    std::ofstream lo_out(as_path.toStdString(), std::ios::binary);
-    lo_out << as_bytes;
-}
-
-// Random phases as the search hands them to a trial.
-std::vector<double> uf_randomphases(std::size_t ai_count, unsigned ai_seed) {
-    std::mt19937 lo_gen(ai_seed);
-    std::uniform_real_distribution<double> lo_spread(-10, 20);
-    std::vector<double> la_phases(ai_count);
-    for (double& ld_phase : la_phases) {
-        ld_phase = uf_wrapphase(lo_spread(lo_gen));
-    }
-    return la_phases;
-}
-
-// The World a headless run makes of as_path: read, built, walls set,
-// stepped as Play steps it.
-double uf_headlessdx(const std::string& as_bytes, float ad_width, float ad_height,
-                     std::int64_t ai_steps) {
-    uo_world lo_world;
-    const uo_built lo_built = lo_world.uf_build(uf_readworld(as_bytes, lo_world.uf_settings()));
-    if (!lo_built.ib_complete) {
-        return -1e300;
-    }
-    lo_world.io_canvas.setsize(ad_width, ad_height);
-    const double ld_start = uf_meanx(lo_world);
-    std::int16_t li_code = 0;
-    for (std::int64_t li = 0; li < ai_steps; ++li) {
-        lo_world.step(li_code);
-    }
-    return uf_meanx(lo_world) - ld_start;
-}
-
-std::string uf_text(const uo_world& ao_world) {
-    std::string ls_text, ls_error;
-    uf_writeworld(ao_world.uf_worlddata(), ls_text, ls_error);
-    return ls_text;
-}
-
-} // namespace
 
 class tst_evolve : public QObject {
     Q_OBJECT
@@ -221,34 +170,13 @@ void tst_evolve::writtenWorldDiffersOnlyInPhases() {
     QCOMPARE(uf_runevolve(lo_line, lo_out, lo_err), gi_evolvedone);
     QVERIFY(lo_err.str().empty());
 
-    const QStringList lo_before = QString::fromStdString(uf_read(ls_in))
-                                      .split(QStringLiteral("\r\n"));
-    const QStringList lo_after = QString::fromStdString(uf_read(ls_out)).split(QStringLiteral("\r\n"));
-    QCOMPARE(lo_after.size(), lo_before.size());
-    int li_changed = 0;
-    for (qsizetype li = 0; li < lo_before.size(); ++li) {
-        if (lo_before[li] == lo_after[li]) {
-            continue;
-        }
-        // Only the last field of a muscle's record.
-        QStringList lo_was = lo_before[li].split(QLatin1Char(','));
-        QStringList lo_now = lo_after[li].split(QLatin1Char(','));
-        QCOMPARE(lo_now.size(), 6);
-        QCOMPARE(lo_was[4], QStringLiteral("#TRUE#"));
-        lo_was.removeLast();
-        lo_now.removeLast();
-        QCOMPARE(lo_now, lo_was);
-        ++li_changed;
-    }
-    QVERIFY(li_changed > 0);
+    QVERIFY(uf_onlyphasesdiffer(uf_read(ls_in), uf_read(ls_out)));
 
     // The last line is the score of the file written, all digits.
     const QStringList lo_lines = QString::fromStdString(lo_out.str()).trimmed().split(QLatin1Char('\n'));
     QVERIFY(lo_lines.first().startsWith(QStringLiteral("start=")));
     QVERIFY(lo_lines[1].startsWith(QStringLiteral("generation=1 best=")));
-    QVERIFY(lo_lines.last().startsWith(QStringLiteral("best=")));
-    const double ld_printed = lo_lines.last().mid(5).toDouble();
-    QCOMPARE(ld_printed, uf_headlessdx(uf_read(ls_out), 9855, 4575, 300));
+    QCOMPARE(uf_printedbest(lo_out.str()), uf_headlessdx(uf_read(ls_out), 9855, 4575, 300));
 }
 
 void tst_evolve::phasesWrapIntoOneTurnAsTheFileHoldsThem() {

@@ -169,7 +169,7 @@ std::string uf_evolvehelp() {
            "  --direction D           right (default), left or either\n"
            "  --threads T             islands side by side (one per core)\n"
            "  --seed S                seed of the search (1)\n"
-           "  --algorithm A           cmaes (default), xnes, de, sade or pso\n"
+           "  --algorithm A           sade (default), cmaes, xnes, de or pso\n"
            "  --canvas WxH            canvas of the trials in twips (9855x4575)\n";
 }
 

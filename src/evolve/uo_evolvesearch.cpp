@@ -58,6 +58,33 @@ std::size_t uf_population(std::size_t ai_muscles) {
     return std::max<std::size_t>(16, static_cast<std::size_t>(ld_rule));
 }
 
+// Whether a population has closed in on one gait: every score the same to
+// within a billionth.
+bool uf_converged(const pagmo::population& ao_pop) {
+    if (ao_pop.size() < 2) {
+        return false;
+    }
+    double ld_low = std::numeric_limits<double>::infinity();
+    double ld_high = -ld_low;
+    for (const pagmo::vector_double& la_f : ao_pop.get_f()) {
+        ld_low = std::min(ld_low, la_f[0]);
+        ld_high = std::max(ld_high, la_f[0]);
+    }
+    return ld_high - ld_low <= 1e-9 * std::max(1.0, std::fabs(ld_low));
+}
+
+// Starts an island again from random phases, its best kept.
+void restart(pagmo::island& ao_island) {
+    pagmo::population lo_pop = ao_island.get_population();
+    const auto li_best = lo_pop.best_idx();
+    for (pagmo::population::size_type li = 0; li < lo_pop.size(); ++li) {
+        if (li != li_best) {
+            lo_pop.set_x(li, lo_pop.random_decision_vector());
+        }
+    }
+    ao_island.set_population(lo_pop);
+}
+
 } // namespace
 
 std::vector<std::string> uf_algorithms() { return {"cmaes", "xnes", "de", "sade", "pso"}; }
@@ -139,8 +166,12 @@ uo_evolveresult uf_evolve(std::shared_ptr<const uo_trialbase> ao_base,
         double ld_sum = 0;
         std::size_t li_count = 0;
         li_evaluations = 0;
-        for (const pagmo::island& lo_island : lo_archi) {
+        std::vector<pagmo::island*> la_converged;
+        for (pagmo::island& lo_island : lo_archi) {
             const pagmo::population lo_pop = lo_island.get_population();
+            if (uf_converged(lo_pop)) {
+                la_converged.push_back(&lo_island);
+            }
             li_evaluations += static_cast<std::int64_t>(lo_pop.get_problem().get_fevals());
             for (const pagmo::vector_double& la_f : lo_pop.get_f()) {
                 ld_sum += -la_f[0];
@@ -149,6 +180,20 @@ uo_evolveresult uf_evolve(std::shared_ptr<const uo_trialbase> ao_base,
             if (lo_pop.size() > 0 && -lo_pop.champion_f()[0] > ld_best) {
                 ld_best = -lo_pop.champion_f()[0];
                 la_bestx = lo_pop.champion_x();
+            }
+        }
+        // An island that has closed in on one gait has nothing left to learn
+        // there: it starts again elsewhere, each on a thread of its own. Its
+        // trials count from the next generation on.
+        if (la_converged.size() == 1) {
+            restart(*la_converged.front());
+        } else if (!la_converged.empty()) {
+            std::vector<std::thread> la_threads;
+            for (pagmo::island* lo_island : la_converged) {
+                la_threads.emplace_back([lo_island] { restart(*lo_island); });
+            }
+            for (std::thread& lo_thread : la_threads) {
+                lo_thread.join();
             }
         }
         lo_step.ii_generation = li_generation;

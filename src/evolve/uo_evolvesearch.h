@@ -18,7 +18,7 @@ namespace flumo {
 // Algorithms the search can run (the library's names): the default is the
 // one that did best on the example creatures.
 std::vector<std::string> uf_algorithms();
-inline constexpr const char* gs_defaultalgorithm = "cmaes";
+inline constexpr const char* gs_defaultalgorithm = "sade";
 
 struct uo_evolvesettings {
     std::int64_t ii_steps = 3000;      // steps per trial

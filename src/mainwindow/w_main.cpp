@@ -93,6 +93,8 @@ w_main::w_main(QWidget* apb_parent)
             [this](bool ab_checked) { io_world.ib_gravityactsdown = ab_checked; });
     // Undo and redo, Remove Spring, Reset and Step (w_main_history.cpp).
     createhistory();
+    // World > Evolve Muscles (w_main_evolve.cpp).
+    createevolve();
 
     // Designed client area below the menu bar, centred on the screen.
     const int li_width = uf_pixelsx(gd_clientwidth);

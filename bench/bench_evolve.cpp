@@ -5,7 +5,6 @@
 //   runner         one trial on one thread, as the search runs it: on a
 //                  World built once and reset
 //   build          the part of a trial that copies the World from its base
-//   steps          the 3000 steps alone, on a World built once
 //   threads:T      T threads running trials at once: trials/s in all and
 //                  per thread (the scaling is per_thread / trial's rate)
 //   mpi/R          flumo-mpi under mpirun with R ranks of one island each,
@@ -83,20 +82,6 @@ void BM_build(benchmark::State& ao_state) {
     }
 }
 BENCHMARK(BM_build)->Name("build")->Unit(benchmark::kMicrosecond)->UseRealTime();
-
-void BM_steps(benchmark::State& ao_state) {
-    const uo_trialbase& lo_base = uf_walker();
-    uo_world lo_world;
-    buildtrial(lo_base, uf_startphases(lo_base), lo_world);
-    std::int16_t li_code = 0;
-    for (auto _ : ao_state) {
-        for (std::int64_t li = 0; li < gi_steps; ++li) {
-            lo_world.step(li_code);
-        }
-    }
-    benchmark::DoNotOptimize(uf_meanx(lo_world));
-}
-BENCHMARK(BM_steps)->Name("steps")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_threads(benchmark::State& ao_state) {
     const auto lo_base = std::make_shared<const uo_trialbase>(uf_walker());

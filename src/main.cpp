@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
     const flumo::uo_commandline lo_line = flumo::uf_parsecommandline(lo_arguments);
     switch (lo_line.ie_mode) {
     case flumo::uo_commandline::ge_mode::help:
-        std::cout << flumo::uf_helptext().toStdString();
+        std::cout << flumo::uf_helptext().toStdString() << '\n' << flumo::uf_evolvehelp();
         return 0;
     case flumo::uo_commandline::ge_mode::version:
         std::cout << flumo::uf_versiontext().toStdString();

@@ -156,7 +156,9 @@ void w_evolveprogress::progressed(const uo_evolveprogress& ao_step) {
     id_high = std::max({id_high, ao_step.id_mean, ao_step.id_best});
     const double ld_margin = std::max(1.0, (id_high - id_low) * 0.05);
     io_axisy->setRange(id_low - ld_margin, id_high + ld_margin);
+    io_axisy->applyNiceNumbers();
     io_axisx->setRange(0, std::max(10.0, ld_generation));
+    io_axisx->applyNiceNumbers();
 
     lb_best->setText(QStringLiteral("Best: ") + uf_twips(ao_step.id_best));
     if (ao_step.id_seconds > 0) {

@@ -58,9 +58,10 @@ void w_main::m_evolve_Click() {
     }
     // A copy of the World as it stands, within the walls the canvas has now.
     auto lo_base = std::make_shared<const uo_trialbase>(uf_trialbase(io_world));
+    // The window deletes itself on closing, and io_evolve forgets it; the
+    // item is brought up to date the next time the World menu opens.
     io_evolve = new w_evolveprogress(*this, std::move(lo_base), lo_dialog.uf_settings());
     connect(io_evolve, &w_evolveprogress::searchended, this, [this] { updateevolve(); });
-    connect(io_evolve, &QObject::destroyed, this, [this] { updateevolve(); });
     io_evolve->show();
     updateevolve();
 }

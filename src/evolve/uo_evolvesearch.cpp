@@ -27,26 +27,27 @@ namespace flumo {
 
 namespace {
 
-// One generation per call, the algorithm's state kept between calls (its
+// ai_generations per call, the algorithm's state kept between calls (its
 // "memory"), and no stop on convergence: the budget says when to stop.
-pagmo::algorithm uf_algorithm(const std::string& as_name, std::uint32_t ai_seed) {
+pagmo::algorithm uf_algorithm(const std::string& as_name, std::uint32_t ai_seed,
+                              unsigned ai_generations) {
     constexpr double ld_never = 0; // tolerances that never end a run
     if (as_name == "cmaes") {
-        return pagmo::algorithm(pagmo::cmaes(1, -1, -1, -1, -1, 0.5, ld_never, ld_never, true,
+        return pagmo::algorithm(pagmo::cmaes(ai_generations, -1, -1, -1, -1, 0.5, ld_never, ld_never, true,
                                              false, ai_seed));
     }
     if (as_name == "xnes") {
-        return pagmo::algorithm(pagmo::xnes(1, -1, -1, -1, -1, ld_never, ld_never, true, false,
+        return pagmo::algorithm(pagmo::xnes(ai_generations, -1, -1, -1, -1, ld_never, ld_never, true, false,
                                             ai_seed));
     }
     if (as_name == "de") {
-        return pagmo::algorithm(pagmo::de(1, 0.8, 0.9, 2, ld_never, ld_never, ai_seed));
+        return pagmo::algorithm(pagmo::de(ai_generations, 0.8, 0.9, 2, ld_never, ld_never, ai_seed));
     }
     if (as_name == "sade") {
-        return pagmo::algorithm(pagmo::sade(1, 2, 1, ld_never, ld_never, true, ai_seed));
+        return pagmo::algorithm(pagmo::sade(ai_generations, 2, 1, ld_never, ld_never, true, ai_seed));
     }
     if (as_name == "pso") {
-        return pagmo::algorithm(pagmo::pso(1, 0.7298, 2.05, 2.05, 0.5, 5, 2, 4, true, ai_seed));
+        return pagmo::algorithm(pagmo::pso(ai_generations, 0.7298, 2.05, 2.05, 0.5, 5, 2, 4, true, ai_seed));
     }
     throw std::invalid_argument("unknown algorithm \"" + as_name + "\"");
 }
@@ -83,6 +84,19 @@ void restart(pagmo::island& ao_island) {
         }
     }
     ao_island.set_population(lo_pop);
+}
+
+// Generations an island runs between two meetings of all islands: as many
+// as take about a tenth of a second, so that islands seldom wait for each
+// other, estimated from the World's size (about 8 ns per mass or spring end
+// and step) rather than timed, so that a seeded search repeats.
+unsigned uf_generationsperround(const uo_trialbase& ao_base, std::int64_t ai_steps,
+                                std::size_t ai_population) {
+    const double ld_elements =
+        static_cast<double>(ao_base.io_data.io_records.size() + ao_base.ia_extra.size());
+    const double ld_trial = static_cast<double>(ai_steps) * ld_elements * 8e-9;
+    const double ld_rounds = 0.1 / (ld_trial * static_cast<double>(ai_population));
+    return static_cast<unsigned>(std::clamp(ld_rounds, 1.0, 25.0));
 }
 
 } // namespace
@@ -123,6 +137,7 @@ uo_evolveresult uf_evolve(std::shared_ptr<const uo_trialbase> ao_base,
     const std::size_t li_size = ao_settings.ii_population > 0
                                     ? static_cast<std::size_t>(ao_settings.ii_population)
                                     : uf_population(la_start.size());
+    const unsigned li_perround = uf_generationsperround(*ao_base, ao_settings.ii_steps, li_size);
     pagmo::archipelago lo_archi{pagmo::topology{pagmo::ring{}}};
     for (int li = 0; li < li_islands; ++li) {
         const std::uint32_t li_seed = ao_settings.ii_seed * 7919u + static_cast<std::uint32_t>(li);
@@ -135,7 +150,7 @@ uo_evolveresult uf_evolve(std::shared_ptr<const uo_trialbase> ao_base,
         for (std::size_t lj = 0; lj < li_random; ++lj) {
             lo_pop.push_back(lo_pop.random_decision_vector());
         }
-        lo_archi.push_back(pagmo::thread_island{}, uf_algorithm(ao_settings.is_algorithm, li_seed),
+        lo_archi.push_back(pagmo::thread_island{}, uf_algorithm(ao_settings.is_algorithm, li_seed, li_perround),
                            std::move(lo_pop));
     }
 
@@ -160,7 +175,7 @@ uo_evolveresult uf_evolve(std::shared_ptr<const uo_trialbase> ao_base,
     do {
         lo_archi.evolve(1);
         lo_archi.wait_check();
-        ++li_generation;
+        li_generation += li_perround;
 
         uo_evolveprogress lo_step;
         double ld_sum = 0;

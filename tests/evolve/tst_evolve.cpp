@@ -175,7 +175,7 @@ void tst_evolve::writtenWorldDiffersOnlyInPhases() {
     // The last line is the score of the file written, all digits.
     const QStringList lo_lines = QString::fromStdString(lo_out.str()).trimmed().split(QLatin1Char('\n'));
     QVERIFY(lo_lines.first().startsWith(QStringLiteral("start=")));
-    QVERIFY(lo_lines[1].startsWith(QStringLiteral("generation=1 best=")));
+    QVERIFY(lo_lines[1].startsWith(QStringLiteral("generation=")));
     QCOMPARE(uf_printedbest(lo_out.str()), uf_headlessdx(uf_read(ls_out), 9855, 4575, 300));
 }
 

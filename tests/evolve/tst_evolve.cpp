@@ -1,6 +1,8 @@
 // The search's trial against the headless run, the file it writes, its
 // repeatability and what it refuses.
 
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -35,6 +37,8 @@ private slots:
     void commandLineRefusals();
     void badInputsWriteNothing_data();
     void badInputsWriteNothing();
+    void theProgramRunsIt_data();
+    void theProgramRunsIt();
 };
 
 void tst_evolve::trialIsTheRunOfTheWrittenFile_data() {
@@ -275,6 +279,48 @@ void tst_evolve::badInputsWriteNothing() {
     QVERIFY2(QString::fromStdString(lo_err.str()).contains(message), lo_err.str().c_str());
     QVERIFY(lo_out.str().empty());
     QCOMPARE(uf_read(ls_out), std::string("kept"));
+}
+
+void tst_evolve::theProgramRunsIt_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitcode");
+    QTest::addColumn<QString>("said");
+    const QString ls_crawler = uf_files() + "/crawler.flm";
+    QTest::newRow("a search") << QStringList{"--evolve", "--evaluations", "40", "--threads", "2",
+                                             "--trial-steps", "200", "--direction", "left",
+                                             "--output", "OUT", ls_crawler}
+                              << 0 << "";
+    QTest::newRow("bad command line") << QStringList{"--evolve", "--output", "OUT"} << 2
+                                      << "flumo --help";
+    QTest::newRow("no muscle") << QStringList{"--evolve", "--output", "OUT",
+                                              uf_files() + "/nomuscle.flm"}
+                               << 1 << "no muscle";
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "";
+}
+
+// flumo itself: the exit codes, and the score it prints is that of the file
+// it wrote.
+void tst_evolve::theProgramRunsIt() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitcode);
+    QFETCH(QString, said);
+    QTemporaryDir lo_dir;
+    const QString ls_out = lo_dir.filePath("out.flm");
+    arguments.replaceInStrings(QRegularExpression("^OUT$"), ls_out);
+    QProcess lo_run;
+    lo_run.start(QStringLiteral(FLUMO_EXE), arguments);
+    QVERIFY(lo_run.waitForFinished(60000));
+    QCOMPARE(lo_run.exitCode(), exitcode);
+    const QString ls_err = QString::fromLocal8Bit(lo_run.readAllStandardError());
+    QVERIFY2(ls_err.contains(said), qPrintable(ls_err));
+    const std::string ls_output = lo_run.readAllStandardOutput().toStdString();
+    if (arguments.first() == QLatin1String("--help")) {
+        QVERIFY(QString::fromStdString(ls_output).contains("--evolve"));
+    } else if (exitcode == 0) {
+        QCOMPARE(uf_printedbest(ls_output), -uf_headlessdx(uf_read(ls_out), 9855, 4575, 200));
+    } else {
+        QVERIFY(!QFile::exists(ls_out));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_evolve)

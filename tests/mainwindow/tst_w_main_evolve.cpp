@@ -70,6 +70,7 @@ private slots:
     void offeredWithAMuscle();
     void applyIsOneCommandThatPlayWalks();
     void stopAndCloseLeaveTheWorld();
+    void applyRefusedOnceTheWorldChanged();
 
 private:
     // Opens the dialog through the menu item, sets a short search, starts it.
@@ -195,6 +196,28 @@ void tst_w_main_evolve::stopAndCloseLeaveTheWorld() {
     QTRY_VERIFY(!lo_w.io_evolve);
     QCOMPARE(uf_musclephases(lo_w), la_before);
     QCOMPARE(lo_w.io_history->count(), li_commands);
+}
+
+// A mass added since the search began: its phases no longer fit, and Apply
+// says so instead of changing anything.
+void tst_w_main_evolve::applyRefusedOnceTheWorldChanged() {
+    w_main& lo_w = *io_window;
+    uf_example(lo_w, QStringLiteral("walker.flm"))->trigger();
+    w_evolveprogress* lo_search = startsearch(60, 1);
+    QVERIFY(lo_search);
+    QTest::mouseClick(lo_search->cb_stop, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!lo_search->uf_running(), 20000);
+    lo_w.AddMass(500, 500, false, std::string());
+    const std::vector<double> la_before = uf_musclephases(lo_w);
+    const int li_commands = lo_w.io_history->count();
+    io_ask->io_calls.clear();
+    QTest::mouseClick(lo_search->cb_apply, Qt::LeftButton);
+    QCOMPARE(io_ask->io_calls.size(), 1);
+    QVERIFY(io_ask->io_calls.first().contains(QStringLiteral("no longer fit")));
+    QCOMPARE(uf_musclephases(lo_w), la_before);
+    QCOMPARE(lo_w.io_history->count(), li_commands);
+    QVERIFY(!lo_search->cb_apply->isEnabled());
+    lo_search->close();
 }
 
 QTEST_MAIN(tst_w_main_evolve)

@@ -92,9 +92,9 @@ void BM_threads(benchmark::State& ao_state) {
     }
     ao_state.counters["trials/s"] =
         benchmark::Counter(static_cast<double>(ao_state.iterations()), benchmark::Counter::kIsRate);
-    ao_state.counters["per_thread"] = benchmark::Counter(
-        static_cast<double>(ao_state.iterations()),
-        benchmark::Counter::kIsRate | benchmark::Counter::kAvgThreads);
+    ao_state.counters["per_thread"] =
+        benchmark::Counter(static_cast<double>(ao_state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kAvgThreads);
 }
 
 void threadcounts(benchmark::internal::Benchmark* ao_bench) {
@@ -106,7 +106,11 @@ void threadcounts(benchmark::internal::Benchmark* ao_bench) {
     }
     ao_bench->Threads(li_all);
 }
-BENCHMARK(BM_threads)->Name("threads")->Apply(threadcounts)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_threads)
+    ->Name("threads")
+    ->Apply(threadcounts)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 #ifdef FLUMO_MPI_EXE
 // flumo-mpi's last generation line gives its trials and seconds.
@@ -129,7 +133,8 @@ void BM_mpi(benchmark::State& ao_state) {
             long long li_evals = 0;
             double ld_best = 0, ld_mean = 0, ld_secs = 0;
             long long li_gen = 0;
-            if (std::sscanf(la_line, "generation=%lld best=%lf mean=%lf evaluations=%lld seconds=%lf",
+            if (std::sscanf(la_line,
+                            "generation=%lld best=%lf mean=%lf evaluations=%lld seconds=%lf",
                             &li_gen, &ld_best, &ld_mean, &li_evals, &ld_secs) == 5) {
                 ld_trials = static_cast<double>(li_evals);
                 ld_seconds = ld_secs;
@@ -144,7 +149,8 @@ void BM_mpi(benchmark::State& ao_state) {
     ao_state.counters["trials/s"] = ld_trials / ld_seconds;
     ao_state.counters["per_rank"] = ld_trials / ld_seconds / li_ranks;
 }
-BENCHMARK(BM_mpi)->Name("mpi")->Arg(1)->Arg(3)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_mpi)->Name("mpi")->Arg(1)->Arg(3)->Iterations(1)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
 #endif
 
 } // namespace

@@ -38,8 +38,8 @@ std::string uf_build(const std::string& as_bytes, uo_world& ao_world) {
 
 } // namespace
 
-bool uf_loadbase(const std::string& as_path, float ad_width, float ad_height,
-                 uo_trialbase& ao_base, std::string& as_error) {
+bool uf_loadbase(const std::string& as_path, float ad_width, float ad_height, uo_trialbase& ao_base,
+                 std::string& as_error) {
     try {
         std::string ls_bytes;
         if (!uf_readregularfile(as_path, ls_bytes, as_error)) {

@@ -14,7 +14,8 @@ namespace {
 bool uf_whole(const std::string& as_text, std::int64_t ai_min, std::int64_t ai_max,
               std::int64_t& ai_value) {
     if (as_text.empty() || as_text.size() > 18 ||
-        !std::all_of(as_text.begin(), as_text.end(), [](char ac) { return ac >= '0' && ac <= '9'; })) {
+        !std::all_of(as_text.begin(), as_text.end(),
+                     [](char ac) { return ac >= '0' && ac <= '9'; })) {
         return false;
     }
     ai_value = std::stoll(as_text);
@@ -83,13 +84,15 @@ uo_evolveline uf_parseevolve(const std::vector<std::string>& aa_arguments) {
         std::int64_t li_whole = 0;
         if (ls_option == "--trial-steps") {
             if (!uf_whole(ls_value, 1, 1'000'000'000, li_whole)) {
-                return uf_error("--trial-steps needs a whole number of steps from 1 to 1000000000, not \"" +
-                                ls_value + "\"");
+                return uf_error(
+                    "--trial-steps needs a whole number of steps from 1 to 1000000000, not \"" +
+                    ls_value + "\"");
             }
             lo_set.ii_steps = li_whole;
         } else if (ls_option == "--budget") {
             if (!uf_positive(ls_value, lo_set.id_seconds)) {
-                return uf_error("--budget needs a number of seconds above 0, not \"" + ls_value + "\"");
+                return uf_error("--budget needs a number of seconds above 0, not \"" + ls_value +
+                                "\"");
             }
             lb_budget = true;
         } else if (ls_option == "--evaluations") {
@@ -107,16 +110,19 @@ uo_evolveline uf_parseevolve(const std::vector<std::string>& aa_arguments) {
             } else if (ls_value == "either") {
                 lo_set.ie_direction = ge_direction::either;
             } else {
-                return uf_error("--direction needs right, left or either, not \"" + ls_value + "\"");
+                return uf_error("--direction needs right, left or either, not \"" + ls_value +
+                                "\"");
             }
         } else if (ls_option == "--threads") {
             if (!uf_whole(ls_value, 1, 4096, li_whole)) {
-                return uf_error("--threads needs a whole number from 1 to 4096, not \"" + ls_value + "\"");
+                return uf_error("--threads needs a whole number from 1 to 4096, not \"" + ls_value +
+                                "\"");
             }
             lo_set.ii_threads = static_cast<int>(li_whole);
         } else if (ls_option == "--seed") {
             if (!uf_whole(ls_value, 0, 4294967295LL, li_whole)) {
-                return uf_error("--seed needs a whole number from 0 to 4294967295, not \"" + ls_value + "\"");
+                return uf_error("--seed needs a whole number from 0 to 4294967295, not \"" +
+                                ls_value + "\"");
             }
             lo_set.ii_seed = static_cast<std::uint32_t>(li_whole);
         } else if (ls_option == "--output") {
@@ -126,10 +132,13 @@ uo_evolveline uf_parseevolve(const std::vector<std::string>& aa_arguments) {
             lo_line.is_output = ls_value;
         } else if (ls_option == "--canvas") {
             const auto li_x = ls_value.find('x');
-            if (li_x == std::string::npos || !uf_positive(ls_value.substr(0, li_x), lo_line.id_width) ||
+            if (li_x == std::string::npos ||
+                !uf_positive(ls_value.substr(0, li_x), lo_line.id_width) ||
                 !uf_positive(ls_value.substr(li_x + 1), lo_line.id_height)) {
-                return uf_error("--canvas needs WIDTHxHEIGHT in twips, two positive numbers such as "
-                                "9855x4575, not \"" + ls_value + "\"");
+                return uf_error(
+                    "--canvas needs WIDTHxHEIGHT in twips, two positive numbers such as "
+                    "9855x4575, not \"" +
+                    ls_value + "\"");
             }
         } else {
             const std::vector<std::string> la_names = uf_algorithms();

@@ -17,9 +17,9 @@ namespace flumo {
 
 struct uo_evolveline {
     bool ib_ok = false;
-    std::string is_message;     // when not ok: one line saying what is wrong
-    std::string is_input;       // IN.flm
-    std::string is_output;      // OUT.flm
+    std::string is_message; // when not ok: one line saying what is wrong
+    std::string is_input;   // IN.flm
+    std::string is_output;  // OUT.flm
     uo_evolvesettings io_settings;
     double id_width = 9855, id_height = 4575; // canvas, twips
 };

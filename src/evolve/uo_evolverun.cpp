@@ -56,9 +56,9 @@ int uf_runevolve(const uo_evolveline& ao_line, std::ostream& ao_out, std::ostrea
     }
     if (ab_report) {
         ao_out << std::fixed << std::setprecision(3) << "start="
-           << uf_score(uf_trialdx(*lo_base, la_start, lo_set.ii_steps), lo_set.ie_direction)
-           << " muscles=" << lo_base->ia_muscles.size() << " islands=" << li_islands << '\n'
-           << std::flush;
+               << uf_score(uf_trialdx(*lo_base, la_start, lo_set.ii_steps), lo_set.ie_direction)
+               << " muscles=" << lo_base->ia_muscles.size() << " islands=" << li_islands << '\n'
+               << std::flush;
     }
     const uo_evolveresult lo_result = ao_search ? ao_search(lo_base, lo_set, lf_progress)
                                                 : uf_evolve(lo_base, lo_set, lf_progress);

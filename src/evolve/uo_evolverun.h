@@ -20,9 +20,9 @@
 namespace flumo {
 
 // The search itself: uf_evolve on this machine, or one spread over ranks.
-using uo_searcher = std::function<uo_evolveresult(
-    std::shared_ptr<const uo_trialbase>, const uo_evolvesettings&,
-    const std::function<void(const uo_evolveprogress&)>&)>;
+using uo_searcher =
+    std::function<uo_evolveresult(std::shared_ptr<const uo_trialbase>, const uo_evolvesettings&,
+                                  const std::function<void(const uo_evolveprogress&)>&)>;
 
 // Exit codes, as for a headless run.
 inline constexpr int gi_evolvedone = 0;

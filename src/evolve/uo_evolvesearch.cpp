@@ -33,21 +33,24 @@ pagmo::algorithm uf_algorithm(const std::string& as_name, std::uint32_t ai_seed,
                               unsigned ai_generations) {
     constexpr double ld_never = 0; // tolerances that never end a run
     if (as_name == "cmaes") {
-        return pagmo::algorithm(pagmo::cmaes(ai_generations, -1, -1, -1, -1, 0.5, ld_never, ld_never, true,
-                                             false, ai_seed));
+        return pagmo::algorithm(pagmo::cmaes(ai_generations, -1, -1, -1, -1, 0.5, ld_never,
+                                             ld_never, true, false, ai_seed));
     }
     if (as_name == "xnes") {
-        return pagmo::algorithm(pagmo::xnes(ai_generations, -1, -1, -1, -1, ld_never, ld_never, true, false,
-                                            ai_seed));
+        return pagmo::algorithm(
+            pagmo::xnes(ai_generations, -1, -1, -1, -1, ld_never, ld_never, true, false, ai_seed));
     }
     if (as_name == "de") {
-        return pagmo::algorithm(pagmo::de(ai_generations, 0.8, 0.9, 2, ld_never, ld_never, ai_seed));
+        return pagmo::algorithm(
+            pagmo::de(ai_generations, 0.8, 0.9, 2, ld_never, ld_never, ai_seed));
     }
     if (as_name == "sade") {
-        return pagmo::algorithm(pagmo::sade(ai_generations, 2, 1, ld_never, ld_never, true, ai_seed));
+        return pagmo::algorithm(
+            pagmo::sade(ai_generations, 2, 1, ld_never, ld_never, true, ai_seed));
     }
     if (as_name == "pso") {
-        return pagmo::algorithm(pagmo::pso(ai_generations, 0.7298, 2.05, 2.05, 0.5, 5, 2, 4, true, ai_seed));
+        return pagmo::algorithm(
+            pagmo::pso(ai_generations, 0.7298, 2.05, 2.05, 0.5, 5, 2, 4, true, ai_seed));
     }
     throw std::invalid_argument("unknown algorithm \"" + as_name + "\"");
 }
@@ -55,7 +58,8 @@ pagmo::algorithm uf_algorithm(const std::string& as_name, std::uint32_t ai_seed,
 // Population per island: CMA-ES's own rule 4 + 3 ln n, at least 16 so that
 // every algorithm has room for its variation operators.
 std::size_t uf_population(std::size_t ai_muscles) {
-    const double ld_rule = 4 + 3 * std::log(static_cast<double>(std::max<std::size_t>(ai_muscles, 1)));
+    const double ld_rule =
+        4 + 3 * std::log(static_cast<double>(std::max<std::size_t>(ai_muscles, 1)));
     return std::max<std::size_t>(16, static_cast<std::size_t>(ld_rule));
 }
 
@@ -101,7 +105,9 @@ unsigned uf_generationsperround(const uo_trialbase& ao_base, std::int64_t ai_ste
 
 } // namespace
 
-std::vector<std::string> uf_algorithms() { return {"cmaes", "xnes", "de", "sade", "pso"}; }
+std::vector<std::string> uf_algorithms() {
+    return {"cmaes", "xnes", "de", "sade", "pso"};
+}
 
 int uf_cores() {
     const unsigned li_cores = std::thread::hardware_concurrency();
@@ -150,7 +156,8 @@ uo_evolveresult uf_evolve(std::shared_ptr<const uo_trialbase> ao_base,
         for (std::size_t lj = 0; lj < li_random; ++lj) {
             lo_pop.push_back(lo_pop.random_decision_vector());
         }
-        lo_archi.push_back(pagmo::thread_island{}, uf_algorithm(ao_settings.is_algorithm, li_seed, li_perround),
+        lo_archi.push_back(pagmo::thread_island{},
+                           uf_algorithm(ao_settings.is_algorithm, li_seed, li_perround),
                            std::move(lo_pop));
     }
 

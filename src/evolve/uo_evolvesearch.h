@@ -21,14 +21,14 @@ std::vector<std::string> uf_algorithms();
 inline constexpr const char* gs_defaultalgorithm = "sade";
 
 struct uo_evolvesettings {
-    std::int64_t ii_steps = 3000;      // steps per trial
+    std::int64_t ii_steps = 3000; // steps per trial
     ge_direction ie_direction = ge_direction::right;
-    double id_seconds = 0;             // budget in wall-clock seconds, when > 0
-    std::int64_t ii_evaluations = 0;   // budget in trials, when > 0 (wins over seconds)
-    int ii_threads = 0;                // islands; 0: one per core
+    double id_seconds = 0;           // budget in wall-clock seconds, when > 0
+    std::int64_t ii_evaluations = 0; // budget in trials, when > 0 (wins over seconds)
+    int ii_threads = 0;              // islands; 0: one per core
     std::uint32_t ii_seed = 1;
     std::string is_algorithm = gs_defaultalgorithm;
-    int ii_population = 0;             // per island; 0: chosen from the muscles
+    int ii_population = 0; // per island; 0: chosen from the muscles
 };
 
 // What the search reports after every generation (a round of all islands).
@@ -41,14 +41,14 @@ struct uo_evolveprogress {
 };
 
 struct uo_evolveresult {
-    std::vector<double> ia_phases;   // the best phases, as the file holds them
-    double id_best = 0;              // their score
-    double id_dx = 0;                // their change of mean x
-    double id_start = 0;             // score of the base's own phases
+    std::vector<double> ia_phases; // the best phases, as the file holds them
+    double id_best = 0;            // their score
+    double id_dx = 0;              // their change of mean x
+    double id_start = 0;           // score of the base's own phases
     std::int64_t ii_evaluations = 0;
     std::int64_t ii_generations = 0;
     double id_seconds = 0;
-    bool ib_stopped = false;         // ended by ao_stop
+    bool ib_stopped = false; // ended by ao_stop
 };
 
 // What a search spread over several processes does between generations,
@@ -57,7 +57,7 @@ struct uo_evolveresult {
 // anywhere. Every process must then see the same numbers, so that all of
 // them stop after the same generation.
 class uo_evolveexchange {
-public:
+  public:
     virtual ~uo_evolveexchange() = default;
     // ao_step: this process's generation (best, mean, evaluations and
     // seconds of its own islands); aa_bestx, ad_best: its best coordinates

@@ -24,7 +24,7 @@ namespace flumo {
 // trial. The library copies a problem for every island (and evolve call) and
 // calls one copy from one thread at a time, so a copy starts without one.
 class uo_runnerslot {
-public:
+  public:
     uo_runnerslot() = default;
     uo_runnerslot(const uo_runnerslot&) {}
     uo_runnerslot& operator=(const uo_runnerslot&) { return *this; }

@@ -75,7 +75,8 @@ std::vector<double> uf_phases(const uo_trialbase& ao_base) {
     std::vector<double> la_phases;
     la_phases.reserve(ao_base.ia_muscles.size());
     for (const std::size_t li_record : ao_base.ia_muscles) {
-        la_phases.push_back(std::get<uo_springrecord>(ao_base.io_data.io_records[li_record]).id_phase);
+        la_phases.push_back(
+            std::get<uo_springrecord>(ao_base.io_data.io_records[li_record]).id_phase);
     }
     return la_phases;
 }
@@ -83,7 +84,8 @@ std::vector<double> uf_phases(const uo_trialbase& ao_base) {
 uo_worlddata uf_withphases(const uo_trialbase& ao_base, const std::vector<double>& aa_phases) {
     uo_worlddata lo_data = ao_base.io_data;
     for (std::size_t li = 0; li < ao_base.ia_muscles.size() && li < aa_phases.size(); ++li) {
-        std::get<uo_springrecord>(lo_data.io_records[ao_base.ia_muscles[li]]).id_phase = aa_phases[li];
+        std::get<uo_springrecord>(lo_data.io_records[ao_base.ia_muscles[li]]).id_phase =
+            aa_phases[li];
     }
     return lo_data;
 }
@@ -199,7 +201,8 @@ void uo_trialrunner::reset(const std::vector<double>& aa_phases) {
             lo_spring.uf_setK(lo_extra.id_K);
         }
         if (lo_s.ib_muscle) {
-            const double ld_phase = li_muscle < aa_phases.size() ? aa_phases[li_muscle] : lo_s.id_phase;
+            const double ld_phase =
+                li_muscle < aa_phases.size() ? aa_phases[li_muscle] : lo_s.id_phase;
             ++li_muscle;
             if (std::bit_cast<std::uint64_t>(ld_phase) !=
                 std::bit_cast<std::uint64_t>(lo_spring.uf_getphase())) {

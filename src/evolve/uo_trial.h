@@ -39,9 +39,9 @@ struct uo_trialbase {
     std::vector<uo_springextra> ia_extra; // one per spring record, in order
     std::vector<std::size_t> ia_muscles;  // index in io_data.io_records of each muscle
     std::int16_t ii_lastwall = 0;
-    float id_width = 0, id_height = 0;    // canvas, twips: where the walls stand
-    std::int32_t ii_free = 0;             // free masses
-    double id_startx = 0;                 // their mean x at the start, twips
+    float id_width = 0, id_height = 0; // canvas, twips: where the walls stand
+    std::int32_t ii_free = 0;          // free masses
+    double id_startx = 0;              // their mean x at the start, twips
 };
 
 // Everything of ao_world a step reads, with the walls of its canvas.
@@ -93,7 +93,7 @@ double uf_trialdx(const uo_trialbase& ao_base, const std::vector<double>& aa_pha
 // the phases, which gives the numbers of a World built afresh (uf_trialdx)
 // without building one. One runner per thread.
 class uo_trialrunner {
-public:
+  public:
     explicit uo_trialrunner(std::shared_ptr<const uo_trialbase> ao_base);
     ~uo_trialrunner();
     uo_trialrunner(const uo_trialrunner&) = delete;
@@ -103,12 +103,12 @@ public:
     double uf_dx(const std::vector<double>& aa_phases, std::int64_t ai_steps);
     const uo_trialbase& uf_base() const { return *io_base; }
 
-private:
+  private:
     void reset(const std::vector<double>& aa_phases);
 
     std::shared_ptr<const uo_trialbase> io_base;
     std::unique_ptr<uo_world> io_world;
-    std::vector<uo_mass*> ia_masses;   // walk order, beside the base's mass records
+    std::vector<uo_mass*> ia_masses;    // walk order, beside the base's mass records
     std::vector<uo_spring*> ia_springs; // walk order, beside the base's spring records
 };
 

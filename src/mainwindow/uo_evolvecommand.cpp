@@ -18,8 +18,12 @@ void uo_evolvecommand::apply(bool ab_after) {
     io_main.ib_saved = false;
 }
 
-void uo_evolvecommand::redo() { apply(true); }
+void uo_evolvecommand::redo() {
+    apply(true);
+}
 
-void uo_evolvecommand::undo() { apply(false); }
+void uo_evolvecommand::undo() {
+    apply(false);
+}
 
 } // namespace flumo

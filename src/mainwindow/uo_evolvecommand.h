@@ -11,9 +11,9 @@
 namespace flumo {
 
 class uo_evolvecommand : public uo_worldcommand {
-public:
+  public:
     struct uo_phase {
-        std::string is_key;  // the spring's key
+        std::string is_key;   // the spring's key
         double id_before = 0; // its phase offset before, radians
         double id_after = 0;  // the search's, as the World file holds it
     };
@@ -21,7 +21,7 @@ public:
     void redo() override;
     void undo() override;
 
-private:
+  private:
     void apply(bool ab_after);
     std::vector<uo_phase> ia_phases;
 };

@@ -34,8 +34,8 @@ w_evolvedialog::w_evolvedialog(QWidget* apb_parent) : QDialog(apb_parent) {
 
     cbo_direction = new QComboBox(this);
     cbo_direction->setObjectName(QStringLiteral("cbo_direction"));
-    cbo_direction->addItems({QStringLiteral("Right"), QStringLiteral("Left"),
-                             QStringLiteral("Either way")});
+    cbo_direction->addItems(
+        {QStringLiteral("Right"), QStringLiteral("Left"), QStringLiteral("Either way")});
 
     txt_budget = new QDoubleSpinBox(this);
     txt_budget->setObjectName(QStringLiteral("txt_budget"));

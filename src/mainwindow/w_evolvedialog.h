@@ -16,7 +16,7 @@ namespace flumo {
 class w_evolvedialog : public QDialog {
     Q_OBJECT
 
-public:
+  public:
     // Steps per simulated second: Normal speed's pacing.
     static constexpr double gd_stepspersecond = 300;
 

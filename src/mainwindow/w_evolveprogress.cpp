@@ -8,8 +8,8 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QPushButton>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 #include <algorithm>
 #include <cmath>
@@ -106,19 +106,19 @@ w_evolveprogress::w_evolveprogress(w_main& ao_main, std::shared_ptr<const uo_tri
         for (double& ld_phase : la_start) {
             ld_phase = uf_wrapphase(ld_phase);
         }
-        const double ld_current =
-            uf_score(uf_trialdx(*io_base, la_start, io_settings.ii_steps), io_settings.ie_direction);
-        QMetaObject::invokeMethod(this, [this, ld_current] { started(ld_current); },
-                                  Qt::QueuedConnection);
+        const double ld_current = uf_score(uf_trialdx(*io_base, la_start, io_settings.ii_steps),
+                                           io_settings.ie_direction);
+        QMetaObject::invokeMethod(
+            this, [this, ld_current] { started(ld_current); }, Qt::QueuedConnection);
         const uo_evolveresult lo_result = uf_evolve(
             io_base, io_settings,
             [this](const uo_evolveprogress& ao_step) {
-                QMetaObject::invokeMethod(this, [this, ao_step] { progressed(ao_step); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, ao_step] { progressed(ao_step); }, Qt::QueuedConnection);
             },
             &ib_stop);
-        QMetaObject::invokeMethod(this, [this, lo_result] { ended(lo_result); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, lo_result] { ended(lo_result); }, Qt::QueuedConnection);
     });
 }
 
@@ -162,9 +162,9 @@ void w_evolveprogress::progressed(const uo_evolveprogress& ao_step) {
 
     lb_best->setText(QStringLiteral("Best: ") + uf_twips(ao_step.id_best));
     if (ao_step.id_seconds > 0) {
-        lb_rate->setText(QStringLiteral("Trials per second: %1")
-                             .arg(static_cast<double>(ao_step.ii_evaluations) / ao_step.id_seconds,
-                                  0, 'f', 0));
+        lb_rate->setText(
+            QStringLiteral("Trials per second: %1")
+                .arg(static_cast<double>(ao_step.ii_evaluations) / ao_step.id_seconds, 0, 'f', 0));
     }
     const double ld_left = std::max(0.0, io_settings.id_seconds - ao_step.id_seconds);
     lb_left->setText(QStringLiteral("Time left: %1 s").arg(ld_left, 0, 'f', 0));

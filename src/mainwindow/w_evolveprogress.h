@@ -32,7 +32,7 @@ class w_main;
 class w_evolveprogress : public QWidget {
     Q_OBJECT
 
-public:
+  public:
     w_evolveprogress(w_main& ao_main, std::shared_ptr<const uo_trialbase> ao_base,
                      const uo_evolvesettings& ao_settings);
     // Stops the search and waits for its threads.
@@ -46,24 +46,24 @@ public:
     // Asks the search to stop after its generation; the window stays.
     void stop();
 
-    QLabel* lb_current = nullptr;  // "This World: D twips"
-    QLabel* lb_best = nullptr;     // "Best: D twips"
-    QLabel* lb_rate = nullptr;     // trials per second
-    QLabel* lb_left = nullptr;     // time left
+    QLabel* lb_current = nullptr; // "This World: D twips"
+    QLabel* lb_best = nullptr;    // "Best: D twips"
+    QLabel* lb_rate = nullptr;    // trials per second
+    QLabel* lb_left = nullptr;    // time left
     QPushButton* cb_stop = nullptr;
     QPushButton* cb_apply = nullptr;
     QPushButton* cb_close = nullptr;
     QLineSeries* io_bestseries = nullptr;
     QLineSeries* io_meanseries = nullptr;
 
-signals:
+  signals:
     // The search has ended (budget spent or stopped).
     void searchended();
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* ao_event) override;
 
-private:
+  private:
     void started(double ad_current);
     void progressed(const uo_evolveprogress& ao_step);
     void ended(const uo_evolveresult& ao_result);

@@ -30,9 +30,8 @@ void w_main::createevolve() {
 
 bool w_main::uf_hasmuscle() const {
     bool lb_any = false;
-    io_springs->uf_each([&lb_any](const uo_spring& ao_spring) {
-        lb_any = lb_any || ao_spring.uf_ismuscle();
-    });
+    io_springs->uf_each(
+        [&lb_any](const uo_spring& ao_spring) { lb_any = lb_any || ao_spring.uf_ismuscle(); });
     return lb_any;
 }
 
@@ -70,7 +69,8 @@ void w_main::applyevolve(const uo_trialbase& ao_base, const std::vector<double>&
     std::vector<uo_evolvecommand::uo_phase> la_phases;
     const std::vector<double> la_before = uf_phases(ao_base);
     for (std::size_t li = 0; li < ao_base.ia_muscles.size() && li < aa_phases.size(); ++li) {
-        const auto& lo_record = std::get<uo_springrecord>(ao_base.io_data.io_records[ao_base.ia_muscles[li]]);
+        const auto& lo_record =
+            std::get<uo_springrecord>(ao_base.io_data.io_records[ao_base.ia_muscles[li]]);
         la_phases.push_back({lo_record.is_name, la_before[li], aa_phases[li]});
     }
     docommand(new uo_evolvecommand(*this, std::move(la_phases)));

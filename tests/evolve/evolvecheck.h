@@ -17,8 +17,12 @@
 
 namespace flumo {
 
-inline QString uf_files() { return QStringLiteral(FLUMO_EVOLVEFILES); }
-inline QString uf_examples() { return QStringLiteral(FLUMO_EXAMPLES); }
+inline QString uf_files() {
+    return QStringLiteral(FLUMO_EVOLVEFILES);
+}
+inline QString uf_examples() {
+    return QStringLiteral(FLUMO_EXAMPLES);
+}
 
 inline std::string uf_read(const QString& as_path) {
     std::string ls_bytes, ls_error;
@@ -45,7 +49,7 @@ inline std::vector<double> uf_randomphases(std::size_t ai_count, unsigned ai_see
 // The World a headless run makes of as_path: read, built, walls set,
 // stepped as Play steps it.
 inline double uf_headlessdx(const std::string& as_bytes, float ad_width, float ad_height,
-                     std::int64_t ai_steps) {
+                            std::int64_t ai_steps) {
     uo_world lo_world;
     const uo_built lo_built = lo_world.uf_build(uf_readworld(as_bytes, lo_world.uf_settings()));
     if (!lo_built.ib_complete) {
@@ -65,7 +69,6 @@ inline std::string uf_text(const uo_world& ao_world) {
     uf_writeworld(ao_world.uf_worlddata(), ls_text, ls_error);
     return ls_text;
 }
-
 
 // Whether as_after is as_before with only the last field (the phase) of
 // muscle records changed, and at least one of them changed.
@@ -97,7 +100,8 @@ inline bool uf_onlyphasesdiffer(const std::string& as_before, const std::string&
 
 // The D of the last line "best=D" of a search's output; NaN without one.
 inline double uf_printedbest(const std::string& as_output) {
-    const QStringList lo_lines = QString::fromStdString(as_output).trimmed().split(QLatin1Char('\n'));
+    const QStringList lo_lines =
+        QString::fromStdString(as_output).trimmed().split(QLatin1Char('\n'));
     if (lo_lines.isEmpty() || !lo_lines.last().startsWith(QLatin1String("best="))) {
         return std::nan("");
     }

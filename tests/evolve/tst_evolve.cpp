@@ -26,7 +26,7 @@ using namespace flumo;
 class tst_evolve : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void trialIsTheRunOfTheWrittenFile_data();
     void trialIsTheRunOfTheWrittenFile();
     void trialOfARunningWorldIsItsNextRun();
@@ -48,15 +48,16 @@ void tst_evolve::trialIsTheRunOfTheWrittenFile_data() {
     QTest::addColumn<double>("height");
     QTest::addColumn<int>("steps");
     // A narrow canvas: the walker meets both walls, turning at each.
-    QTest::newRow("walls, auto-reverse") << uf_examples() + "/walker.flm" << "" << 4000.0
-                                         << 4575.0 << 3000;
-    QTest::newRow("walls, no auto-reverse") << uf_examples() + "/walker.flm" << "no auto-reverse"
-                                            << 4000.0 << 4575.0 << 3000;
-    QTest::newRow("gravity up") << uf_files() + "/crawler.flm" << "gravity up" << 9855.0 << 4575.0
-                                << 2000;
-    QTest::newRow("non-default canvas") << uf_files() + "/crawler.flm" << "" << 14000.0 << 6000.0
-                                        << 2500;
-    QTest::newRow("wheel") << uf_examples() + "/wheel.flm" << "" << 9855.0 << 4575.0 << 1500;
+    QTest::newRow("walls, auto-reverse") << uf_examples() + "/walker.flm"
+                                         << "" << 4000.0 << 4575.0 << 3000;
+    QTest::newRow("walls, no auto-reverse") << uf_examples() + "/walker.flm"
+                                            << "no auto-reverse" << 4000.0 << 4575.0 << 3000;
+    QTest::newRow("gravity up") << uf_files() + "/crawler.flm"
+                                << "gravity up" << 9855.0 << 4575.0 << 2000;
+    QTest::newRow("non-default canvas") << uf_files() + "/crawler.flm"
+                                        << "" << 14000.0 << 6000.0 << 2500;
+    QTest::newRow("wheel") << uf_examples() + "/wheel.flm"
+                           << "" << 9855.0 << 4575.0 << 1500;
 }
 
 // The search's score of a set of phases is the distance that a headless run
@@ -166,8 +167,8 @@ void tst_evolve::writtenWorldDiffersOnlyInPhases() {
     QTemporaryDir lo_dir;
     const QString ls_out = lo_dir.filePath("out.flm");
     const QString ls_in = uf_files() + "/crawler.flm";
-    uo_evolveline lo_line = uf_parseevolve({"flumo", "--evolve", "--evaluations", "60",
-                                            "--threads", "1", "--trial-steps", "300", "--output",
+    uo_evolveline lo_line = uf_parseevolve({"flumo", "--evolve", "--evaluations", "60", "--threads",
+                                            "1", "--trial-steps", "300", "--output",
                                             ls_out.toStdString(), ls_in.toStdString()});
     QVERIFY(lo_line.ib_ok);
     std::ostringstream lo_out, lo_err;
@@ -177,7 +178,8 @@ void tst_evolve::writtenWorldDiffersOnlyInPhases() {
     QVERIFY(uf_onlyphasesdiffer(uf_read(ls_in), uf_read(ls_out)));
 
     // The last line is the score of the file written, all digits.
-    const QStringList lo_lines = QString::fromStdString(lo_out.str()).trimmed().split(QLatin1Char('\n'));
+    const QStringList lo_lines =
+        QString::fromStdString(lo_out.str()).trimmed().split(QLatin1Char('\n'));
     QVERIFY(lo_lines.first().startsWith(QStringLiteral("start=")));
     QVERIFY(lo_lines[1].startsWith(QStringLiteral("generation=")));
     QCOMPARE(uf_printedbest(lo_out.str()), uf_headlessdx(uf_read(ls_out), 9855, 4575, 300));
@@ -196,7 +198,8 @@ void tst_evolve::phasesWrapIntoOneTurnAsTheFileHoldsThem() {
 void tst_evolve::seededSearchRepeats() {
     uo_trialbase lo_base;
     std::string ls_error;
-    QVERIFY(uf_loadbase((uf_files() + "/crawler.flm").toStdString(), 9855, 4575, lo_base, ls_error));
+    QVERIFY(
+        uf_loadbase((uf_files() + "/crawler.flm").toStdString(), 9855, 4575, lo_base, ls_error));
     const auto lo_shared = std::make_shared<const uo_trialbase>(lo_base);
     for (const std::string& ls_algorithm : uf_algorithms()) {
         uo_evolvesettings lo_set;
@@ -206,9 +209,9 @@ void tst_evolve::seededSearchRepeats() {
         lo_set.ii_seed = 11;
         lo_set.is_algorithm = ls_algorithm;
         std::vector<double> la_bests;
-        const uo_evolveresult lo_a = uf_evolve(lo_shared, lo_set, [&](const uo_evolveprogress& ao_p) {
-            la_bests.push_back(ao_p.id_best);
-        });
+        const uo_evolveresult lo_a =
+            uf_evolve(lo_shared, lo_set,
+                      [&](const uo_evolveprogress& ao_p) { la_bests.push_back(ao_p.id_best); });
         const uo_evolveresult lo_b = uf_evolve(lo_shared, lo_set, {});
         QCOMPARE(lo_b.ia_phases, lo_a.ia_phases);
         QCOMPARE(lo_b.id_best, lo_a.id_best);
@@ -248,16 +251,21 @@ void tst_evolve::commandLineRefusals() {
     }
     const uo_evolveline lo_line = uf_parseevolve(la_arguments);
     QVERIFY(!lo_line.ib_ok);
-    QVERIFY2(QString::fromStdString(lo_line.is_message).contains(message), lo_line.is_message.c_str());
+    QVERIFY2(QString::fromStdString(lo_line.is_message).contains(message),
+             lo_line.is_message.c_str());
 }
 
 void tst_evolve::badInputsWriteNothing_data() {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("message");
-    QTest::newRow("missing") << "missing.flm" << "No such file";
-    QTest::newRow("folder") << "." << "folder";
-    QTest::newRow("no muscle") << uf_files() + "/nomuscle.flm" << "no muscle";
-    QTest::newRow("no free mass") << uf_files() + "/nofree.flm" << "no free mass";
+    QTest::newRow("missing") << "missing.flm"
+                             << "No such file";
+    QTest::newRow("folder") << "."
+                            << "folder";
+    QTest::newRow("no muscle") << uf_files() + "/nomuscle.flm"
+                               << "no muscle";
+    QTest::newRow("no free mass") << uf_files() + "/nofree.flm"
+                                  << "no free mass";
     QTest::newRow("invalid") << QStringLiteral(FLUMO_TESTFILES "/wrongcase.flm")
                              << "invalid file format";
     QTest::newRow("empty") << QStringLiteral(FLUMO_TESTFILES "/empty.flm") << "empty";
@@ -286,12 +294,12 @@ void tst_evolve::theProgramRunsIt_data() {
     QTest::addColumn<int>("exitcode");
     QTest::addColumn<QString>("said");
     const QString ls_crawler = uf_files() + "/crawler.flm";
-    QTest::newRow("a search") << QStringList{"--evolve", "--evaluations", "40", "--threads", "2",
-                                             "--trial-steps", "200", "--direction", "left",
-                                             "--output", "OUT", ls_crawler}
+    QTest::newRow("a search") << QStringList{"--evolve", "--evaluations", "40",  "--threads",
+                                             "2",        "--trial-steps", "200", "--direction",
+                                             "left",     "--output",      "OUT", ls_crawler}
                               << 0 << "";
-    QTest::newRow("bad command line") << QStringList{"--evolve", "--output", "OUT"} << 2
-                                      << "flumo --help";
+    QTest::newRow("bad command line")
+        << QStringList{"--evolve", "--output", "OUT"} << 2 << "flumo --help";
     QTest::newRow("no muscle") << QStringList{"--evolve", "--output", "OUT",
                                               uf_files() + "/nomuscle.flm"}
                                << 1 << "no muscle";

@@ -63,7 +63,7 @@ bool uf_offered(w_main& ao_window) {
 class tst_w_main_evolve : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void init();
     void cleanup();
 
@@ -72,7 +72,7 @@ private slots:
     void stopAndCloseLeaveTheWorld();
     void applyRefusedOnceTheWorldChanged();
 
-private:
+  private:
     // Opens the dialog through the menu item, sets a short search, starts it.
     w_evolveprogress* startsearch(double ad_seconds, double ad_trial);
 
@@ -116,7 +116,7 @@ void tst_w_main_evolve::offeredWithAMuscle() {
     uf_example(lo_w, QStringLiteral("pendulum.flm"))->trigger();
     QVERIFY(lo_w.io_masses->Count() > 0);
     QVERIFY(!uf_offered(lo_w)); // springs, but no muscle
-    lo_w.ib_saved = true; // no save question
+    lo_w.ib_saved = true;       // no save question
     uf_example(lo_w, QStringLiteral("walker.flm"))->trigger();
     QVERIFY(uf_offered(lo_w));
 

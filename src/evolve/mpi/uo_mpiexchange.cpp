@@ -47,7 +47,8 @@ uo_evolveresult uf_evolvempi(MPI_Comm ao_comm, std::shared_ptr<const uo_trialbas
     uo_mpiexchange lo_exchange(ao_comm);
     uo_evolvesettings lo_mine = ao_settings;
     // Seeds apart by rank: rank r's islands never repeat another rank's.
-    lo_mine.ii_seed = ao_settings.ii_seed + 1000003u * static_cast<std::uint32_t>(lo_exchange.uf_rank());
+    lo_mine.ii_seed =
+        ao_settings.ii_seed + 1000003u * static_cast<std::uint32_t>(lo_exchange.uf_rank());
     return uf_evolve(std::move(ao_base), lo_mine, ao_progress, nullptr, &lo_exchange);
 }
 

@@ -11,7 +11,7 @@
 namespace flumo {
 
 class uo_mpiexchange : public uo_evolveexchange {
-public:
+  public:
     explicit uo_mpiexchange(MPI_Comm ao_comm);
     void exchange(uo_evolveprogress& ao_step, std::vector<double>& aa_bestx,
                   double& ad_best) override;
@@ -19,7 +19,7 @@ public:
     int uf_rank() const { return ii_rank; }
     int uf_ranks() const { return ii_ranks; }
 
-private:
+  private:
     MPI_Comm io_comm;
     int ii_rank = 0;
     int ii_ranks = 1;

@@ -13,7 +13,7 @@ using namespace flumo;
 class tst_evolvempi : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void threeRanksWriteAJudgedWorld();
     void refusedInputWritesNothing();
 };

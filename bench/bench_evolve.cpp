@@ -4,6 +4,7 @@
 //   trial          one trial on a World built for it (uf_trialdx)
 //   runner         one trial on one thread, as the search runs it: on a
 //                  World built once and reset
+//   newphases      the same with new phases every trial, as in a search
 //   build          the part of a trial that copies the World from its base
 //   threads:T      T threads running trials at once: trials/s in all and
 //                  per thread (the scaling is per_thread / trial's rate)
@@ -71,6 +72,25 @@ void BM_runner(benchmark::State& ao_state) {
         benchmark::Counter(static_cast<double>(ao_state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_runner)->Name("runner")->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// As the search runs them: every trial has phases of its own, which the
+// spring pass's plan is made again for.
+void BM_newphases(benchmark::State& ao_state) {
+    const auto lo_base = std::make_shared<const uo_trialbase>(uf_walker());
+    std::vector<double> la_phases = uf_startphases(*lo_base);
+    uo_trialrunner lo_runner(lo_base);
+    double ld_shift = 0;
+    for (auto _ : ao_state) {
+        ld_shift += 1e-3;
+        for (double& ld : la_phases) {
+            ld = uf_wrapphase(ld + ld_shift);
+        }
+        benchmark::DoNotOptimize(lo_runner.uf_dx(la_phases, gi_steps));
+    }
+    ao_state.counters["trials/s"] =
+        benchmark::Counter(static_cast<double>(ao_state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_newphases)->Name("newphases")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_build(benchmark::State& ao_state) {
     const uo_trialbase& lo_base = uf_walker();

@@ -303,6 +303,15 @@ void tst_evolve::theProgramRunsIt_data() {
     QTest::newRow("no muscle") << QStringList{"--evolve", "--output", "OUT",
                                               uf_files() + "/nomuscle.flm"}
                                << 1 << "no muscle";
+    QTest::newRow("output not writable") << QStringList{"--evolve",
+                                                        "--evaluations",
+                                                        "20",
+                                                        "--trial-steps",
+                                                        "50",
+                                                        "--output",
+                                                        "/nonexistent/folder/out.flm",
+                                                        ls_crawler}
+                                         << 2 << "/nonexistent/folder/out.flm";
     QTest::newRow("help") << QStringList{"--help"} << 0 << "";
 }
 

@@ -8,9 +8,10 @@
 //   build          the part of a trial that copies the World from its base
 //   threads:T      T threads running trials at once: trials/s in all and
 //                  per thread (the scaling is per_thread / trial's rate)
-//   mpi/R          flumo-mpi under mpirun with R ranks of one island each,
-//                  a fixed number of trials; trials/s from its own count
-//                  (only when flumo-mpi and mpirun are there)
+//   mpi/ranks:R/farm:0  flumo-mpi under mpirun with R ranks of one island
+//                  each, a fixed number of trials; trials/s from its own
+//                  count (only when flumo-mpi and mpirun are there)
+//   mpi/ranks:3/farm:1  the same with the first rank farming out trials
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -136,12 +137,14 @@ BENCHMARK(BM_threads)
 // flumo-mpi's last generation line gives its trials and seconds.
 void BM_mpi(benchmark::State& ao_state) {
     const int li_ranks = static_cast<int>(ao_state.range(0));
+    const bool lb_farm = ao_state.range(1) != 0;
     const std::int64_t li_trials = 2000 * li_ranks;
     double ld_trials = 0, ld_seconds = 0;
     for (auto _ : ao_state) {
         const std::string ls_command =
             "mpirun --allow-run-as-root --oversubscribe -np " + std::to_string(li_ranks) + " " +
-            FLUMO_MPI_EXE + " --evolve --threads 1 --evaluations " + std::to_string(li_trials) +
+            FLUMO_MPI_EXE + (lb_farm ? " --farm" : "") + " --evolve --threads 1 --evaluations " +
+            std::to_string(li_trials) +
             " --output /tmp/bench_evolve_mpi.flm " FLUMO_EXAMPLES "/walker.flm 2>/dev/null";
         FILE* lo_pipe = ::popen(ls_command.c_str(), "r");
         if (!lo_pipe) {
@@ -169,8 +172,15 @@ void BM_mpi(benchmark::State& ao_state) {
     ao_state.counters["trials/s"] = ld_trials / ld_seconds;
     ao_state.counters["per_rank"] = ld_trials / ld_seconds / li_ranks;
 }
-BENCHMARK(BM_mpi)->Name("mpi")->Arg(1)->Arg(3)->Iterations(1)->UseManualTime()->Unit(
-    benchmark::kMillisecond);
+BENCHMARK(BM_mpi)
+    ->Name("mpi")
+    ->ArgNames({"ranks", "farm"})
+    ->Args({1, 0})
+    ->Args({3, 0})
+    ->Args({3, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 #endif
 
 } // namespace

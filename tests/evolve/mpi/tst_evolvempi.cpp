@@ -14,6 +14,7 @@ class tst_evolvempi : public QObject {
     Q_OBJECT
 
   private slots:
+    void threeRanksWriteAJudgedWorld_data();
     void threeRanksWriteAJudgedWorld();
     void refusedInputWritesNothing();
 };
@@ -29,14 +30,22 @@ QStringList uf_mpirun(int ai_ranks, const QStringList& ao_arguments) {
 
 } // namespace
 
+void tst_evolvempi::threeRanksWriteAJudgedWorld_data() {
+    QTest::addColumn<QStringList>("way");
+    QTest::newRow("islands per rank") << QStringList{};
+    QTest::newRow("trials farmed out") << QStringList{"--farm"};
+}
+
 void tst_evolvempi::threeRanksWriteAJudgedWorld() {
+    QFETCH(QStringList, way);
     QTemporaryDir lo_dir;
     const QString ls_in = uf_files() + "/crawler.flm";
     const QString ls_out = lo_dir.filePath("out.flm");
     QProcess lo_run;
     lo_run.start(QStringLiteral("mpirun"),
-                 uf_mpirun(3, {"--evolve", "--threads", "1", "--trial-steps", "600",
-                               "--evaluations", "300", "--seed", "5", "--output", ls_out, ls_in}));
+                 uf_mpirun(3, way + QStringList{"--evolve", "--threads", "1", "--trial-steps",
+                                                "600", "--evaluations", "300", "--seed", "5",
+                                                "--output", ls_out, ls_in}));
     QVERIFY(lo_run.waitForFinished(120000));
     const std::string ls_output = lo_run.readAllStandardOutput().toStdString();
     QVERIFY2(lo_run.exitCode() == 0, lo_run.readAllStandardError().constData());

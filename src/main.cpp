@@ -9,9 +9,13 @@
 #include <QScreen>
 
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "analysis/uo_quantityfile.h"
 #include "cli/uo_commandline.h"
+#include "evolve/uo_evolveline.h"
+#include "evolve/uo_evolverun.h"
 #include "flumo_version.h"
 #include "mainwindow/w_main.h"
 #include "platform/qt/uo_ask.h"
@@ -91,6 +95,18 @@ int runwindow(int argc, char** argv, const flumo::uo_commandline& ao_line) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A search of the muscles' phases has a command line of its own.
+    const std::vector<std::string> la_arguments(argv, argv + argc);
+    if (flumo::uf_wantsevolve(la_arguments)) {
+        const flumo::uo_evolveline lo_evolve = flumo::uf_parseevolve(la_arguments);
+        if (!lo_evolve.ib_ok) {
+            std::cerr << "flumo: " << lo_evolve.is_message
+                      << "\nTry 'flumo --help' for more information.\n";
+            return flumo::gi_usageerror;
+        }
+        return flumo::uf_runevolve(lo_evolve, std::cout, std::cerr);
+    }
+
     QStringList lo_arguments;
     for (int li_i = 0; li_i < argc; ++li_i) {
         lo_arguments << flumo::uf_decodearg(QByteArray(argv[li_i]));
@@ -98,7 +114,7 @@ int main(int argc, char** argv) {
     const flumo::uo_commandline lo_line = flumo::uf_parsecommandline(lo_arguments);
     switch (lo_line.ie_mode) {
     case flumo::uo_commandline::ge_mode::help:
-        std::cout << flumo::uf_helptext().toStdString();
+        std::cout << flumo::uf_helptext().toStdString() << '\n' << flumo::uf_evolvehelp();
         return 0;
     case flumo::uo_commandline::ge_mode::version:
         std::cout << flumo::uf_versiontext().toStdString();

@@ -97,6 +97,8 @@ w_main::w_main(QWidget* apb_parent)
     createediting();
     // Toolbar, status bar, graphs and trails (w_main_toolbar.cpp).
     createphysicsview();
+    // World > Evolve Muscles (w_main_evolve.cpp).
+    createevolve();
 
     // Designed client area below the menu bar (and the bars around it),
     // centred on the screen.

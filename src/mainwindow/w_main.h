@@ -29,6 +29,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPointF>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QUndoStack>
@@ -80,6 +81,8 @@ struct uo_fragment;
 struct uo_shape;
 class uo_graphdock;
 class uo_trails;
+struct uo_trialbase;
+class w_evolveprogress;
 
 class w_main : public QMainWindow {
     Q_OBJECT
@@ -723,6 +726,21 @@ public:
     void m_exportcsv_Click();
     // The same without the chooser; false, with as_error, when not written.
     bool uf_exportcsv(const QString& as_path, QString& as_error);
+
+    // ---- evolving the muscles' phases (w_main_evolve.cpp) ----------------------
+    // World > "E&volve Muscles...": enabled while the World holds a muscle,
+    // does not run and no search of it is under way; brought up to date as
+    // the World menu opens, a run starts or stops and the history moves. The search's window
+    // (w_evolveprogress) works on a copy of the World; its Apply comes back
+    // through applyevolve as the command "Evolve Muscles".
+    QAction* m_evolve = nullptr;
+    QPointer<w_evolveprogress> io_evolve; // the search's window while it is open
+    void createevolve();
+    void updateevolve();
+    bool uf_hasmuscle() const;
+    void m_evolve_Click();
+    // The muscles of ao_base (found by key in the World) get aa_phases.
+    void applyevolve(const uo_trialbase& ao_base, const std::vector<double>& aa_phases);
 
     // Alt+F4 asks the window to close also where no window manager does it.
     QObject* io_closekey = uf_closekey();

@@ -1,0 +1,344 @@
+// The search's trial against the headless run, the file it writes, its
+// repeatability and what it refuses.
+
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "evolve/uo_evolvefile.h"
+#include "evolve/uo_evolveline.h"
+#include "evolve/uo_evolverun.h"
+#include "evolve/uo_evolvesearch.h"
+#include "evolve/uo_trial.h"
+#include "world/uo_headless.h"
+#include "world/uo_world.h"
+#include "worldfile/uo_regularfile.h"
+
+#include "evolvecheck.h"
+
+using namespace flumo;
+
+class tst_evolve : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void trialIsTheRunOfTheWrittenFile_data();
+    void trialIsTheRunOfTheWrittenFile();
+    void trialOfARunningWorldIsItsNextRun();
+    void writtenWorldDiffersOnlyInPhases();
+    void phasesWrapIntoOneTurnAsTheFileHoldsThem();
+    void seededSearchRepeats();
+    void commandLineRefusals_data();
+    void commandLineRefusals();
+    void badInputsWriteNothing_data();
+    void badInputsWriteNothing();
+    void theProgramRunsIt_data();
+    void theProgramRunsIt();
+};
+
+void tst_evolve::trialIsTheRunOfTheWrittenFile_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("edit");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<int>("steps");
+    // A narrow canvas: the walker meets both walls, turning at each.
+    QTest::newRow("walls, auto-reverse") << uf_examples() + "/walker.flm"
+                                         << "" << 4000.0 << 4575.0 << 3000;
+    QTest::newRow("walls, no auto-reverse") << uf_examples() + "/walker.flm"
+                                            << "no auto-reverse" << 4000.0 << 4575.0 << 3000;
+    QTest::newRow("gravity up") << uf_files() + "/crawler.flm"
+                                << "gravity up" << 9855.0 << 4575.0 << 2000;
+    QTest::newRow("non-default canvas") << uf_files() + "/crawler.flm"
+                                        << "" << 14000.0 << 6000.0 << 2500;
+    QTest::newRow("wheel") << uf_examples() + "/wheel.flm"
+                           << "" << 9855.0 << 4575.0 << 1500;
+}
+
+// The search's score of a set of phases is the distance that a headless run
+// of the file it writes gives, to the bit, and so is the whole World.
+void tst_evolve::trialIsTheRunOfTheWrittenFile() {
+    QFETCH(QString, file);
+    QFETCH(QString, edit);
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(int, steps);
+    QTemporaryDir lo_dir;
+    QString ls_input = file;
+    if (!edit.isEmpty()) {
+        // The settings line and the flags line, edited.
+        QStringList lo_lines = QString::fromStdString(uf_read(file)).split(QStringLiteral("\r\n"));
+        QStringList lo_settings = lo_lines[1].split(QLatin1Char(','));
+        QStringList lo_flags = lo_lines[2].split(QLatin1Char(','));
+        if (edit == QLatin1String("no auto-reverse")) {
+            lo_flags[0] = QStringLiteral("#FALSE#");
+        } else {
+            lo_settings[6] = QStringLiteral("-1");
+            lo_flags[1] = QStringLiteral("#FALSE#");
+        }
+        lo_lines[1] = lo_settings.join(QLatin1Char(','));
+        lo_lines[2] = lo_flags.join(QLatin1Char(','));
+        ls_input = lo_dir.filePath("in.flm");
+        write(ls_input, lo_lines.join(QStringLiteral("\r\n")).toStdString());
+    }
+    uo_trialbase lo_base;
+    std::string ls_error;
+    QVERIFY2(uf_loadbase(ls_input.toStdString(), static_cast<float>(width),
+                         static_cast<float>(height), lo_base, ls_error),
+             ls_error.c_str());
+    QCOMPARE(lo_base.io_data.io_settings.ib_autoreverse, edit != QLatin1String("no auto-reverse"));
+    QCOMPARE(lo_base.io_data.io_settings.ii_gravity, edit == QLatin1String("gravity up") ? -1 : 1);
+
+    uo_trialrunner lo_runner(std::make_shared<const uo_trialbase>(lo_base));
+    (void)lo_runner.uf_dx(uf_randomphases(lo_base.ia_muscles.size(), 99), steps / 2);
+    for (unsigned li_seed = 1; li_seed <= 3; ++li_seed) {
+        const std::vector<double> la_phases = uf_randomphases(lo_base.ia_muscles.size(), li_seed);
+        const QString ls_out = lo_dir.filePath("out.flm");
+        QVERIFY(uf_savephases(lo_base, la_phases, ls_out.toStdString(), ls_error));
+
+        const double ld_trial = uf_trialdx(lo_base, la_phases, steps);
+        // A runner that ran other phases before gives the same.
+        QCOMPARE(std::bit_cast<std::uint64_t>(lo_runner.uf_dx(la_phases, steps)),
+                 std::bit_cast<std::uint64_t>(ld_trial));
+        const double ld_run = uf_headlessdx(uf_read(ls_out), static_cast<float>(width),
+                                            static_cast<float>(height), steps);
+        QCOMPARE(std::bit_cast<std::uint64_t>(ld_trial), std::bit_cast<std::uint64_t>(ld_run));
+
+        // The program's own headless run writes the World the trial ends in.
+        uo_world lo_trial;
+        runtrial(lo_base, la_phases, steps, lo_trial);
+        uo_headlessrun lo_run;
+        lo_run.is_input = ls_out.toStdString();
+        lo_run.ii_steps = steps;
+        lo_run.id_width = width;
+        lo_run.id_height = height;
+        std::ostringstream lo_stdout, lo_stderr;
+        QCOMPARE(uf_runheadless(lo_run, lo_stdout, lo_stderr), gi_headlessdone);
+        QCOMPARE(lo_stdout.str(), uf_text(lo_trial));
+    }
+}
+
+// A World caught in the middle of a run (rest lengths away from the present
+// lengths, a wall already met, a spring with its own K): a trial of it is
+// what the World itself does when it runs on with those phases.
+void tst_evolve::trialOfARunningWorldIsItsNextRun() {
+    uo_world lo_world;
+    lo_world.uf_build(uf_readworld(uf_read(uf_examples() + "/walker.flm"), lo_world.uf_settings()));
+    lo_world.io_canvas.setsize(4000, 4575);
+    const std::shared_ptr<uo_spring> lo_own = *lo_world.io_springs->NewEnum().begin();
+    lo_own->uf_setfixedK(false);
+    lo_own->uf_setK(0.35);
+    lo_own->uf_setfixedK(true);
+    std::int16_t li_code = 0;
+    for (int li = 0; li < 900; ++li) {
+        lo_world.step(li_code);
+    }
+    QVERIFY(lo_world.ii_lastwall != 0);
+
+    const uo_trialbase lo_base = uf_trialbase(lo_world);
+    const std::vector<double> la_phases = uf_randomphases(lo_base.ia_muscles.size(), 7);
+    const double ld_trial = uf_trialdx(lo_base, la_phases, 2000);
+    uo_trialrunner lo_runner(std::make_shared<const uo_trialbase>(lo_base));
+    (void)lo_runner.uf_dx(uf_randomphases(lo_base.ia_muscles.size(), 8), 1500);
+    QCOMPARE(std::bit_cast<std::uint64_t>(lo_runner.uf_dx(la_phases, 2000)),
+             std::bit_cast<std::uint64_t>(ld_trial));
+
+    std::size_t li_muscle = 0;
+    for (const auto& lo_spring : lo_world.io_springs->NewEnum()) {
+        if (lo_spring->uf_ismuscle()) {
+            lo_spring->uf_setphase(la_phases[li_muscle++], true);
+        }
+    }
+    const double ld_start = uf_meanx(lo_world);
+    li_code = 0;
+    for (int li = 0; li < 2000; ++li) {
+        lo_world.step(li_code);
+    }
+    QCOMPARE(std::bit_cast<std::uint64_t>(ld_trial),
+             std::bit_cast<std::uint64_t>(uf_meanx(lo_world) - ld_start));
+}
+
+void tst_evolve::writtenWorldDiffersOnlyInPhases() {
+    QTemporaryDir lo_dir;
+    const QString ls_out = lo_dir.filePath("out.flm");
+    const QString ls_in = uf_files() + "/crawler.flm";
+    uo_evolveline lo_line = uf_parseevolve({"flumo", "--evolve", "--evaluations", "60", "--threads",
+                                            "1", "--trial-steps", "300", "--output",
+                                            ls_out.toStdString(), ls_in.toStdString()});
+    QVERIFY(lo_line.ib_ok);
+    std::ostringstream lo_out, lo_err;
+    QCOMPARE(uf_runevolve(lo_line, lo_out, lo_err), gi_evolvedone);
+    QVERIFY(lo_err.str().empty());
+
+    QVERIFY(uf_onlyphasesdiffer(uf_read(ls_in), uf_read(ls_out)));
+
+    // The last line is the score of the file written, all digits.
+    const QStringList lo_lines =
+        QString::fromStdString(lo_out.str()).trimmed().split(QLatin1Char('\n'));
+    QVERIFY(lo_lines.first().startsWith(QStringLiteral("start=")));
+    QVERIFY(lo_lines[1].startsWith(QStringLiteral("generation=")));
+    QCOMPARE(uf_printedbest(lo_out.str()), uf_headlessdx(uf_read(ls_out), 9855, 4575, 300));
+}
+
+void tst_evolve::phasesWrapIntoOneTurnAsTheFileHoldsThem() {
+    for (const double ld_value : {-1e-300, -3.0, 0.0, 1.0, gd_phaseturn, 7.5, -100.25, 1e9}) {
+        const double ld_phase = uf_wrapphase(ld_value);
+        QVERIFY2(ld_phase >= 0 && ld_phase < gd_phaseturn, qPrintable(QString::number(ld_value)));
+        QCOMPARE(uf_fileheld(ld_phase), ld_phase);
+        QVERIFY(std::fabs(std::remainder(ld_phase - ld_value, gd_phaseturn)) < 1e-6);
+    }
+}
+
+// One island, one seed, one budget: the same phases every time.
+void tst_evolve::seededSearchRepeats() {
+    uo_trialbase lo_base;
+    std::string ls_error;
+    QVERIFY(
+        uf_loadbase((uf_files() + "/crawler.flm").toStdString(), 9855, 4575, lo_base, ls_error));
+    const auto lo_shared = std::make_shared<const uo_trialbase>(lo_base);
+    for (const std::string& ls_algorithm : uf_algorithms()) {
+        uo_evolvesettings lo_set;
+        lo_set.ii_steps = 400;
+        lo_set.ii_evaluations = 150;
+        lo_set.ii_threads = 1;
+        lo_set.ii_seed = 11;
+        lo_set.is_algorithm = ls_algorithm;
+        std::vector<double> la_bests;
+        const uo_evolveresult lo_a =
+            uf_evolve(lo_shared, lo_set,
+                      [&](const uo_evolveprogress& ao_p) { la_bests.push_back(ao_p.id_best); });
+        const uo_evolveresult lo_b = uf_evolve(lo_shared, lo_set, {});
+        QCOMPARE(lo_b.ia_phases, lo_a.ia_phases);
+        QCOMPARE(lo_b.id_best, lo_a.id_best);
+        QCOMPARE(lo_b.ii_evaluations, lo_a.ii_evaluations);
+        QVERIFY(lo_a.ii_evaluations >= 150);
+        // Never worse than the World's own phases, and never losing ground.
+        QVERIFY(lo_a.id_best >= lo_a.id_start);
+        QVERIFY(std::is_sorted(la_bests.begin(), la_bests.end()));
+        QCOMPARE(lo_a.id_best, la_bests.back());
+    }
+}
+
+void tst_evolve::commandLineRefusals_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+    const QStringList lo_ok{"--output", "o.flm", "in.flm"};
+    QTest::newRow("two budgets") << (QStringList{"--budget", "5", "--evaluations", "9"} + lo_ok)
+                                 << "two budgets";
+    QTest::newRow("no output") << QStringList{"in.flm"} << "--output";
+    QTest::newRow("no input") << QStringList{"--output", "o.flm"} << "World file";
+    QTest::newRow("two inputs") << (QStringList{"x.flm"} + lo_ok) << "one World file";
+    QTest::newRow("zero steps") << (QStringList{"--trial-steps", "0"} + lo_ok) << "--trial-steps";
+    QTest::newRow("negative budget") << (QStringList{"--budget", "-1"} + lo_ok) << "--budget";
+    QTest::newRow("bad direction") << (QStringList{"--direction", "up"} + lo_ok) << "right, left";
+    QTest::newRow("zero threads") << (QStringList{"--threads", "0"} + lo_ok) << "--threads";
+    QTest::newRow("unknown option") << (QStringList{"--steps", "5"} + lo_ok) << "unknown option";
+    QTest::newRow("value missing") << QStringList{"in.flm", "--output"} << "needs a value";
+    QTest::newRow("unknown algorithm") << (QStringList{"--algorithm=ga"} + lo_ok) << "--algorithm";
+}
+
+void tst_evolve::commandLineRefusals() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    std::vector<std::string> la_arguments{"flumo", "--evolve"};
+    for (const QString& ls : arguments) {
+        la_arguments.push_back(ls.toStdString());
+    }
+    const uo_evolveline lo_line = uf_parseevolve(la_arguments);
+    QVERIFY(!lo_line.ib_ok);
+    QVERIFY2(QString::fromStdString(lo_line.is_message).contains(message),
+             lo_line.is_message.c_str());
+}
+
+void tst_evolve::badInputsWriteNothing_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("missing") << "missing.flm"
+                             << "No such file";
+    QTest::newRow("folder") << "."
+                            << "folder";
+    QTest::newRow("no muscle") << uf_files() + "/nomuscle.flm"
+                               << "no muscle";
+    QTest::newRow("no free mass") << uf_files() + "/nofree.flm"
+                                  << "no free mass";
+    QTest::newRow("invalid") << QStringLiteral(FLUMO_TESTFILES "/wrongcase.flm")
+                             << "invalid file format";
+    QTest::newRow("empty") << QStringLiteral(FLUMO_TESTFILES "/empty.flm") << "empty";
+}
+
+void tst_evolve::badInputsWriteNothing() {
+    QFETCH(QString, input);
+    QFETCH(QString, message);
+    QTemporaryDir lo_dir;
+    const QString ls_out = lo_dir.filePath("out.flm");
+    write(ls_out, "kept");
+    const uo_evolveline lo_line = uf_parseevolve(
+        {"flumo", "--evolve", "--evaluations", "5", "--output", ls_out.toStdString(),
+         input.startsWith('/') || input == "." ? input.toStdString()
+                                               : lo_dir.filePath(input).toStdString()});
+    QVERIFY(lo_line.ib_ok);
+    std::ostringstream lo_out, lo_err;
+    QCOMPARE(uf_runevolve(lo_line, lo_out, lo_err), gi_evolvebadinput);
+    QVERIFY2(QString::fromStdString(lo_err.str()).contains(message), lo_err.str().c_str());
+    QVERIFY(lo_out.str().empty());
+    QCOMPARE(uf_read(ls_out), std::string("kept"));
+}
+
+void tst_evolve::theProgramRunsIt_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitcode");
+    QTest::addColumn<QString>("said");
+    const QString ls_crawler = uf_files() + "/crawler.flm";
+    QTest::newRow("a search") << QStringList{"--evolve", "--evaluations", "40",  "--threads",
+                                             "2",        "--trial-steps", "200", "--direction",
+                                             "left",     "--output",      "OUT", ls_crawler}
+                              << 0 << "";
+    QTest::newRow("bad command line")
+        << QStringList{"--evolve", "--output", "OUT"} << 2 << "flumo --help";
+    QTest::newRow("no muscle") << QStringList{"--evolve", "--output", "OUT",
+                                              uf_files() + "/nomuscle.flm"}
+                               << 1 << "no muscle";
+    QTest::newRow("output not writable") << QStringList{"--evolve",
+                                                        "--evaluations",
+                                                        "20",
+                                                        "--trial-steps",
+                                                        "50",
+                                                        "--output",
+                                                        "/nonexistent/folder/out.flm",
+                                                        ls_crawler}
+                                         << 2 << "/nonexistent/folder/out.flm";
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "";
+}
+
+// flumo itself: the exit codes, and the score it prints is that of the file
+// it wrote.
+void tst_evolve::theProgramRunsIt() {
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitcode);
+    QFETCH(QString, said);
+    QTemporaryDir lo_dir;
+    const QString ls_out = lo_dir.filePath("out.flm");
+    arguments.replaceInStrings(QRegularExpression("^OUT$"), ls_out);
+    QProcess lo_run;
+    lo_run.start(QStringLiteral(FLUMO_EXE), arguments);
+    QVERIFY(lo_run.waitForFinished(60000));
+    QCOMPARE(lo_run.exitCode(), exitcode);
+    const QString ls_err = QString::fromLocal8Bit(lo_run.readAllStandardError());
+    QVERIFY2(ls_err.contains(said), qPrintable(ls_err));
+    const std::string ls_output = lo_run.readAllStandardOutput().toStdString();
+    if (arguments.first() == QLatin1String("--help")) {
+        QVERIFY(QString::fromStdString(ls_output).contains("--evolve"));
+    } else if (exitcode == 0) {
+        QCOMPARE(uf_printedbest(ls_output), -uf_headlessdx(uf_read(ls_out), 9855, 4575, 200));
+    } else {
+        QVERIFY(!QFile::exists(ls_out));
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_evolve)
+#include "tst_evolve.moc"

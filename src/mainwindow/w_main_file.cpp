@@ -6,18 +6,14 @@
 #include "mainwindow/w_main.h"
 
 #include <QAction>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cstdint>
 #include <memory>
 
-#ifdef Q_OS_UNIX
-#endif
-
 #include "controls/uc_scroll.h"
 #include "platform/qt/uo_ask.h"
+#include "platform/qt/uo_bytepath.h"
 #include "platform/qt/uo_savefile.h"
 #include "world/uo_worldbuild.h"
 #include "worldfile/uo_regularfile.h"
@@ -31,15 +27,28 @@ namespace {
 const QString gs_filters = QStringLiteral("Flumo! Files (*.flm);;All files (*)");
 const QString gs_suffix = QStringLiteral("flm");
 
-// Paths are kept as the system's bytes (QFile::encodeName) and shown and
-// handed to Qt as its text for them.
+// is_filename holds the name's bytes, which need not be UTF-8; the window
+// hands it about as path text (uo_bytepath), which keeps every byte.
 QString uf_qpath(const std::string& as_path) {
-    return QFile::decodeName(QByteArray::fromStdString(as_path));
+    return uf_pathtext(as_path);
 }
 
-// Message text naming a path the way the system shows it.
+// Message text naming a path the way the system shows it, readable even
+// where its bytes are no UTF-8.
 QString uf_shown(const QString& as_path) {
-    return QDir::toNativeSeparators(as_path);
+    return uf_shownpath(as_path);
+}
+
+// The chooser's answer as the name to write. Qt's chooser knows a name only
+// as Qt decodes it, with U+FFFD for each byte that is no UTF-8: given back
+// unchanged as it was shown, it is the World's own file, whose bytes the
+// offered path text holds.
+QString uf_chosensave(const QString& as_chosen, const QString& as_offered) {
+    if (as_chosen != as_offered && as_chosen.contains(QChar::ReplacementCharacter) &&
+        uf_shownpath(as_chosen) == uf_shownpath(as_offered)) {
+        return as_offered;
+    }
+    return as_chosen;
 }
 
 } // namespace
@@ -110,13 +119,14 @@ void w_main::SaveWorld(const std::string& as_path) {
 w_main::ge_save w_main::uf_savecommand() {
     // The chooser adds ".flm" to a name without an extension and asks itself
     // before it gives an existing file: the path it gives is the one written.
+    const QString ls_offered = uf_qpath(is_filename);
     const QString ls_path = uf_ask().uf_savefile(this, QStringLiteral("Save Flumo! World"),
-                                                 gs_filters, uf_qpath(is_filename), gs_suffix);
+                                                 gs_filters, ls_offered, gs_suffix);
     if (ls_path.isEmpty()) {
         return ge_save::cancelled;
     }
-    return uf_saveworld(QFile::encodeName(ls_path).toStdString()) ? ge_save::saved
-                                                                  : ge_save::failed;
+    return uf_saveworld(uf_pathbytes(uf_chosensave(ls_path, ls_offered))) ? ge_save::saved
+                                                                           : ge_save::failed;
 }
 
 void w_main::m_save_Click() {
@@ -144,7 +154,7 @@ class uo_worldsource {
                                                               : ge_source::missing;
             return;
         }
-        io_file = std::make_unique<uo_regularfile>(QFile::encodeName(as_path).toStdString());
+        io_file = std::make_unique<uo_regularfile>(uf_pathbytes(as_path));
         switch (io_file->uf_state()) {
         case ge_fileopen::opened:
             ie_state = ge_source::opened;
@@ -302,7 +312,8 @@ void w_main::m_load_Click() {
     if (ls_path.isEmpty()) {
         return;
     }
-    (void)uf_openpath(ls_path);
+    // The chooser lists a name whose bytes are no UTF-8 as Qt decodes it.
+    (void)uf_openpath(uf_fromshown(ls_path));
 }
 
 } // namespace flumo

@@ -28,21 +28,14 @@ const QString gs_filters = QStringLiteral("Flumo! Files (*.flm);;All files (*)")
 const QString gs_suffix = QStringLiteral("flm");
 
 // is_filename holds the name's bytes, which need not be UTF-8; the window
-// hands it about as path text (uo_bytepath), which keeps every byte.
-QString uf_qpath(const std::string& as_path) {
-    return uf_pathtext(as_path);
-}
+// hands it about as path text (uo_bytepath), which keeps every byte, and
+// names it in messages as uf_shownpath shows it.
 
-// Message text naming a path the way the system shows it, readable even
-// where its bytes are no UTF-8.
-QString uf_shown(const QString& as_path) {
-    return uf_shownpath(as_path);
-}
-
-// The chooser's answer as the name to write. Qt's chooser knows a name only
-// as Qt decodes it, with U+FFFD for each byte that is no UTF-8: given back
-// unchanged as it was shown, it is the World's own file, whose bytes the
-// offered path text holds.
+// The chooser's answer as the name to write. A chooser that knows a name
+// only as Qt decodes it (U+FFFD for each byte that is no UTF-8) and gives
+// back the offered name as it showed it means the World's own file, whose
+// bytes the offered path text holds. Qt's own chooser gives back the path
+// text it was offered.
 QString uf_chosensave(const QString& as_chosen, const QString& as_offered) {
     if (as_chosen != as_offered && as_chosen.contains(QChar::ReplacementCharacter) &&
         uf_shownpath(as_chosen) == uf_shownpath(as_offered)) {
@@ -88,7 +81,7 @@ bool w_main::uf_writeworldto(QIODevice& ao_device, QString& as_error) const {
 }
 
 bool w_main::uf_saveworld(const std::string& as_path) {
-    const QString ls_path = uf_qpath(as_path);
+    const QString ls_path = uf_pathtext(as_path);
     QString ls_error;
     bool lb_written = false;
     std::string ls_text;
@@ -119,7 +112,7 @@ void w_main::SaveWorld(const std::string& as_path) {
 w_main::ge_save w_main::uf_savecommand() {
     // The chooser adds ".flm" to a name without an extension and asks itself
     // before it gives an existing file: the path it gives is the one written.
-    const QString ls_offered = uf_qpath(is_filename);
+    const QString ls_offered = uf_pathtext(is_filename);
     const QString ls_path = uf_ask().uf_savefile(this, QStringLiteral("Save Flumo! World"),
                                                  gs_filters, ls_offered, gs_suffix);
     if (ls_path.isEmpty()) {
@@ -211,7 +204,7 @@ void w_main::refusenotfile(const QString& as_path) {
     uf_ask().uf_message(this,
                         QStringLiteral("\"%1\" cannot be opened: it is not a file but a folder, a "
                                        "device or a pipe.")
-                            .arg(uf_shown(as_path)),
+                            .arg(uf_shownpath(as_path)),
                         uf_errortitle(), ge_buttons::ok, true);
 }
 
@@ -219,7 +212,7 @@ void w_main::tellnotsaved(const QString& as_what, const QString& as_path,
                           const QString& as_error) {
     uf_ask().uf_message(this,
                         QStringLiteral("The %1 could not be saved to \"%2\": %3.")
-                            .arg(as_what, uf_shown(as_path), as_error),
+                            .arg(as_what, uf_shownpath(as_path), as_error),
                         uf_errortitle(), ge_buttons::ok, true);
 }
 
@@ -232,7 +225,7 @@ void w_main::selectloaded(float ad_x, float ad_y, std::int32_t ai_springs) {
 }
 
 void w_main::LoadWorld(const std::string& as_path) {
-    const QString ls_path = uf_qpath(as_path);
+    const QString ls_path = uf_pathtext(as_path);
     uo_worldsource lo_source(ls_path);
     if (lo_source.uf_state() == ge_source::notregular) {
         // Nothing was read, and a save must not aim at it either.

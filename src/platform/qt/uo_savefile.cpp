@@ -3,6 +3,8 @@
 #include "platform/qt/uo_bytepath.h"
 #include "worldfile/uo_replacefile.h"
 
+#include <unistd.h>
+
 #include <string>
 
 namespace flumo {
@@ -19,10 +21,16 @@ class uo_bytesavefile : public uo_savefile {
     // create one is written in place, which is not atomic but still reports
     // every failure.
     uo_bytesavefile(const QString& as_path, bool ab_inplace)
-        : is_path(uf_pathbytes(as_path)), ib_inplace(ab_inplace) {}
+        : is_name(as_path), is_path(uf_pathbytes(as_path)), ib_inplace(ab_inplace) {}
     bool open() override {
         if (is_path.empty()) {
             is_error = QStringLiteral("No file name specified");
+            return false;
+        }
+        // A file made read-only is not replaced, though its folder would
+        // let a rename do it.
+        if (::access(is_path.c_str(), F_OK) == 0 && ::access(is_path.c_str(), W_OK) != 0) {
+            is_error = QStringLiteral("Existing file %1 is not writable").arg(uf_shownpath(is_name));
             return false;
         }
         ib_open = true;
@@ -55,6 +63,7 @@ class uo_bytesavefile : public uo_savefile {
     QString errorString() const override { return is_error; }
 
   private:
+    QString is_name;
     std::string is_path;
     bool ib_inplace;
     bool ib_open = false;

@@ -59,7 +59,7 @@ QString uf_urlpath(const QUrl& ao_url);
 // The recent list is kept as text, which cannot carry a lone surrogate: a
 // name that is UTF-8 is kept as itself, any other as a "file://" URL whose
 // percent escapes are its bytes. uf_unstoredpath(uf_storedpath(p)) == p for
-// an absolute p.
+// every p that does not itself begin with "file://", as no absolute path does.
 QString uf_storedpath(const QString& as_path);
 QString uf_unstoredpath(const QString& as_stored);
 

@@ -5,7 +5,6 @@
 // no display is needed), and everything else opens the main window.
 
 #include <QApplication>
-#include <QDir>
 #include <QScreen>
 
 #include <iostream>
@@ -18,7 +17,6 @@
 #include "evolve/uo_evolverun.h"
 #include "flumo_version.h"
 #include "mainwindow/w_main.h"
-#include "platform/qt/uo_ask.h"
 #include "platform/qt/uo_settings.h"
 #include "platform/twips.h"
 #include "world/uo_headless.h"
@@ -73,21 +71,12 @@ int runwindow(int argc, char** argv, const flumo::uo_commandline& ao_line) {
     // Offers a World a run that did not end normally left, and autosaves
     // from now on.
     lo_main.startrecovery();
-    if (!ao_line.is_file.isEmpty() && !flumo::uf_qtnameable(ao_line.is_file)) {
-        // The window's file handling goes through Qt's file names, which
-        // cannot carry bytes that are not UTF-8: say so rather than open a
-        // different, missing file as an empty World.
-        flumo::uf_ask().uf_message(
-            &lo_main,
-            QStringLiteral("\"%1\" cannot be opened in the window: its name holds bytes that are "
-                           "not UTF-8. Give the file a UTF-8 name to open it here.")
-                .arg(ao_line.is_file),
-            flumo::w_main::uf_errortitle(), flumo::ge_buttons::ok, true);
-    } else if (!ao_line.is_file.isEmpty()) {
+    if (!ao_line.is_file.isEmpty()) {
         // As File > Load would once its chooser gave this name: its messages
         // show over the window, which stays open whatever the file held. A
-        // World restored just now is asked about first.
-        lo_main.opencommandline(QDir::current().absoluteFilePath(ao_line.is_file));
+        // World restored just now is asked about first. The name keeps its
+        // bytes, whatever they are.
+        lo_main.opencommandline(flumo::uf_absolutepath(ao_line.is_file));
     }
     return lo_app.exec();
 }

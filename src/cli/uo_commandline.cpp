@@ -2,7 +2,6 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
-#include <QFile>
 #include <QRegularExpression>
 
 #include <sys/stat.h>
@@ -201,74 +200,6 @@ QString uf_helptext() {
                                    "       flumo --steps N [--canvas WxH] [--output OUT.flm] "
                                    "[--quantities Q.csv] IN.flm"));
     return ls_text;
-}
-
-QString uf_decodearg(const QByteArray& as_bytes) {
-    QString ls_text;
-    ls_text.reserve(as_bytes.size());
-    const auto* la_byte = reinterpret_cast<const unsigned char*>(as_bytes.constData());
-    const qsizetype li_size = as_bytes.size();
-    for (qsizetype li_at = 0; li_at < li_size;) {
-        const unsigned char lc_lead = la_byte[li_at];
-        // The length of a well-formed sequence from this lead byte, and the
-        // range its second byte must lie in (no overlong forms, no
-        // surrogates, nothing beyond U+10FFFF).
-        int li_length = 0;
-        unsigned char lc_low = 0x80, lc_high = 0xBF;
-        if (lc_lead < 0x80) {
-            li_length = 1;
-        } else if (lc_lead >= 0xC2 && lc_lead <= 0xDF) {
-            li_length = 2;
-        } else if (lc_lead >= 0xE0 && lc_lead <= 0xEF) {
-            li_length = 3;
-            lc_low = lc_lead == 0xE0 ? 0xA0 : 0x80;
-            lc_high = lc_lead == 0xED ? 0x9F : 0xBF;
-        } else if (lc_lead >= 0xF0 && lc_lead <= 0xF4) {
-            li_length = 4;
-            lc_low = lc_lead == 0xF0 ? 0x90 : 0x80;
-            lc_high = lc_lead == 0xF4 ? 0x8F : 0xBF;
-        }
-        bool lb_ok = li_length > 0 && li_at + li_length <= li_size;
-        for (int li_k = 1; lb_ok && li_k < li_length; ++li_k) {
-            const unsigned char lc_next = la_byte[li_at + li_k];
-            lb_ok = li_k == 1 ? lc_next >= lc_low && lc_next <= lc_high
-                              : lc_next >= 0x80 && lc_next <= 0xBF;
-        }
-        if (!lb_ok) {
-            ls_text += QChar(static_cast<char16_t>(0xDC00 + lc_lead));
-            ++li_at;
-            continue;
-        }
-        ls_text += QString::fromUtf8(as_bytes.constData() + li_at, li_length);
-        li_at += li_length;
-    }
-    return ls_text;
-}
-
-QByteArray uf_encodearg(const QString& as_text) {
-    QByteArray ls_bytes;
-    ls_bytes.reserve(as_text.size());
-    qsizetype li_from = 0;
-    const auto lf_flush = [&](qsizetype ai_to) {
-        ls_bytes += as_text.mid(li_from, ai_to - li_from).toUtf8();
-    };
-    for (qsizetype li_at = 0; li_at < as_text.size(); ++li_at) {
-        const char16_t lc_unit = as_text[li_at].unicode();
-        // A lone low surrogate with a byte of 0x80 or more: a byte that was
-        // no UTF-8. A real pair's low half follows its high half.
-        const bool lb_paired = li_at > 0 && as_text[li_at - 1].isHighSurrogate();
-        if (lc_unit >= 0xDC80 && lc_unit <= 0xDCFF && !lb_paired) {
-            lf_flush(li_at);
-            ls_bytes += static_cast<char>(lc_unit - 0xDC00);
-            li_from = li_at + 1;
-        }
-    }
-    lf_flush(as_text.size());
-    return ls_bytes;
-}
-
-bool uf_qtnameable(const QString& as_text) {
-    return QFile::encodeName(as_text) == uf_encodearg(as_text);
 }
 
 QString uf_versiontext() {

@@ -10,11 +10,13 @@
 //
 // Qt Core only: the parse needs no display and is tested on its own.
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+
+// uf_decodearg and uf_encodearg: arguments and file names as bytes.
+#include "platform/qt/uo_bytepath.h"
 
 namespace flumo {
 
@@ -37,19 +39,6 @@ struct uo_commandline {
 // ao_arguments as main received them, the program's name first, each
 // decoded with uf_decodearg.
 uo_commandline uf_parsecommandline(const QStringList& ao_arguments);
-
-// A file name or argument as the system gives it, in bytes, made text
-// without losing a byte: UTF-8 as QFile::decodeName reads it, and each byte
-// that is no part of valid UTF-8 as the lone surrogate U+DC00 + byte, which
-// no UTF-8 text decodes to. Qt's own decoding would put U+FFFD there, and
-// the name would no longer reach its file.
-QString uf_decodearg(const QByteArray& as_bytes);
-// The bytes back: uf_encodearg(uf_decodearg(b)) == b for any b.
-QByteArray uf_encodearg(const QString& as_text);
-// Qt's own file names (QFile::encodeName) reach the file as_text names:
-// false for a name with bytes that are not UTF-8, which the window's
-// files, choosers and settings, all Qt's, cannot carry.
-bool uf_qtnameable(const QString& as_text);
 
 // What --help prints, ending in a line break.
 QString uf_helptext();

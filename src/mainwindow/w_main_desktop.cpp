@@ -4,16 +4,15 @@
 #include "mainwindow/w_main.h"
 
 #include <QAction>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
 #include <QUrl>
 
 #include "platform/qt/uo_ask.h"
+#include "platform/qt/uo_bytepath.h"
 #include "platform/qt/uo_settings.h"
 
 namespace flumo {
@@ -84,27 +83,29 @@ void w_main::loadsettings() {
 }
 
 bool w_main::uf_openpath(const QString& as_path) {
+    // as_path is path text (uo_bytepath): every look at the file goes by its
+    // bytes, so a name that is no UTF-8 opens as itself.
     QString ls_path = as_path;
     // The name need not exist; one without an extension that does not exist
     // as given gets the default extension, as the open chooser adds it.
-    if (!QFileInfo::exists(ls_path) && !QFileInfo(ls_path).fileName().contains(QLatin1Char('.'))) {
+    if (uf_pathkind(ls_path) == ge_pathkind::none &&
+        !ls_path.mid(ls_path.lastIndexOf(QLatin1Char('/')) + 1).contains(QLatin1Char('.'))) {
         ls_path += QStringLiteral(".flm");
     }
     // Only a regular file holds a World; anything else leaves this one.
-    const QFileInfo lo_info(ls_path);
-    if (lo_info.exists() && !lo_info.isFile()) {
+    const ge_pathkind le_kind = uf_pathkind(ls_path);
+    if (le_kind != ge_pathkind::none && le_kind != ge_pathkind::file) {
         refusenotfile(ls_path);
         return false;
     }
     ClearWorld(false);
     // The World there was is saved or given up: its recovery copy goes.
     droprecovery();
-    is_filename = QFile::encodeName(ls_path).toStdString();
+    is_filename = uf_pathbytes(ls_path);
     LoadWorld(is_filename);
     // The reader drops the file name when what it read is not to be kept.
-    const QFileInfo lo_file(ls_path);
-    const bool lb_read = lo_file.isFile() && lo_file.isReadable() &&
-                         is_filename == QFile::encodeName(ls_path).toStdString();
+    const bool lb_read = uf_pathkind(ls_path) == ge_pathkind::file &&
+                         uf_pathreadable(ls_path) && is_filename == uf_pathbytes(ls_path);
     if (lb_read) {
         noterecent(ls_path);
     }
@@ -116,7 +117,8 @@ void w_main::opencommandline(const QString& as_path) {
 }
 
 void w_main::noterecent(const QString& as_path) {
-    fillrecent(uo_settings().uf_addrecent(as_path));
+    // Made absolute here, by the folder's bytes, not by Qt's decoding of it.
+    fillrecent(uo_settings().uf_addrecent(uf_absolutepath(as_path)));
 }
 
 void w_main::fillrecent(const QStringList& ao_list) {
@@ -126,7 +128,7 @@ void w_main::fillrecent(const QStringList& ao_list) {
         ++li_number;
         // The first nine get a number key.
         const QString ls_key = li_number < 10 ? QStringLiteral("&%1 ").arg(li_number) : QString();
-        QAction* lo_item = m_recent->addAction(ls_key + uf_menutext(QDir::toNativeSeparators(ls_path)));
+        QAction* lo_item = m_recent->addAction(ls_key + uf_menutext(uf_shownpath(ls_path)));
         lo_item->setData(ls_path);
         connect(lo_item, &QAction::triggered, this, [this, ls_path] { m_recent_Click(ls_path); });
     }
@@ -138,12 +140,12 @@ void w_main::fillrecent(const QStringList& ao_list) {
 }
 
 void w_main::m_recent_Click(const QString& as_path) {
-    if (!QFileInfo(as_path).isFile()) {
+    if (uf_pathkind(as_path) != ge_pathkind::file) {
         fillrecent(uo_settings().uf_removerecent(as_path));
         uf_ask().uf_message(this,
                             QStringLiteral("\"%1\" is no longer there; it has been taken off the "
                                            "recent list.")
-                                .arg(QDir::toNativeSeparators(as_path)),
+                                .arg(uf_shownpath(as_path)),
                             QStringLiteral("Flumo!"), ge_buttons::ok, true);
         return;
     }
@@ -170,12 +172,11 @@ bool w_main::uf_droppedworld(const QMimeData* ao_data, QString& as_path) {
     if (!ao_data || !ao_data->hasUrls() || ao_data->urls().size() != 1) {
         return false;
     }
-    const QUrl lo_url = ao_data->urls().first();
-    if (!lo_url.isLocalFile()) {
-        return false;
-    }
-    const QString ls_path = lo_url.toLocalFile();
-    if (QFileInfo(ls_path).suffix().compare(QLatin1String("flm"), Qt::CaseInsensitive) != 0) {
+    // The URL's escapes are the name's bytes, which toLocalFile would
+    // decode to U+FFFD where they are no UTF-8.
+    const QString ls_path = uf_urlpath(ao_data->urls().first());
+    if (ls_path.isEmpty() || QFileInfo(ls_path).suffix().compare(QLatin1String("flm"),
+                                                                 Qt::CaseInsensitive) != 0) {
         return false;
     }
     as_path = ls_path;

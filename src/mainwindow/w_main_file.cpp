@@ -6,18 +6,14 @@
 #include "mainwindow/w_main.h"
 
 #include <QAction>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <cstdint>
 #include <memory>
 
-#ifdef Q_OS_UNIX
-#endif
-
 #include "controls/uc_scroll.h"
 #include "platform/qt/uo_ask.h"
+#include "platform/qt/uo_bytepath.h"
 #include "platform/qt/uo_savefile.h"
 #include "world/uo_worldbuild.h"
 #include "worldfile/uo_regularfile.h"
@@ -31,15 +27,21 @@ namespace {
 const QString gs_filters = QStringLiteral("Flumo! Files (*.flm);;All files (*)");
 const QString gs_suffix = QStringLiteral("flm");
 
-// Paths are kept as the system's bytes (QFile::encodeName) and shown and
-// handed to Qt as its text for them.
-QString uf_qpath(const std::string& as_path) {
-    return QFile::decodeName(QByteArray::fromStdString(as_path));
-}
+// is_filename holds the name's bytes, which need not be UTF-8; the window
+// hands it about as path text (uo_bytepath), which keeps every byte, and
+// names it in messages as uf_shownpath shows it.
 
-// Message text naming a path the way the system shows it.
-QString uf_shown(const QString& as_path) {
-    return QDir::toNativeSeparators(as_path);
+// The chooser's answer as the name to write. A chooser that knows a name
+// only as Qt decodes it (U+FFFD for each byte that is no UTF-8) and gives
+// back the offered name as it showed it means the World's own file, whose
+// bytes the offered path text holds. Qt's own chooser gives back the path
+// text it was offered.
+QString uf_chosensave(const QString& as_chosen, const QString& as_offered) {
+    if (as_chosen != as_offered && as_chosen.contains(QChar::ReplacementCharacter) &&
+        uf_shownpath(as_chosen) == uf_shownpath(as_offered)) {
+        return as_offered;
+    }
+    return as_chosen;
 }
 
 } // namespace
@@ -79,7 +81,7 @@ bool w_main::uf_writeworldto(QIODevice& ao_device, QString& as_error) const {
 }
 
 bool w_main::uf_saveworld(const std::string& as_path) {
-    const QString ls_path = uf_qpath(as_path);
+    const QString ls_path = uf_pathtext(as_path);
     QString ls_error;
     bool lb_written = false;
     std::string ls_text;
@@ -110,13 +112,14 @@ void w_main::SaveWorld(const std::string& as_path) {
 w_main::ge_save w_main::uf_savecommand() {
     // The chooser adds ".flm" to a name without an extension and asks itself
     // before it gives an existing file: the path it gives is the one written.
+    const QString ls_offered = uf_pathtext(is_filename);
     const QString ls_path = uf_ask().uf_savefile(this, QStringLiteral("Save Flumo! World"),
-                                                 gs_filters, uf_qpath(is_filename), gs_suffix);
+                                                 gs_filters, ls_offered, gs_suffix);
     if (ls_path.isEmpty()) {
         return ge_save::cancelled;
     }
-    return uf_saveworld(QFile::encodeName(ls_path).toStdString()) ? ge_save::saved
-                                                                  : ge_save::failed;
+    return uf_saveworld(uf_pathbytes(uf_chosensave(ls_path, ls_offered))) ? ge_save::saved
+                                                                           : ge_save::failed;
 }
 
 void w_main::m_save_Click() {
@@ -144,7 +147,7 @@ class uo_worldsource {
                                                               : ge_source::missing;
             return;
         }
-        io_file = std::make_unique<uo_regularfile>(QFile::encodeName(as_path).toStdString());
+        io_file = std::make_unique<uo_regularfile>(uf_pathbytes(as_path));
         switch (io_file->uf_state()) {
         case ge_fileopen::opened:
             ie_state = ge_source::opened;
@@ -201,7 +204,7 @@ void w_main::refusenotfile(const QString& as_path) {
     uf_ask().uf_message(this,
                         QStringLiteral("\"%1\" cannot be opened: it is not a file but a folder, a "
                                        "device or a pipe.")
-                            .arg(uf_shown(as_path)),
+                            .arg(uf_shownpath(as_path)),
                         uf_errortitle(), ge_buttons::ok, true);
 }
 
@@ -209,7 +212,7 @@ void w_main::tellnotsaved(const QString& as_what, const QString& as_path,
                           const QString& as_error) {
     uf_ask().uf_message(this,
                         QStringLiteral("The %1 could not be saved to \"%2\": %3.")
-                            .arg(as_what, uf_shown(as_path), as_error),
+                            .arg(as_what, uf_shownpath(as_path), as_error),
                         uf_errortitle(), ge_buttons::ok, true);
 }
 
@@ -222,7 +225,7 @@ void w_main::selectloaded(float ad_x, float ad_y, std::int32_t ai_springs) {
 }
 
 void w_main::LoadWorld(const std::string& as_path) {
-    const QString ls_path = uf_qpath(as_path);
+    const QString ls_path = uf_pathtext(as_path);
     uo_worldsource lo_source(ls_path);
     if (lo_source.uf_state() == ge_source::notregular) {
         // Nothing was read, and a save must not aim at it either.
@@ -302,7 +305,8 @@ void w_main::m_load_Click() {
     if (ls_path.isEmpty()) {
         return;
     }
-    (void)uf_openpath(ls_path);
+    // The chooser lists a name whose bytes are no UTF-8 as Qt decodes it.
+    (void)uf_openpath(uf_fromshown(ls_path));
 }
 
 } // namespace flumo

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "worldfile/uo_fieldstream.h"
+#include "worldfile/uo_replacefile.h"
 
 namespace flumo {
 
@@ -54,14 +55,5 @@ int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostr
 inline constexpr int gi_headlessdone = 0;
 inline constexpr int gi_headlessbadinput = 1;  // missing, unreadable, not regular or malformed
 inline constexpr int gi_headlessbadoutput = 2; // the World could not be written
-
-// Replaces as_path with as_bytes through a new file in the same folder,
-// flushed to the disk and renamed over as_path. The new file's name is
-// short (".flumo-PID-N"), so it fits wherever as_path's name fits. A
-// symbolic link as as_path is written through to the file it names, which
-// may be new; a loop of links is an error. False, with as_error, on any
-// failure; as_path is then untouched and no temporary file is left.
-bool uf_replacefile(const std::string& as_path, const std::string& as_bytes,
-                    std::string& as_error);
 
 } // namespace flumo

@@ -251,8 +251,6 @@ void tst_commandline::argbytes() {
     const QString ls_text = flumo::uf_decodearg(bytes);
     QCOMPARE(flumo::uf_encodearg(ls_text), bytes);
     QCOMPARE(ls_text == QString::fromUtf8(bytes), utf8);
-    // The window is told apart the names it cannot open.
-    QCOMPARE(flumo::uf_qtnameable(ls_text), utf8);
 }
 
 // The built program takes names as bytes: IN and OUT whose names are not

@@ -36,9 +36,10 @@ class uo_savefile {
 
 using uo_savefilemaker = std::function<std::unique_ptr<uo_savefile>(const QString& as_path)>;
 
-// A save file for as_path from the installed maker, or the real one: a
-// QSaveFile, writing beside the target and renaming, or straight into the
-// target where its folder takes no new file but the target may be written.
+// A save file for as_path (path text, uo_bytepath) from the installed maker,
+// or the real one: writing beside the target and renaming, or straight into
+// the target where its folder takes no new file but the target may be
+// written.
 std::unique_ptr<uo_savefile> uf_makesavefile(const QString& as_path);
 // Installs ao_maker; an empty one restores the real maker.
 void setsavefilemaker(uo_savefilemaker ao_maker);
@@ -50,9 +51,9 @@ void setsavefilemaker(uo_savefilemaker ao_maker);
 // target stays as it was and as_error says why.
 bool uf_writesavefile(uo_savefile& ao_file, const char* aa_data, qint64 ai_size,
                       QString& as_error);
-// as_bytes written so to as_path through a QSaveFile of its own, never
-// through the installed maker (files that are not the user's World, and
-// writers on other threads).
+// as_bytes written so to as_path through a real save file of its own, never
+// through the installed maker and never in place (files that are not the
+// user's World, and writers on other threads).
 bool uf_savebytes(const QString& as_path, const QByteArray& as_bytes, QString& as_error);
 
 } // namespace flumo

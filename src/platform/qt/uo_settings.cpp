@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "platform/qt/uo_bytepath.h"
+
 namespace flumo {
 
 namespace {
@@ -11,8 +13,10 @@ const QString gs_speedkey = QStringLiteral("window/speed");
 const QString gs_folderkey = QStringLiteral("files/lastfolder");
 const QString gs_recentkey = QStringLiteral("files/recent");
 
+// Path text (uo_bytepath) stays path text: QFileInfo would decode a
+// relative name's bytes.
 QString uf_absolute(const QString& as_path) {
-    return QDir::cleanPath(QFileInfo(as_path).absoluteFilePath());
+    return QDir::cleanPath(uf_absolutepath(as_path));
 }
 
 } // namespace
@@ -51,6 +55,9 @@ void uo_settings::setlastfolder(const QString& as_path) {
 QStringList uo_settings::uf_recent() const {
     QStringList lo_list = io_store.value(gs_recentkey).toStringList();
     lo_list.removeAll(QString());
+    for (QString& ls_path : lo_list) {
+        ls_path = uf_unstoredpath(ls_path);
+    }
     if (lo_list.size() > gi_recentmax) {
         lo_list.resize(gi_recentmax);
     }
@@ -78,7 +85,11 @@ QStringList uo_settings::uf_removerecent(const QString& as_path) {
 }
 
 void uo_settings::setrecent(const QStringList& ao_list) {
-    io_store.setValue(gs_recentkey, ao_list);
+    QStringList lo_stored;
+    for (const QString& ls_path : ao_list) {
+        lo_stored << uf_storedpath(ls_path);
+    }
+    io_store.setValue(gs_recentkey, lo_stored);
     io_store.sync();
 }
 

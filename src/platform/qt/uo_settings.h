@@ -40,6 +40,8 @@ class uo_settings {
     void setlastfolder(const QString& as_path);
 
     // The recent list, newest first, absolute paths, at most gi_recentmax.
+    // Paths are path text (uo_bytepath); one whose bytes are no UTF-8 is
+    // stored as a file URL (uf_storedpath) and comes back as it went in.
     QStringList uf_recent() const;
     // Puts as_path (made absolute) at the front, taking out an earlier entry
     // for the same file and whatever falls beyond gi_recentmax; the new list.

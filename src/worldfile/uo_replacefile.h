@@ -1,0 +1,24 @@
+#pragma once
+// Writing a file whole, the counterpart of uo_regularfile: the new bytes
+// never stand half-written under the file's name. Paths are the system's
+// bytes, whatever they hold. POSIX only; no Qt.
+
+#include <string>
+
+namespace flumo {
+
+// Replaces as_path with as_bytes through a new file in the same folder,
+// flushed to the disk and renamed over as_path. The new file's name is
+// short (".flumo-PID-N"), so it fits wherever as_path's name fits. A
+// symbolic link as as_path is written through to the file it names, which
+// may be new; a loop of links is an error. False, with as_error, on any
+// failure; as_path is then untouched and no temporary file is left.
+//
+// ab_inplace: where the folder takes no new file but as_path exists and may
+// be written, as_path is truncated and written in place instead. That is not
+// atomic (a failure midway leaves part of the file), but it still reports
+// every failure, and a file the user may change stays savable.
+bool uf_replacefile(const std::string& as_path, const std::string& as_bytes,
+                    std::string& as_error, bool ab_inplace = false);
+
+} // namespace flumo

@@ -20,6 +20,10 @@ bool uf_writeworld(const uo_worlddata& ao_world, std::string& as_text, std::stri
         lb_toolarge = lb_toolarge || (std::isfinite(ad_value) && !uf_worldsized(ad_value));
         return ad_value;
     };
+    const auto lf_velocity = [&lb_toolarge](double ad_value) {
+        lb_toolarge = lb_toolarge || (std::isfinite(ad_value) && !uf_velocitysized(ad_value));
+        return ad_value;
+    };
     lo_out.writestring(uf_titleline());
     lo_out.endline();
 
@@ -47,8 +51,8 @@ bool uf_writeworld(const uo_worlddata& ao_world, std::string& as_text, std::stri
             lo_out.writestring(lo_mass->is_name);
             lo_out.writereal(lf_sized(lo_mass->id_x));
             lo_out.writereal(lf_sized(lo_mass->id_y));
-            lo_out.writereal(lf_sized(lo_mass->id_velX));
-            lo_out.writereal(lf_sized(lo_mass->id_velY));
+            lo_out.writereal(lf_velocity(lo_mass->id_velX));
+            lo_out.writereal(lf_velocity(lo_mass->id_velY));
             lo_out.writebool(lo_mass->ib_fixed);
         } else {
             const auto& lo_spring = std::get<uo_springrecord>(lo_record);
@@ -102,14 +106,14 @@ void readflags(uo_fieldreader& ao_in, uo_worldsettings& ao_set) {
 enum class ge_field { read, ended, refused };
 
 // One real of a record. Refused when it is not finite or larger than any
-// World holds.
-ge_field uf_recordreal(uo_fieldreader& ao_in, double& ad_value) {
+// World holds (af_sized says).
+ge_field uf_recordreal(uo_fieldreader& ao_in, double& ad_value, bool (*af_sized)(double)) {
     std::string ls_field;
     if (!ao_in.uf_readfield(ls_field)) {
         return ge_field::ended;
     }
     double ld_value = 0;
-    if (uf_readnumber(ls_field, ld_value) == ge_number::nonfinite || !uf_worldsized(ld_value)) {
+    if (uf_readnumber(ls_field, ld_value) == ge_number::nonfinite || !af_sized(ld_value)) {
         return ge_field::refused;
     }
     ad_value = ld_value;
@@ -127,9 +131,9 @@ class uo_recordfields {
         }
         return *this;
     }
-    uo_recordfields& real(double& ad_value) {
+    uo_recordfields& real(double& ad_value, bool (*af_sized)(double) = uf_worldsized) {
         if (ie_state == ge_field::read) {
-            ie_state = uf_recordreal(io_in, ad_value);
+            ie_state = uf_recordreal(io_in, ad_value, af_sized);
         }
         return *this;
     }
@@ -151,8 +155,8 @@ ge_field uf_readmass(uo_fieldreader& ao_in, uo_massrecord& ao_mass) {
         .string(ao_mass.is_name)
         .real(ao_mass.id_x)
         .real(ao_mass.id_y)
-        .real(ao_mass.id_velX)
-        .real(ao_mass.id_velY)
+        .real(ao_mass.id_velX, uf_velocitysized)
+        .real(ao_mass.id_velY, uf_velocitysized)
         .boolean(ao_mass.ib_fixed)
         .uf_state();
 }

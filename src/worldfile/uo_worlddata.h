@@ -72,14 +72,27 @@ struct uo_worlddata {
 // stored then.
 bool uf_writeworld(const uo_worlddata& ao_world, std::string& as_text, std::string& as_error);
 
-// The largest magnitude of a coordinate, velocity or length (twips, twips
-// per step) or a phase (radians) that a World can hold. Walls keep
-// positions within the canvas and the speed cap keeps velocities small;
+// The largest magnitude of a coordinate or length (twips) or a phase
+// (radians) that a World can hold. Walls keep positions within the canvas,
+// lengths stay as they were made and the phase turns within one period;
 // anything near this is a hand-edited number whose squares and sums overflow
 // at the first step.
 inline constexpr double gd_largest = 1e15;
 inline bool uf_worldsized(double ad_value) {
     return std::fabs(ad_value) <= gd_largest;
+}
+
+// The largest magnitude of a velocity (twips per step). Velocities are not
+// bounded by running: a fixed mass gathers every impulse its springs give it
+// and never spends it, and a mass held at the pointer gathers them until it
+// is let go. Neither number feeds another one (the step never moves a fixed
+// mass by its velocity, and caps a free mass's speed before it moves), and
+// up to this bound the square of a velocity, the speed cap's first
+// operation, stays finite. Gathering impulses of at most about 1E+16 per
+// step, a World needs more than 1E+130 steps to reach it.
+inline constexpr double gd_largestvelocity = 1e150;
+inline bool uf_velocitysized(double ad_value) {
+    return std::fabs(ad_value) <= gd_largestvelocity;
 }
 
 // How reading a World ended.
@@ -114,7 +127,8 @@ struct uo_worldread {
 // keyword completes, and so does the end of the data where a keyword is due;
 // any other text is invalid.
 // Numbers no World can have make the file invalid: a record's real that is
-// not finite or beyond gd_largest, and a global phase beyond it. So does a
+// not finite or beyond gd_largest (a velocity: gd_largestvelocity), and a
+// global phase beyond gd_largest. So does a
 // field longer than uo_fieldreader::gi_maxfield anywhere.
 uo_worldread uf_readworld(std::string_view as_bytes, const uo_worldsettings& ao_before);
 // The same, pulling the bytes from ao_source piece by piece: memory follows

@@ -2,10 +2,12 @@
 // built from the same file: settings limited as the sliders limit them,
 // records through the same key and canvas-name rules, the same description
 // for the writer.
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -62,6 +64,8 @@ private slots:
     void records_like_window();
     void clear_keeps_last_wall();
     void snapshot_gives_the_records();
+    void ran_world_is_kept_data();
+    void ran_world_is_kept();
 
 private:
     // The window with the file opened as Open does it (cleared, then read).
@@ -311,6 +315,79 @@ void tst_uo_world::snapshot_gives_the_records() {
     const uo_check lo_new = lf_check();
     QVERIFY2(lo_new.ib_same, "a new World");
     QVERIFY(lo_new.io_keys != lo_gone.io_keys);
+}
+
+void tst_uo_world::ran_world_is_kept_data() {
+    QTest::addColumn<std::string>("text");
+    QTest::addColumn<std::int64_t>("steps");
+    QTest::addColumn<double>("gathered"); // what the fixed mass's speed then exceeds
+
+    QFile lo_example(QStringLiteral(":/examples/pendulum.flm"));
+    QVERIFY(lo_example.open(QIODevice::ReadOnly));
+    QTest::newRow("pendulum, 300,000 steps")
+        << lo_example.readAll().toStdString() << std::int64_t{300000} << 2e6;
+
+    uo_worlddata lo_muscle;
+    lo_muscle.io_records.push_back(uo_massrecord{" 0", 3000, 2000, 0, 0, true});
+    lo_muscle.io_records.push_back(uo_massrecord{" 1", 4000, 2000, 0, 0, false});
+    lo_muscle.io_records.push_back(uo_springrecord{" 0", " 0", " 1", 1e15, true, 0});
+    QTest::newRow("muscle of 1E+15, 300 steps") << uf_filetext(lo_muscle) << std::int64_t{300}
+                                                << gd_largest;
+}
+
+// A fixed mass gathers impulses without end, so a World that ran long holds
+// numbers beyond anything that was read in. It still saves, the copy reads
+// back as saved and runs on, and saving changes nothing in the running World:
+// it steps on to the bits of one that was never saved.
+void tst_uo_world::ran_world_is_kept() {
+    QFETCH(std::string, text);
+    QFETCH(std::int64_t, steps);
+    QFETCH(double, gathered);
+
+    uo_world lo_saved, lo_straight;
+    for (uo_world* lo_world : {&lo_saved, &lo_straight}) {
+        QVERIFY(uf_build(*lo_world, text).ib_complete);
+        lo_world->io_canvas.setsize(9855, 4575);
+    }
+    std::int16_t li_code = 0;
+    for (std::int64_t li = 0; li < steps; ++li) {
+        lo_saved.step(li_code);
+    }
+    const auto& lo_fixed = *lo_saved.io_masses->uf_at(0);
+    QVERIFY(lo_fixed.uf_isfixed());
+    QVERIFY2(std::hypot(lo_fixed.id_velX, lo_fixed.id_velY) > gathered,
+             std::to_string(lo_fixed.id_velY).c_str());
+
+    const std::string ls_file = uf_bytes(lo_saved.uf_worlddata());
+    QVERIFY2(ls_file.rfind("\"Flumo!", 0) == 0, ls_file.c_str());
+    QCOMPARE(uf_bytes(uf_worlddata(lo_saved.uf_snapshot())), ls_file); // the autosave's copy
+
+    uo_world lo_reloaded;
+    QVERIFY(uf_build(lo_reloaded, ls_file).ib_complete);
+    lo_reloaded.io_canvas.setsize(9855, 4575);
+    QCOMPARE(uf_bytes(lo_reloaded.uf_worlddata()), ls_file);
+
+    std::int16_t li_reloadedcode = 0;
+    for (int li = 0; li < 1000; ++li) {
+        lo_saved.step(li_code);
+        lo_reloaded.step(li_reloadedcode);
+    }
+    std::int16_t li_straightcode = 0;
+    for (std::int64_t li = 0; li < steps + 1000; ++li) {
+        lo_straight.step(li_straightcode);
+    }
+    QVERIFY(uf_bytes(lo_reloaded.uf_worlddata()).rfind("\"Flumo!", 0) == 0);
+    QCOMPARE(uf_bits(lo_saved.id_phase), uf_bits(lo_straight.id_phase));
+    QCOMPARE(lo_saved.ii_direction, lo_straight.ii_direction);
+    auto lo_other = lo_straight.io_masses->NewEnum().begin();
+    for (const auto& lo_mass : lo_saved.io_masses->NewEnum()) {
+        const auto& lo_theirs = *lo_other;
+        QCOMPARE(uf_bits(lo_mass->id_x), uf_bits(lo_theirs->id_x));
+        QCOMPARE(uf_bits(lo_mass->id_y), uf_bits(lo_theirs->id_y));
+        QCOMPARE(uf_bits(lo_mass->id_velX), uf_bits(lo_theirs->id_velX));
+        QCOMPARE(uf_bits(lo_mass->id_velY), uf_bits(lo_theirs->id_velY));
+        ++lo_other;
+    }
 }
 
 QTEST_MAIN(tst_uo_world)

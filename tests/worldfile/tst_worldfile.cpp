@@ -452,6 +452,11 @@ class tst_worldfile : public QObject {
         QTest::newRow("y -1E+16") << ls_m + "5,-1E+16,0,0,#FALSE#\r\n" << true;
         QTest::newRow("velocity 1E+300") << ls_m + "5,5,0,1E+300,#FALSE#\r\n" << true;
         QTest::newRow("velocity 1E+400") << ls_m + "5,5,1E+400,0,#FALSE#\r\n" << true;
+        QTest::newRow("velocity 2E+150") << ls_m + "5,5,-2E+150,0,#TRUE#\r\n" << true;
+        // What a fixed mass gathers over a long run, or a held one: a
+        // velocity beyond any coordinate's limit is kept.
+        QTest::newRow("velocity 2E+15") << ls_m + "5,5,0,-2E+15,#TRUE#\r\n" << false;
+        QTest::newRow("velocity at the limit") << ls_m + "5,5,1E+150,0,#FALSE#\r\n" << false;
         QTest::newRow("x at the limit") << ls_m + "-1E+15,5,0,0,#FALSE#\r\n" << false;
         QTest::newRow("start length 1E+16")
             << ls_m + "5,5,0,0,#FALSE#\r\n" + ls_s + "1E+16,#FALSE#,0\r\n"
@@ -478,13 +483,22 @@ class tst_worldfile : public QObject {
         QVERIFY2(uf_writeworld({lo_read.io_settings, lo_read.io_records}, ls_text, ls_error),
                  ls_error.c_str());
 
-        // Just beyond the limit, the writer refuses too.
-        uo_worlddata lo_world{lo_read.io_settings, lo_read.io_records};
-        std::get<uo_massrecord>(lo_world.io_records[0]).id_velY = 2e15;
-        QVERIFY(!uf_writeworld(lo_world, ls_text, ls_error));
-        QVERIFY(ls_text.empty());
-        QCOMPARE(QString::fromStdString(ls_error),
-                 QString("the World holds a number too large for a World file"));
+        // and reads back as written.
+        const uo_worldread lo_again = uf_readworld(ls_text, uo_worldsettings{});
+        std::string ls_again;
+        QVERIFY(uf_writeworld({lo_again.io_settings, lo_again.io_records}, ls_again, ls_error));
+        QCOMPARE(ls_again, ls_text);
+
+        // Just beyond the limits, the writer refuses too.
+        for (const auto lf_spoil : {+[](uo_massrecord& ao_m) { ao_m.id_y = 2e15; },
+                                    +[](uo_massrecord& ao_m) { ao_m.id_velY = 2e150; }}) {
+            uo_worlddata lo_world{lo_read.io_settings, lo_read.io_records};
+            lf_spoil(std::get<uo_massrecord>(lo_world.io_records[0]));
+            QVERIFY(!uf_writeworld(lo_world, ls_text, ls_error));
+            QVERIFY(ls_text.empty());
+            QCOMPARE(QString::fromStdString(ls_error),
+                     QString("the World holds a number too large for a World file"));
+        }
     }
 
     void refusedGlobalPhase() {

@@ -35,6 +35,7 @@ int runheadless(int argc, char** argv, const flumo::uo_commandline& ao_line) {
     lo_run.is_input = ao_line.is_file.toStdString();
     lo_run.is_output = ao_line.is_output.toStdString();
     lo_run.ii_steps = ao_line.ii_steps;
+    lo_run.ii_threads = ao_line.ii_threads;
     lo_run.id_width = ao_line.id_width;
     lo_run.id_height = ao_line.id_height;
     return flumo::uf_runheadless(lo_run, std::cout, std::cerr);

@@ -181,6 +181,9 @@ int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostr
     lo_world.io_canvas.setsize(static_cast<float>(ao_run.id_width),
                                static_cast<float>(ao_run.id_height));
 
+    // The same numbers on any number of threads.
+    lo_world.setthreads(ao_run.ii_threads > 0 ? ao_run.ii_threads : uf_machinethreads());
+
     // One run of Play: the wall code starts at 0 and is carried from step
     // to step; the canvas objects are not moved, which changes no number.
     const auto lo_start = std::chrono::steady_clock::now();

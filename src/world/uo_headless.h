@@ -14,6 +14,7 @@ struct uo_headlessrun {
     std::string is_output;         // OUT.flm; empty: standard output
     std::int64_t ii_steps = 0;     // N >= 0 (the caller has checked it)
     double id_width = 9855, id_height = 4575; // canvas, twips
+    int ii_threads = 0; // threads to step on; 0: as many as the machine has
 };
 
 // Reads, steps, writes; messages to standard error. Gives the process exit code

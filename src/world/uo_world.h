@@ -16,6 +16,7 @@
 #include "model/masses.h"
 #include "model/springs.h"
 #include "model/uo_stepinputs.h"
+#include "model/uo_stepthreads.h"
 #include "platform/uo_canvas.h"
 #include "world/uo_worldbuild.h"
 #include "world/uo_worldsnapshot.h"
@@ -76,6 +77,13 @@ public:
     // Moves every line, then every circle, whose pixel changed in the step.
     void redraw();
 
+    // The threads a step shares its work out to, the caller's among them;
+    // 1, the default, steps on the caller's thread alone. Every number a
+    // step gives is the same whatever the count. The threads belong to this
+    // World: Worlds of their own may be stepped at the same time.
+    void setthreads(int ai_threads);
+    int uf_threads() const;
+
     // Deletes every spring, then every mass (their pictures leave the
     // canvas), puts fresh empty collections in their place and the default
     // settings back, the phase 0; ii_lastwall stays.
@@ -116,6 +124,7 @@ public:
 
 private:
     mutable std::shared_ptr<const uo_worldsnapshot::uo_keys> io_snapshotkeys;
+    std::unique_ptr<uo_stepthreads> io_threads; // null for one thread
 };
 
 } // namespace flumo

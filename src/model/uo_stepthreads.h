@@ -33,7 +33,8 @@ public:
     // returns when every call has returned. The calls must not depend on
     // one another's order. Not to be called from inside a call of each.
     template <class F> void each(std::uint32_t ai_n, F&& af) {
-        run(ai_n, &uf_call<std::remove_reference_t<F>>, &af);
+        run(ai_n, &uf_call<std::remove_reference_t<F>>,
+            const_cast<void*>(static_cast<const void*>(std::addressof(af))));
     }
 
 private:

@@ -94,8 +94,10 @@ std::string uf_malformed(bool ab_empty, const uo_worldread& ao_read,
 
 } // namespace
 
-bool uf_replacefile(const std::string& as_path, const std::string& as_bytes,
-                    std::string& as_error) {
+namespace {
+
+bool uf_replacewith(const std::string& as_path, const std::string* ao_pieces,
+                    std::size_t ai_pieces, std::string& as_error) {
     struct stat lo_target {};
     const bool lb_exists = ::stat(as_path.c_str(), &lo_target) == 0;
     if (lb_exists && !S_ISREG(lo_target.st_mode)) {
@@ -127,7 +129,12 @@ bool uf_replacefile(const std::string& as_path, const std::string& as_bytes,
     if (lb_exists && ::fchmod(lo_fd.uf_get(), lo_target.st_mode & 07777) != 0) {
         return lf_fail(errno);
     }
-    if (!uf_writeall(lo_fd.uf_get(), as_bytes) || ::fsync(lo_fd.uf_get()) != 0) {
+    for (std::size_t li = 0; li < ai_pieces; ++li) {
+        if (!uf_writeall(lo_fd.uf_get(), ao_pieces[li])) {
+            return lf_fail(errno);
+        }
+    }
+    if (::fsync(lo_fd.uf_get()) != 0) {
         return lf_fail(errno);
     }
     if (!lo_fd.uf_close()) {
@@ -142,6 +149,18 @@ bool uf_replacefile(const std::string& as_path, const std::string& as_bytes,
         (void)::fsync(lo_folder.uf_get());
     }
     return true;
+}
+
+} // namespace
+
+bool uf_replacefile(const std::string& as_path, const std::string& as_bytes,
+                    std::string& as_error) {
+    return uf_replacewith(as_path, &as_bytes, 1, as_error);
+}
+
+bool uf_replacefile(const std::string& as_path, const std::vector<std::string>& ao_pieces,
+                    std::string& as_error) {
+    return uf_replacewith(as_path, ao_pieces.data(), ao_pieces.size(), as_error);
 }
 
 int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostream& ao_err) {
@@ -193,20 +212,23 @@ int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostr
     }
     const std::chrono::duration<double> lo_seconds = std::chrono::steady_clock::now() - lo_start;
 
-    std::string ls_text;
-    if (!uf_writeworld(lo_world.uf_worlddata(), ls_text, ls_error)) {
+    // The text is made in pieces on the World's threads and stored in order.
+    std::vector<std::string> la_text;
+    if (!lo_world.uf_writepieces(la_text, ls_error)) {
         lf_error(ao_run.is_output.empty() ? std::string("standard output") : ao_run.is_output,
                  "the World cannot be written: " + ls_error);
         return gi_headlessbadoutput;
     }
     if (ao_run.is_output.empty()) {
-        ao_out.write(ls_text.data(), static_cast<std::streamsize>(ls_text.size()));
+        for (const std::string& ls_piece : la_text) {
+            ao_out.write(ls_piece.data(), static_cast<std::streamsize>(ls_piece.size()));
+        }
         ao_out.flush();
         if (!ao_out) {
             lf_error("standard output", "the World could not be written");
             return gi_headlessbadoutput;
         }
-    } else if (!uf_replacefile(ao_run.is_output, ls_text, ls_error)) {
+    } else if (!uf_replacefile(ao_run.is_output, la_text, ls_error)) {
         lf_error(ao_run.is_output, ls_error);
         return gi_headlessbadoutput;
     }

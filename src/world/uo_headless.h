@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace flumo {
 
@@ -41,6 +42,9 @@ inline constexpr int gi_headlessbadoutput = 2; // the World could not be written
 // flushed to the disk and renamed over as_path. False, with as_error, on any
 // failure; as_path is then untouched and no temporary file is left.
 bool uf_replacefile(const std::string& as_path, const std::string& as_bytes,
+                    std::string& as_error);
+// The same with the bytes in pieces, written one after another.
+bool uf_replacefile(const std::string& as_path, const std::vector<std::string>& ao_pieces,
                     std::string& as_error);
 
 } // namespace flumo

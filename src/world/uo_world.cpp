@@ -79,6 +79,11 @@ void uo_world::step(const uo_stepinputs& ao_in, std::int16_t& ai_code, const uo_
     ai_code = lo_state.ii_code;
 }
 
+bool uo_world::uf_writepieces(std::vector<std::string>& ao_pieces, std::string& as_error) const {
+    return flumo::uf_writepieces(uf_settings(), *io_masses, *io_springs, io_threads.get(),
+                                 ao_pieces, as_error);
+}
+
 void uo_world::setthreads(int ai_threads) {
     if (ai_threads <= 1) {
         io_threads.reset();

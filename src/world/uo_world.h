@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/masses.h"
 #include "model/springs.h"
@@ -116,6 +117,10 @@ public:
     // The World as the file holds it: settings, every mass, then every
     // spring, each in collection order.
     uo_worlddata uf_worlddata() const;
+
+    // The file's text of the same, in pieces to be stored one after
+    // another, written on the World's threads (see uf_writepieces).
+    bool uf_writepieces(std::vector<std::string>& ao_pieces, std::string& as_error) const;
 
     // A copy of the same, quick to take while the World runs (the autosave
     // takes one between two steps); uf_worlddata(copy) gives the records.

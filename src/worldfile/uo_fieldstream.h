@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace flumo {
 
@@ -47,6 +48,11 @@ class uo_fieldwriter {
     void endline();
 
     const std::string& uf_text() const { return is_text; }
+    // Takes the text out; the writer starts afresh.
+    std::string take() {
+        ib_linestarted = false;
+        return std::move(is_text);
+    }
 
     // False once a field could not be written so that the reader gives it
     // back unchanged: a real that is not finite, or a string holding a

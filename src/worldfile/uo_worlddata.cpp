@@ -11,72 +11,88 @@ std::string uf_titleline() {
            std::to_string(gi_versionminor) + "." + std::to_string(gi_versionrevision);
 }
 
-bool uf_writeworld(const uo_worlddata& ao_world, std::string& as_text, std::string& as_error) {
-    uo_fieldwriter lo_out;
+double uo_worldwriter::uf_sized(double ad_value) {
     // The reader refuses sizes no World can have, so they are not written
     // either: the file would not read back.
-    bool lb_toolarge = false;
-    const auto lf_sized = [&lb_toolarge](double ad_value) {
-        lb_toolarge = lb_toolarge || (std::isfinite(ad_value) && !uf_worldsized(ad_value));
-        return ad_value;
-    };
-    const auto lf_velocity = [&lb_toolarge](double ad_value) {
-        lb_toolarge = lb_toolarge || (std::isfinite(ad_value) && !uf_velocitysized(ad_value));
-        return ad_value;
-    };
-    lo_out.writestring(uf_titleline());
-    lo_out.endline();
+    ib_toolarge = ib_toolarge || (std::isfinite(ad_value) && !uf_worldsized(ad_value));
+    return ad_value;
+}
 
-    const uo_worldsettings& lo_set = ao_world.io_settings;
-    lo_out.writereal(lo_set.id_k);
-    lo_out.writereal(lo_set.id_gravity);
-    lo_out.writereal(lf_sized(lo_set.id_phase));
-    lo_out.writereal(lo_set.id_amp);
-    lo_out.writereal(lo_set.id_drag);
-    lo_out.writeint(lo_set.ii_direction);
-    lo_out.writeint(lo_set.ii_gravity);
-    lo_out.writeint(0);
-    lo_out.writeint(0);
-    lo_out.endline();
+double uo_worldwriter::uf_velocity(double ad_value) {
+    ib_toolarge = ib_toolarge || (std::isfinite(ad_value) && !uf_velocitysized(ad_value));
+    return ad_value;
+}
 
-    lo_out.writebool(lo_set.ib_autoreverse);
-    lo_out.writebool(lo_set.ib_gravityactsdown);
-    lo_out.writebool(false);
-    lo_out.endline();
-
-    for (const uo_worldrecord& lo_record : ao_world.io_records) {
-        if (const auto* lo_mass = std::get_if<uo_massrecord>(&lo_record)) {
-            lo_out.writestring("mass");
-            lo_out.endline();
-            lo_out.writestring(lo_mass->is_name);
-            lo_out.writereal(lf_sized(lo_mass->id_x));
-            lo_out.writereal(lf_sized(lo_mass->id_y));
-            lo_out.writereal(lf_velocity(lo_mass->id_velX));
-            lo_out.writereal(lf_velocity(lo_mass->id_velY));
-            lo_out.writebool(lo_mass->ib_fixed);
-        } else {
-            const auto& lo_spring = std::get<uo_springrecord>(lo_record);
-            lo_out.writestring("spring");
-            lo_out.endline();
-            lo_out.writestring(lo_spring.is_name);
-            lo_out.writestring(lo_spring.is_mass1);
-            lo_out.writestring(lo_spring.is_mass2);
-            lo_out.writereal(lf_sized(lo_spring.id_startlength));
-            lo_out.writebool(lo_spring.ib_muscle);
-            lo_out.writereal(lf_sized(lo_spring.id_phase));
-        }
-        lo_out.endline();
+std::string uo_worldwriter::uf_error() const {
+    if (!io_out.uf_ok()) {
+        return io_out.uf_error();
     }
-    lo_out.writestring("...");
-    lo_out.endline();
+    return ib_toolarge ? "the World holds a number too large for a World file" : std::string();
+}
 
-    if (!lo_out.uf_ok() || lb_toolarge) {
+void uo_worldwriter::head(const uo_worldsettings& ao_settings) {
+    io_out.writestring(uf_titleline());
+    io_out.endline();
+
+    io_out.writereal(ao_settings.id_k);
+    io_out.writereal(ao_settings.id_gravity);
+    io_out.writereal(uf_sized(ao_settings.id_phase));
+    io_out.writereal(ao_settings.id_amp);
+    io_out.writereal(ao_settings.id_drag);
+    io_out.writeint(ao_settings.ii_direction);
+    io_out.writeint(ao_settings.ii_gravity);
+    io_out.writeint(0);
+    io_out.writeint(0);
+    io_out.endline();
+
+    io_out.writebool(ao_settings.ib_autoreverse);
+    io_out.writebool(ao_settings.ib_gravityactsdown);
+    io_out.writebool(false);
+    io_out.endline();
+}
+
+void uo_worldwriter::record(const uo_massrecord& ao_mass) {
+    io_out.writestring("mass");
+    io_out.endline();
+    io_out.writestring(ao_mass.is_name);
+    io_out.writereal(uf_sized(ao_mass.id_x));
+    io_out.writereal(uf_sized(ao_mass.id_y));
+    io_out.writereal(uf_velocity(ao_mass.id_velX));
+    io_out.writereal(uf_velocity(ao_mass.id_velY));
+    io_out.writebool(ao_mass.ib_fixed);
+    io_out.endline();
+}
+
+void uo_worldwriter::record(const uo_springrecord& ao_spring) {
+    io_out.writestring("spring");
+    io_out.endline();
+    io_out.writestring(ao_spring.is_name);
+    io_out.writestring(ao_spring.is_mass1);
+    io_out.writestring(ao_spring.is_mass2);
+    io_out.writereal(uf_sized(ao_spring.id_startlength));
+    io_out.writebool(ao_spring.ib_muscle);
+    io_out.writereal(uf_sized(ao_spring.id_phase));
+    io_out.endline();
+}
+
+void uo_worldwriter::end() {
+    io_out.writestring("...");
+    io_out.endline();
+}
+
+bool uf_writeworld(const uo_worlddata& ao_world, std::string& as_text, std::string& as_error) {
+    uo_worldwriter lo_out;
+    lo_out.head(ao_world.io_settings);
+    for (const uo_worldrecord& lo_record : ao_world.io_records) {
+        std::visit([&lo_out](const auto& ao_record) { lo_out.record(ao_record); }, lo_record);
+    }
+    lo_out.end();
+    if (!lo_out.uf_ok()) {
         as_text.clear();
-        as_error = !lo_out.uf_ok() ? lo_out.uf_error()
-                                   : "the World holds a number too large for a World file";
+        as_error = lo_out.uf_error();
         return false;
     }
-    as_text = lo_out.uf_text();
+    as_text = lo_out.take();
     as_error.clear();
     return true;
 }

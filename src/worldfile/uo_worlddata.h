@@ -66,6 +66,34 @@ struct uo_worlddata {
     std::vector<uo_worldrecord> io_records; // in file order
 };
 
+// The writer of the file's text a part at a time, for a caller that writes
+// parts of one World apart (on threads of its own, one writer each) and
+// stores the texts one after another: the head (title, settings and flags
+// lines), any records, the end marker. The texts joined in that order are
+// uf_writeworld's bytes. uf_ok is false once a field could not be written
+// so that it reads back the same (see uf_writeworld).
+class uo_worldwriter {
+public:
+    void head(const uo_worldsettings& ao_settings);
+    void record(const uo_massrecord& ao_mass);
+    void record(const uo_springrecord& ao_spring);
+    void end();
+
+    bool uf_ok() const { return io_out.uf_ok() && !ib_toolarge; }
+    // Why the text is not to be stored, when uf_ok is false.
+    std::string uf_error() const;
+    const std::string& uf_text() const { return io_out.uf_text(); }
+    // Takes the text out, leaving the writer empty.
+    std::string take() { return io_out.take(); }
+
+private:
+    double uf_sized(double ad_value);
+    double uf_velocity(double ad_value);
+
+    uo_fieldwriter io_out;
+    bool ib_toolarge = false;
+};
+
 // The file's bytes for ao_world, records in the given order. False, with
 // as_text cleared and as_error saying why, when a field cannot be written so
 // that it reads back unchanged (uo_fieldwriter::uf_ok); nothing should be

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "clothworld.h"
 #include "mainwindow/w_main.h"
@@ -66,6 +67,8 @@ private slots:
     void snapshot_gives_the_records();
     void ran_world_is_kept_data();
     void ran_world_is_kept();
+    void pieces_give_the_file_data();
+    void pieces_give_the_file();
 
 private:
     // The window with the file opened as Open does it (cleared, then read).
@@ -388,6 +391,61 @@ void tst_uo_world::ran_world_is_kept() {
         QCOMPARE(uf_bits(lo_mass->id_velY), uf_bits(lo_theirs->id_velY));
         ++lo_other;
     }
+}
+
+void tst_uo_world::pieces_give_the_file_data() {
+    QTest::addColumn<int>("threads");
+    QTest::newRow("one thread") << 1;
+    QTest::newRow("four threads") << 4;
+}
+
+// The text written in pieces, on threads or not, is the writer's own, holes
+// in the walks and all; a number the file cannot hold fails it the same way.
+void tst_uo_world::pieces_give_the_file() {
+    QFETCH(int, threads);
+    uo_world lo_world;
+    lo_world.setthreads(threads);
+    QCOMPARE(lo_world.uf_threads(), threads);
+    uo_worlddata lo_data;
+    uo_cloth lo_cloth;
+    lo_cloth.ii_columns = 190; // more masses and springs than one piece holds
+    lo_cloth.ii_rows = 180;
+    lo_cloth.id_spacing = 20;
+    lo_cloth.ii_muscleevery = 5;
+    addcloth(lo_data, lo_cloth);
+    QVERIFY(uf_build(lo_world, uf_filetext(lo_data)).ib_complete);
+    lo_world.io_canvas.setsize(9855, 4575);
+    std::int16_t li_code = 0;
+    for (int li = 0; li < 3; ++li) {
+        lo_world.step(li_code);
+    }
+    for (const std::uint32_t li_place : {7u, 40000u, 100000u}) {
+        lo_world.io_springs->Delete(std::string(lo_world.io_springs->uf_at(li_place)->Name()));
+    }
+    lo_world.io_masses->Delete(std::string(lo_world.io_masses->uf_at(33000)->Name()));
+
+    std::size_t li_pieces = 0;
+    const auto lf_joined = [&](std::string& as_error) {
+        std::vector<std::string> la_pieces;
+        std::string ls_text;
+        if (!lo_world.uf_writepieces(la_pieces, as_error)) {
+            return std::string("(refused)");
+        }
+        li_pieces = la_pieces.size();
+        for (const std::string& ls_piece : la_pieces) {
+            ls_text += ls_piece;
+        }
+        return ls_text;
+    };
+    std::string ls_error;
+    QCOMPARE(lf_joined(ls_error), uf_bytes(lo_world.uf_worlddata()));
+    QVERIFY(ls_error.empty());
+    QVERIFY2(li_pieces > 4, "the records' text came in more than one piece each");
+
+    lo_world.io_masses->uf_at(34000)->id_x = 2e15;
+    QCOMPARE(lf_joined(ls_error), std::string("(refused)"));
+    QCOMPARE(QString::fromStdString(ls_error),
+             QString("the World holds a number too large for a World file"));
 }
 
 QTEST_MAIN(tst_uo_world)

@@ -121,9 +121,14 @@ struct uo_springstore
     std::vector<std::uint32_t> ia_holdfirst;
     std::vector<std::uint32_t> ia_holders;
     bool ib_holdersmade = false;
-    // Such a step's impulses and push flags, per spring place.
-    std::vector<double> ia_ix, ia_iy;
+    // Such a step's impulses (x, y) and push flags, per spring place, and
+    // per chunk whether every spring of it pushed.
+    struct uo_impulse {
+        double id_x, id_y;
+    };
+    std::vector<uo_impulse> ia_impulses;
     std::vector<std::uint8_t> ia_pushed;
+    std::vector<std::uint8_t> ia_allpushed;
     void uf_replan() { ib_plandirty = true; }
 
     void uf_setlive(std::uint32_t ai_place, bool ab_live) {

@@ -64,43 +64,45 @@ void uo_steploops::threadedstep(uo_massstore& ao_mstore, uo_springstore& ao_ssto
         holders(ao_sstore, li_masses);
     }
 
-    // The springs' impulses, by place.
+    // The springs' impulses, by place, x and y side by side: a mass reads
+    // each of its springs' from one cache line.
     const std::uint32_t li_springs = ao_sstore.uf_size();
+    const std::uint32_t li_springchunks = (li_springs + gi_chunk - 1) >> gi_bits;
     if (ao_sstore.ia_pushed.size() < li_springs) {
-        ao_sstore.ia_ix.resize(li_springs);
-        ao_sstore.ia_iy.resize(li_springs);
+        ao_sstore.ia_impulses.resize(li_springs);
         ao_sstore.ia_pushed.resize(li_springs);
     }
-    double* const la_ix = ao_sstore.ia_ix.data();
-    double* const la_iy = ao_sstore.ia_iy.data();
+    ao_sstore.ia_allpushed.resize(li_springchunks);
+    uo_springstore::uo_impulse* const la_impulses = ao_sstore.ia_impulses.data();
     std::uint8_t* const la_pushed = ao_sstore.ia_pushed.data();
     const double ld_magnitude = ao_set.id_amp / 2;
     const double ld_k = ao_set.io_in.id_k;
-    ao_threads.each((li_springs + gi_chunk - 1) >> gi_bits, [&](std::uint32_t ai_first,
-                                                                 std::uint32_t ai_end) {
+    ao_threads.each(li_springchunks, [&](std::uint32_t ai_first, std::uint32_t ai_end) {
         uo_chunkbuffers lo_b;
         for (std::uint32_t li_chunk = ai_first; li_chunk < ai_end; ++li_chunk) {
             const std::uint32_t li_base = li_chunk << gi_bits;
-            if (ao_sstore.ia_fullchunk[li_chunk]) {
-                // Spring j of the work is place j: straight into place.
-                (void)springchunk(ao_sstore, lo_masses, li_base, ld_magnitude, ld_k, lo_b,
-                                  la_ix + li_base, la_iy + li_base, la_pushed + li_base);
-                continue;
-            }
+            const std::uint32_t li_count = std::min(gi_chunk, li_springs - li_base);
             const uo_chunkwork lo_work = springchunk(ao_sstore, lo_masses, li_base, ld_magnitude,
                                                      ld_k, lo_b, lo_b.la_ix, lo_b.la_iy,
                                                      lo_b.la_pushes);
             // Holes and springs without ends push nothing.
-            std::fill_n(la_pushed + li_base, std::min(gi_chunk, li_springs - li_base),
-                        std::uint8_t{0});
+            std::uint8_t li_all = lo_work.ii_n == li_count;
+            if (!li_all) {
+                std::fill_n(la_pushed + li_base, li_count, std::uint8_t{0});
+            }
             for (std::uint32_t lj = 0; lj < lo_work.ii_n; ++lj) {
                 const std::uint32_t li_place = li_base + lo_work.aa_places[lj];
-                la_ix[li_place] = lo_b.la_ix[lj];
-                la_iy[li_place] = lo_b.la_iy[lj];
+                la_impulses[li_place] = {lo_b.la_ix[lj], lo_b.la_iy[lj]};
                 la_pushed[li_place] = lo_b.la_pushes[lj];
+                li_all &= lo_b.la_pushes[lj];
             }
+            ao_sstore.ia_allpushed[li_chunk] = li_all;
         }
     });
+    // Mostly every spring pushed: then no mass needs to ask.
+    const bool lb_allpushed =
+        std::find(ao_sstore.ia_allpushed.begin(), ao_sstore.ia_allpushed.end(), 0) ==
+        ao_sstore.ia_allpushed.end();
 
     // Each mass its impulses, in spring order, then its move, chunk by
     // chunk; the walls from the canvas's size, read once when every mass is
@@ -131,15 +133,16 @@ void uo_steploops::threadedstep(uo_massstore& ao_mstore, uo_springstore& ao_ssto
                 for (; lk < lk_end; ++lk) {
                     const std::uint32_t li_entry = la_holders[lk];
                     const std::uint32_t li_spring = li_entry & ~uo_springstore::gi_secondend;
-                    if (!la_pushed[li_spring]) {
+                    if (!lb_allpushed && !la_pushed[li_spring]) {
                         continue;
                     }
+                    const uo_springstore::uo_impulse lo_i = la_impulses[li_spring];
                     if (li_entry & uo_springstore::gi_secondend) {
-                        ld_vx += la_ix[li_spring];
-                        ld_vy += la_iy[li_spring];
+                        ld_vx += lo_i.id_x;
+                        ld_vy += lo_i.id_y;
                     } else {
-                        ld_vx -= la_ix[li_spring];
-                        ld_vy -= la_iy[li_spring];
+                        ld_vx -= lo_i.id_x;
+                        ld_vy -= lo_i.id_y;
                     }
                 }
                 lo_m.id_velX = ld_vx;

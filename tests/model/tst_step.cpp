@@ -254,6 +254,15 @@ private slots:
             }
         }
 
+        {
+            // A mass on top of another, joined to it: a spring of length 0,
+            // which pushes nothing, at the first step.
+            const auto& lo_under = lo_w.io_grid[li_cols + 1];
+            auto lo_m = lo_w.add(lo_under->id_x, lo_under->id_y, false);
+            lo_w.io_grid.push_back(lo_m);
+            QVERIFY(lo_w.io_springs.Add(&lo_w.io_canvas, lo_under, lo_m, 0.2));
+        }
+
         // The same World as plain numbers, canvas objects included.
         plainworld lo_p;
         lo_p.w = lo_w.io_canvas.Width();

@@ -34,7 +34,8 @@
 //   bench_file --rss=world | --rss=window
 // loads the 100,000-mass World once in a fresh process and prints the
 // resident memory it added per mass or spring (the empty program's, with
-// its empty window where one is asked for, subtracted).
+// its empty window where one is asked for, subtracted): what the load keeps,
+// as the program leaves it (no trimming of the heap after the load).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -409,7 +410,6 @@ int measurerss(const std::string& as_what) {
         li_before = uf_rss();
         lo_window->ClearWorld(false);
         lo_window->LoadWorld(ls_path);
-        ::malloc_trim(0);
         li_after = uf_rss();
         li_elements = lo_window->io_masses->Count() + lo_window->io_springs->Count();
     } else {
@@ -420,7 +420,6 @@ int measurerss(const std::string& as_what) {
             std::fprintf(stderr, "the cloth did not load\n");
             return 1;
         }
-        ::malloc_trim(0);
         li_after = uf_rss();
         li_elements = lo_world.io_masses->Count() + lo_world.io_springs->Count();
     }

@@ -169,6 +169,9 @@ int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostr
     };
 
     uo_world lo_world;
+    // The same numbers on any number of threads.
+    const int li_threads = ao_run.ii_threads > 0 ? ao_run.ii_threads : uf_machinethreads();
+    lo_world.setthreads(li_threads);
     std::string ls_error;
     try {
         // The file's bytes are let go once read into records, the records
@@ -184,7 +187,7 @@ int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostr
             lb_empty = ls_bytes.empty();
             // Data ending where a keyword is due reads as complete, so a
             // World without its end marker needs nothing more here.
-            lo_read = uf_readworld(ls_bytes, lo_world.uf_settings());
+            lo_read = uf_readworld(ls_bytes, lo_world.uf_settings(), li_threads);
         }
         const uo_built lo_built = lo_world.uf_build(lo_read);
         ls_error = uf_malformed(lb_empty, lo_read, lo_built);
@@ -199,9 +202,6 @@ int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostr
     // The walls stand where a canvas of this size has them.
     lo_world.io_canvas.setsize(static_cast<float>(ao_run.id_width),
                                static_cast<float>(ao_run.id_height));
-
-    // The same numbers on any number of threads.
-    lo_world.setthreads(ao_run.ii_threads > 0 ? ao_run.ii_threads : uf_machinethreads());
 
     // One run of Play: the wall code starts at 0 and is carried from step
     // to step; the canvas objects are not moved, which changes no number.

@@ -14,6 +14,7 @@
 //   end marker     "..."
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -159,6 +160,14 @@ struct uo_worldread {
 // global phase beyond gd_largest. So does a
 // field longer than uo_fieldreader::gi_maxfield anywhere.
 uo_worldread uf_readworld(std::string_view as_bytes, const uo_worldsettings& ao_before);
+// The same with the records parsed ahead on ai_threads threads of its own,
+// in parts that start at record keywords; whatever a part cannot settle on
+// its own (a part that does not start where a record starts, anything but
+// a whole mass or spring record) is read in order as above, and every name
+// is checked in order. The result is that of the reading above. Bytes
+// fewer than ai_least are read on the caller's thread alone.
+uo_worldread uf_readworld(std::string_view as_bytes, const uo_worldsettings& ao_before,
+                          int ai_threads, std::size_t ai_least = std::size_t{1} << 22);
 // The same, pulling the bytes from ao_source piece by piece: memory follows
 // the records read, not the size of the file.
 uo_worldread uf_readworld(uo_bytesource ao_source, const uo_worldsettings& ao_before);

@@ -121,8 +121,9 @@ struct uo_springstore
     std::vector<std::uint32_t> ia_holdfirst;
     std::vector<std::uint32_t> ia_holders;
     bool ib_holdersmade = false;
-    // Such a step's impulses (x, y) and push flags, per spring place, and
-    // per chunk whether every spring of it pushed.
+    // Such a step's impulses (x, y) per spring place; per chunk whether
+    // every spring of it pushed, and for a chunk where one did not, whether
+    // each did, per place.
     struct uo_impulse {
         double id_x, id_y;
     };

@@ -85,16 +85,19 @@ void uo_steploops::threadedstep(uo_massstore& ao_mstore, uo_springstore& ao_ssto
             const uo_chunkwork lo_work = springchunk(ao_sstore, lo_masses, li_base, ld_magnitude,
                                                      ld_k, lo_b, lo_b.la_ix, lo_b.la_iy,
                                                      lo_b.la_pushes);
-            // Holes and springs without ends push nothing.
+            // Holes and springs without ends push nothing. The push flags
+            // are kept only for a chunk where some spring did not push.
             std::uint8_t li_all = lo_work.ii_n == li_count;
-            if (!li_all) {
-                std::fill_n(la_pushed + li_base, li_count, std::uint8_t{0});
-            }
             for (std::uint32_t lj = 0; lj < lo_work.ii_n; ++lj) {
                 const std::uint32_t li_place = li_base + lo_work.aa_places[lj];
                 la_impulses[li_place] = {lo_b.la_ix[lj], lo_b.la_iy[lj]};
-                la_pushed[li_place] = lo_b.la_pushes[lj];
                 li_all &= lo_b.la_pushes[lj];
+            }
+            if (!li_all) {
+                std::fill_n(la_pushed + li_base, li_count, std::uint8_t{0});
+                for (std::uint32_t lj = 0; lj < lo_work.ii_n; ++lj) {
+                    la_pushed[li_base + lo_work.aa_places[lj]] = lo_b.la_pushes[lj];
+                }
             }
             ao_sstore.ia_allpushed[li_chunk] = li_all;
         }
@@ -116,6 +119,7 @@ void uo_steploops::threadedstep(uo_massstore& ao_mstore, uo_springstore& ao_ssto
     if (ao_mstore.ia_stepevents.size() < li_chunks) {
         ao_mstore.ia_stepevents.resize(li_chunks);
     }
+    const std::uint8_t* const la_allpushed = ao_sstore.ia_allpushed.data();
     const std::uint32_t* const la_first = ao_sstore.ia_holdfirst.data();
     const std::uint32_t* const la_holders = ao_sstore.ia_holders.data();
     ao_threads.each(li_chunks, [&](std::uint32_t ai_first, std::uint32_t ai_end) {
@@ -133,7 +137,8 @@ void uo_steploops::threadedstep(uo_massstore& ao_mstore, uo_springstore& ao_ssto
                 for (; lk < lk_end; ++lk) {
                     const std::uint32_t li_entry = la_holders[lk];
                     const std::uint32_t li_spring = li_entry & ~uo_springstore::gi_secondend;
-                    if (!lb_allpushed && !la_pushed[li_spring]) {
+                    if (!lb_allpushed && !la_allpushed[li_spring >> gi_bits] &&
+                        !la_pushed[li_spring]) {
                         continue;
                     }
                     const uo_springstore::uo_impulse lo_i = la_impulses[li_spring];

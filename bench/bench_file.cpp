@@ -11,10 +11,12 @@
 //   BM_open_world/N     the same file read, parsed and built into a uo_world
 //   BM_save_window/N    w_main::SaveWorld (bytes, temporary file, rename)
 //   BM_save_world/N     uo_world description, bytes, temporary file, rename
-//   BM_headless_step/N  one step as a headless run takes it (no canvas
-//                       bookkeeping); items/s = steps per second
-//   BM_headless_run/N   a whole headless run of 200 steps (read, build,
-//                       step, write OUT); items/s = steps per second
+//   BM_headless_step/N/T  one step as a headless run takes it (no canvas
+//                       bookkeeping) on T threads (-1: the machine's);
+//                       items/s = steps per second
+//   BM_headless_run/N/S/T  a whole headless run of S steps on T threads
+//                       (read, build, step, write OUT; S = 0 is Open and
+//                       Save alone); items/s = steps per second
 //
 // and, on a World of masses in rows of 300 each joined to its right
 // neighbour (about one spring per mass), timed by the library:
@@ -32,7 +34,8 @@
 //   bench_file --rss=world | --rss=window
 // loads the 100,000-mass World once in a fresh process and prints the
 // resident memory it added per mass or spring (the empty program's, with
-// its empty window where one is asked for, subtracted).
+// its empty window where one is asked for, subtracted): what the load keeps,
+// as the program leaves it (no trimming of the heap after the load).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -40,6 +43,7 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -86,10 +90,15 @@ uo_cloth uf_cloth(std::int64_t ai_masses) {
         lo_cloth.ii_rows = 100;
         lo_cloth.id_spacing = 40;
         break;
-    default:
+    case 100000:
         lo_cloth.ii_columns = 400;
         lo_cloth.ii_rows = 250;
         lo_cloth.id_spacing = 15;
+        break;
+    default: // a million, within the headless canvas
+        lo_cloth.ii_columns = 1000;
+        lo_cloth.ii_rows = static_cast<int>(ai_masses / 1000);
+        lo_cloth.id_spacing = 4;
         break;
     }
     return lo_cloth;
@@ -234,10 +243,17 @@ void BM_save_world(benchmark::State& ao_state) {
     ao_state.SetItemsProcessed(ao_state.iterations() * li_masses);
 }
 
+// Threads of a run: the argument, -1 for as many as the machine has.
+int uf_runthreads(std::int64_t ai_arg) {
+    return ai_arg < 0 ? flumo::uf_machinethreads() : static_cast<int>(ai_arg);
+}
+
 void BM_headless_step(benchmark::State& ao_state) {
     const std::int64_t li_masses = ao_state.range(0);
+    const int li_threads = uf_runthreads(ao_state.range(1));
     uo_world lo_world;
     lo_world.io_canvas.setsize(9855, 4575);
+    lo_world.setthreads(li_threads);
     if (!uf_loadworld(lo_world, uf_clothfile(li_masses))) {
         ao_state.SkipWithError("the cloth did not load");
         return;
@@ -252,20 +268,24 @@ void BM_headless_step(benchmark::State& ao_state) {
         lo_world.step(li_code);
         const double ld_seconds = uf_secondssince(lo_start);
         ao_state.SetIterationTime(ld_seconds);
-        record(ao_state, "headless_step", ld_seconds, 1.0, lo_world.io_masses->Count(),
-               lo_world.io_springs->Count());
+        record(ao_state, ("headless_step_t" + std::to_string(li_threads)).c_str(), ld_seconds,
+               1.0, lo_world.io_masses->Count(), lo_world.io_springs->Count());
     }
     benchmark::DoNotOptimize(lo_world.id_phase);
     ao_state.SetItemsProcessed(ao_state.iterations());
 }
 
-// A whole headless run of 200 steps: read, build, step, write.
+// A whole headless run of N steps (0: Open and Save alone): read, build,
+// step, write.
 void BM_headless_run(benchmark::State& ao_state) {
     const std::int64_t li_masses = ao_state.range(0);
     flumo::uo_headlessrun lo_run;
     lo_run.is_input = uf_clothfile(li_masses);
     lo_run.is_output = uf_savepath();
-    lo_run.ii_steps = 200;
+    lo_run.ii_steps = ao_state.range(1);
+    lo_run.ii_threads = uf_runthreads(ao_state.range(2));
+    const std::string ls_name = "headless_run_" + std::to_string(lo_run.ii_steps) + "_t" +
+                                std::to_string(lo_run.ii_threads);
     for (auto lo_ : ao_state) {
         std::ostringstream lo_out, lo_err;
         const auto lo_start = uo_clock::now();
@@ -279,9 +299,9 @@ void BM_headless_run(benchmark::State& ao_state) {
         long long li_runmasses = 0, li_runsprings = 0;
         (void)std::sscanf(lo_err.str().c_str(), "steps=%*d masses=%lld springs=%lld",
                           &li_runmasses, &li_runsprings);
-        record(ao_state, "headless_run_200", ld_seconds, 1.0, li_runmasses, li_runsprings);
+        record(ao_state, ls_name.c_str(), ld_seconds, 1.0, li_runmasses, li_runsprings);
     }
-    ao_state.SetItemsProcessed(ao_state.iterations() * lo_run.ii_steps);
+    ao_state.SetItemsProcessed(ao_state.iterations() * std::max<std::int64_t>(lo_run.ii_steps, 1));
 }
 
 // The rows World's file, written once per size: ai_masses masses in rows
@@ -356,8 +376,10 @@ BENCHMARK(BM_open_window)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Us
 BENCHMARK(BM_open_world)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_save_window)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_save_world)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_headless_step)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_headless_run)->Arg(10000)->Arg(100000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_headless_step)->ArgsProduct({{10000, 100000, 1000000}, {1, 2, 4, -1}})->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_headless_run)->ArgsProduct({{10000, 100000}, {200}, {1, -1}})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+// Open and Save of a million masses, as "--steps 0" takes them.
+BENCHMARK(BM_headless_run)->ArgsProduct({{1000000}, {0}, {1, -1}})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_open_rows)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_save_rows)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_new_rows)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -388,7 +410,6 @@ int measurerss(const std::string& as_what) {
         li_before = uf_rss();
         lo_window->ClearWorld(false);
         lo_window->LoadWorld(ls_path);
-        ::malloc_trim(0);
         li_after = uf_rss();
         li_elements = lo_window->io_masses->Count() + lo_window->io_springs->Count();
     } else {
@@ -399,7 +420,6 @@ int measurerss(const std::string& as_what) {
             std::fprintf(stderr, "the cloth did not load\n");
             return 1;
         }
-        ::malloc_trim(0);
         li_after = uf_rss();
         li_elements = lo_world.io_masses->Count() + lo_world.io_springs->Count();
     }

@@ -21,6 +21,9 @@
 //   step/N     the interleaved rounds on an N x N cloth.
 //   physics/N  uf_step alone, as a run with no canvas shown steps, against
 //              the plain arrays' physics alone, in interleaved rounds too.
+//   threads/N/T  the same with the step shared out to T threads (-1: the
+//              machine's), the plain arrays on one; the speedup is against
+//              the model's own T = 1 row.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -46,6 +49,7 @@
 #include "model/masses.h"
 #include "model/springs.h"
 #include "model/uo_step.h"
+#include "model/uo_stepthreads.h"
 #include "platform/twips.h"
 
 using namespace flumo;
@@ -606,9 +610,10 @@ void step(benchmark::State& ao_state) {
 // against the plain arrays' physics, in interleaved rounds as above.
 struct modelphysics {
     cloth& io_cloth;
+    uo_stepthreads* io_threads = nullptr;
     void step() {
         uf_step(io_cloth.io_masses, io_cloth.io_springs, io_cloth.io_set, io_cloth.io_state,
-                nullptr, 0, 0);
+                nullptr, 0, 0, io_threads);
     }
 };
 struct plainphysics {
@@ -629,6 +634,24 @@ void physics(benchmark::State& ao_state) {
     plainphysics lo_p{lo_plain};
     (li_phases > 0 ? go_fewphases : go_physics)[li_side] =
         uf_rounds(ao_state, li_side, lo_model, lo_plain, lo_m, lo_p);
+}
+
+// The physics alone with its work shared out to N threads (-1: as many as
+// the machine has), muscles sharing gi_fewphases phases, against the plain
+// arrays on one thread; the numbers must still be the plain arrays' own.
+std::map<std::pair<int, int>, uo_result> go_threads; // by side and threads
+
+void threads(benchmark::State& ao_state) {
+    settwipsperpixel(15, 15);
+    const int li_side = int(ao_state.range(0));
+    const int li_threads = ao_state.range(1) < 0 ? uf_machinethreads() : int(ao_state.range(1));
+    cloth lo_model(li_side, gi_fewphases);
+    plaincloth lo_plain(lo_model);
+    uo_stepthreads lo_threads(li_threads);
+    modelphysics lo_m{lo_model, &lo_threads};
+    plainphysics lo_p{lo_plain};
+    ao_state.counters["threads"] = li_threads;
+    go_threads[{li_side, li_threads}] = uf_rounds(ao_state, li_side, lo_model, lo_plain, lo_m, lo_p);
 }
 
 void memory(benchmark::State& ao_state) {
@@ -654,7 +677,10 @@ BENCHMARK(memory)->Arg(316)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(step)->Arg(10)->Arg(32)->Arg(100)->Arg(316)->Iterations(1)->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(physics)->Args({100, 0})->Args({316, 0})->Args({100, gi_fewphases})
-    ->Args({316, gi_fewphases})->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+    ->Args({316, gi_fewphases})->Args({1000, gi_fewphases})->Iterations(1)->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(threads)->ArgsProduct({{316, 1000}, {1, 2, 4, -1}})->Iterations(1)->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -688,6 +714,20 @@ int main(int argc, char** argv) {
     table("One step with its redraw", go_results);
     table("The physics alone (uf_step)", go_physics);
     table("The physics alone, muscles sharing 8 phases", go_fewphases);
+    std::printf("\nThe physics alone on N threads, muscles sharing %d phases, medians of %d "
+                "interleaved rounds (plain arrays on one thread):\n",
+                gi_fewphases, gi_rounds);
+    std::printf("  %8s %8s %12s %12s %8s %10s\n", "masses", "threads", "model us", "plain us",
+                "ratio", "speedup");
+    for (const auto& [lo_key, lo_r] : go_threads) {
+        const auto lo_one = go_threads.find({lo_key.first, 1});
+        const double ld_speedup =
+            lo_one == go_threads.end() ? 0 : lo_one->second.id_model_ns / lo_r.id_model_ns;
+        std::printf("  %8d %8d %12.1f %12.1f %8.2f %10.2f%s\n", lo_key.first * lo_key.first,
+                    lo_key.second, lo_r.id_model_ns / 1000, lo_r.id_plain_ns / 1000, lo_r.id_ratio,
+                    ld_speedup, lo_r.is_difference.empty() ? "" : "  DIFFERENT");
+        lb_same = lb_same && lo_r.is_difference.empty();
+    }
     for (const auto& [li_side, ld_bytes] : go_bytes) {
         std::printf("Resident bytes per mass or spring, %d masses with canvas objects: %.0f\n",
                     li_side * li_side, ld_bytes);

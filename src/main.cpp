@@ -40,6 +40,7 @@ int runheadless(int argc, char** argv, const flumo::uo_commandline& ao_line) {
     lo_run.is_input = flumo::uf_encodearg(ao_line.is_file).toStdString();
     lo_run.is_output = flumo::uf_encodearg(ao_line.is_output).toStdString();
     lo_run.ii_steps = ao_line.ii_steps;
+    lo_run.ii_threads = ao_line.ii_threads;
     lo_run.id_width = ao_line.id_width;
     lo_run.id_height = ao_line.id_height;
     return flumo::uf_runwithquantities(lo_run, ao_line.is_quantities.toStdString(), std::cout,

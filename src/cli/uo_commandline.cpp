@@ -41,6 +41,11 @@ struct uo_options {
         QStringLiteral("Where a headless run also writes its energies, distance and centre of "
                        "mass at every step, from 0 to N, as CSV."),
         QStringLiteral("Q.csv")};
+    QCommandLineOption io_threads{
+        QStringLiteral("threads"),
+        QStringLiteral("The threads a headless run shares its steps out to; as many as the "
+                       "machine has by default. The World that results is the same for any N."),
+        QStringLiteral("N")};
     // Qt's own options of a window, left for QApplication to take.
     QCommandLineOption io_platform{QStringLiteral("platform"), QString(), QStringLiteral("name")};
     QCommandLineOption io_style{QStringLiteral("style"), QString(), QStringLiteral("name")};
@@ -56,6 +61,7 @@ void addoptions(QCommandLineParser& ao_parser, const uo_options& ao_options) {
     ao_parser.addOption(ao_options.io_canvas);
     ao_parser.addOption(ao_options.io_output);
     ao_parser.addOption(ao_options.io_quantities);
+    ao_parser.addOption(ao_options.io_threads);
     // Qt spells its options with one dash: "-platform offscreen".
     ao_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (QCommandLineOption lo_qt :
@@ -119,9 +125,10 @@ uo_commandline uf_parsecommandline(const QStringList& ao_arguments) {
             return uf_error(
                 QStringLiteral("--quantities belongs to a headless run: give --steps N too"));
         }
-        if (lo_parser.isSet(lo_options.io_canvas) || lo_parser.isSet(lo_options.io_output)) {
-            return uf_error(
-                QStringLiteral("--canvas and --output belong to a headless run: give --steps N too"));
+        if (lo_parser.isSet(lo_options.io_canvas) || lo_parser.isSet(lo_options.io_output) ||
+            lo_parser.isSet(lo_options.io_threads)) {
+            return uf_error(QStringLiteral(
+                "--canvas, --output and --threads belong to a headless run: give --steps N too"));
         }
         return lo_line;
     }
@@ -149,6 +156,19 @@ uo_commandline uf_parsecommandline(const QStringList& ao_arguments) {
                                            "numbers such as 9855x4575, not \"%1\"")
                                 .arg(ls_canvas));
         }
+    }
+
+    if (lo_parser.isSet(lo_options.io_threads)) {
+        const QString ls_threads = lo_parser.value(lo_options.io_threads);
+        bool lb_whole = lo_digits.match(ls_threads).hasMatch();
+        const int li_threads = lb_whole ? ls_threads.toInt(&lb_whole) : 0;
+        if (!lb_whole || li_threads < 1 || li_threads > gi_mostthreads) {
+            return uf_error(QStringLiteral("--threads needs a whole number of threads from 1 to "
+                                           "%1, not \"%2\"")
+                                .arg(gi_mostthreads)
+                                .arg(ls_threads));
+        }
+        lo_line.ii_threads = li_threads;
     }
 
     if (lo_parser.isSet(lo_options.io_output)) {
@@ -198,7 +218,7 @@ QString uf_helptext() {
     ls_text.replace(0, li_end < 0 ? ls_text.size() : li_end,
                     QStringLiteral("Usage: flumo [FILE]\n"
                                    "       flumo --steps N [--canvas WxH] [--output OUT.flm] "
-                                   "[--quantities Q.csv] IN.flm"));
+                                   "[--threads N] [--quantities Q.csv] IN.flm"));
     return ls_text;
 }
 

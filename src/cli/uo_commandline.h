@@ -4,8 +4,8 @@
 // display (QCoreApplication):
 //
 //   flumo [FILE]                                              the window, FILE opened
-//   flumo --steps N [--canvas WxH] [--output OUT.flm] [--quantities Q.csv] IN.flm
-//                                                             a headless run
+//   flumo --steps N [--canvas WxH] [--output OUT.flm] [--threads N]
+//         [--quantities Q.csv] IN.flm                        a headless run
 //   flumo --help | --version
 //
 // Qt Core only: the parse needs no display and is tested on its own.
@@ -33,6 +33,9 @@ struct uo_commandline {
     // headless: the canvas, twips; the main window's canvas at its designed size.
     double id_width = 9855;
     double id_height = 4575;
+    // headless: the threads to step on, 1 to gi_mostthreads; 0, when not
+    // given, for as many as the machine has.
+    int ii_threads = 0;
     QString is_message;           // error: one line saying what is wrong
 };
 
@@ -44,6 +47,9 @@ uo_commandline uf_parsecommandline(const QStringList& ao_arguments);
 QString uf_helptext();
 // What --version prints: "Flumo! 1.2.1" and a line break.
 QString uf_versiontext();
+
+// The most threads --threads takes.
+inline constexpr int gi_mostthreads = 1024;
 
 // Exit status of a command line that could not be used.
 inline constexpr int gi_usageerror = 2;

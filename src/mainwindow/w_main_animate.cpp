@@ -19,6 +19,7 @@
 
 #include "controls/uc_scroll.h"
 #include "mainwindow/uo_pacer.h"
+#include "model/uo_stepthreads.h"
 #include "platform/qt/uo_canvaswidget.h"
 
 namespace flumo {
@@ -66,6 +67,8 @@ void w_main::Animate() {
     ib_running = true;
     setloopcontrols(true);
 
+    // The step on every core but one, which is left for painting.
+    io_world.setthreads(uf_machinethreads() - 1);
     std::int16_t li_code = 0; // the run's wall code, kept from step to step
     uo_pacer lo_pacer;
     do {

@@ -23,6 +23,7 @@
 // whole number (hand-edited files) play no part in that; numbers are compared
 // as 64-bit integers, so a made key never collides with one present.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -168,6 +169,18 @@ public:
     template <class F> void uf_each(F af) const {
         const std::uint32_t li_size = io_store->uf_size();
         for (std::uint32_t li = 0; li < li_size; ++li) {
+            const T& lo_element = io_store->hot(li);
+            if (lo_element.ib_live) {
+                af(lo_element);
+            }
+        }
+    }
+
+    // The same for the places ai_first up to ai_end (clamped to the walk's
+    // length): walks of parts apart, on threads of their own if need be.
+    template <class F> void uf_eachin(std::uint32_t ai_first, std::uint32_t ai_end, F af) const {
+        const std::uint32_t li_end = std::min(ai_end, io_store->uf_size());
+        for (std::uint32_t li = ai_first; li < li_end; ++li) {
             const T& lo_element = io_store->hot(li);
             if (lo_element.ib_live) {
                 af(lo_element);

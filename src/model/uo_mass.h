@@ -54,6 +54,7 @@ struct uo_masscold {
 
 class masses;
 class springs;
+class uo_stepthreads;
 struct uo_stepsettings;
 struct uo_stepstate;
 
@@ -91,6 +92,20 @@ struct uo_massstore : uo_store<uo_mass, uo_masswarm, uo_masscold> {
     // none was made).
     uo_canvas* io_canvas = nullptr;
     bool ib_onecanvas = true;
+
+    // A step shared out to threads moves each chunk's masses on a thread of
+    // its own; what comes after them in walk order (the auto-reverse rule,
+    // the held mass, centres kept apart) is noted per chunk, in walk order,
+    // and done on the caller's thread afterwards: a wall code (the same
+    // code twice in a row noted once), or ii_code gi_heldevent or
+    // gi_standevent with the mass's place.
+    struct uo_stepevent {
+        std::int16_t ii_code;
+        std::uint32_t ii_place;
+    };
+    static constexpr std::int16_t gi_heldevent = 0x7FFF;  // the held mass
+    static constexpr std::int16_t gi_standevent = 0x7FFE; // a deleted mass standing apart
+    std::vector<std::vector<uo_stepevent>> ia_stepevents;
 };
 
 class alignas(64) uo_mass {
@@ -171,7 +186,7 @@ private:
     friend class springs;
     friend class uo_spring;
     friend void uf_step(masses&, springs&, const uo_stepsettings&, uo_stepstate&,
-                        const uo_mass*, double, double);
+                        const uo_mass*, double, double, uo_stepthreads*);
     friend void uf_redraw(masses&, springs&);
     friend struct uo_steploops;
 

@@ -57,6 +57,7 @@ struct uo_springrest {
 };
 
 class uo_spring;
+class uo_stepthreads;
 struct uo_springstore
     : uo_store<uo_spring, uo_springwarm, uo_springcold, uo_springK, uo_springends, uo_springrest> {
     // The store every spring's ends are places in. Set by the first spring;
@@ -111,6 +112,24 @@ struct uo_springstore
     // while they are still in the cache.
     std::vector<std::uint32_t> ia_massready;
     std::uint32_t ii_planmasses = 0; // mass places the plan was made for
+    // For a step shared out to threads, made with the plan when such a step
+    // first needs it: per mass place m, the springs that hold it, in walk
+    // order, at ia_holders[ia_holdfirst[m]] up to ia_holders[ia_holdfirst[m
+    // + 1]]; each the spring's place, with gi_secondend where m is its
+    // second end. A mass gathers its impulses from them in spring order.
+    static constexpr std::uint32_t gi_secondend = 0x80000000u;
+    std::vector<std::uint32_t> ia_holdfirst;
+    std::vector<std::uint32_t> ia_holders;
+    bool ib_holdersmade = false;
+    // Such a step's impulses (x, y) per spring place; per chunk whether
+    // every spring of it pushed, and for a chunk where one did not, whether
+    // each did, per place.
+    struct uo_impulse {
+        double id_x, id_y;
+    };
+    std::vector<uo_impulse> ia_impulses;
+    std::vector<std::uint8_t> ia_pushed;
+    std::vector<std::uint8_t> ia_allpushed;
     void uf_replan() { ib_plandirty = true; }
 
     void uf_setlive(std::uint32_t ai_place, bool ab_live) {
@@ -193,7 +212,7 @@ private:
     template <class> friend class uo_collection;
     friend class springs;
     friend void uf_step(masses&, springs&, const uo_stepsettings&, uo_stepstate&,
-                        const uo_mass*, double, double);
+                        const uo_mass*, double, double, uo_stepthreads*);
     friend void uf_redraw(masses&, springs&);
     friend struct uo_steploops;
 

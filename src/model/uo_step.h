@@ -9,6 +9,7 @@
 #include "model/masses.h"
 #include "model/springs.h"
 #include "model/uo_stepinputs.h"
+#include "model/uo_stepthreads.h"
 
 namespace flumo {
 
@@ -42,8 +43,15 @@ inline constexpr double gd_phaseperiod = 6.2831854;
 // so the rule after it sees the code of the mass moved last. (A mass moves
 // as soon as no spring still to come holds it, in walk order all the same:
 // the numbers are those of the order above.)
+//
+// With ao_threads (may be null) of more than one thread, the springs'
+// impulses are worked out chunk by chunk on those threads, then each mass
+// gathers its own in spring order and moves, the masses too shared out by
+// chunk, and the auto-reverse rule goes through the masses' wall codes in
+// walk order afterwards: every number is the same as on one thread.
 void uf_step(masses& ao_masses, springs& ao_springs, const uo_stepsettings& ao_set,
-             uo_stepstate& ao_state, const uo_mass* ao_held, double ad_heldx, double ad_heldy);
+             uo_stepstate& ao_state, const uo_mass* ao_held, double ad_heldx, double ad_heldy,
+             uo_stepthreads* ao_threads = nullptr);
 
 // Springs the spring pass works out at once: 4 where the machine has AVX2
 // (found out at start-up), else 2 with SSE2, else 1. Every width gives the

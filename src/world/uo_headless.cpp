@@ -7,7 +7,9 @@
 #include <new>
 #include <ostream>
 #include <sstream>
+#include <vector>
 
+#include "model/uo_stepthreads.h"
 #include "world/uo_world.h"
 #include "worldfile/uo_regularfile.h"
 #include "worldfile/uo_worlddata.h"
@@ -20,42 +22,52 @@ std::string uf_syserror(int ai_errno) { return std::strerror(ai_errno); }
 
 } // namespace
 
+namespace {
+
+// Why a read World is not one that a writer wrote whole, or empty when it
+// is; builds the World from the records that were read.
+std::string uf_buildwhole(bool ab_empty, const uo_worldread& ao_read, uo_world& ao_world) {
+    if (ab_empty) {
+        return "the file is empty";
+    }
+    switch (ao_read.ie_end) {
+    case ge_readend::invalid:
+        return "invalid file format: \"" + ao_read.is_keyword + "\" where a record is due";
+    case ge_readend::stopped:
+        return "invalid file format: the World stops after " +
+               std::to_string(ao_read.io_records.size()) +
+               " records, before its end marker (a record cut short, a mass name used twice "
+               "or a spring naming a mass not before it)";
+    case ge_readend::complete:
+        break;
+    }
+    const uo_built lo_built = ao_world.uf_build(ao_read);
+    if (!lo_built.ib_complete) {
+        return "invalid file format: record " + std::to_string(lo_built.uf_records() + 1) +
+               " names a mass that is not in the World or reuses a name";
+    }
+    if (!ao_read.ib_endline) {
+        // A writer that finished ends with "..."; without it the file was cut
+        // short, and what followed the last record is lost.
+        return "invalid file format: the file ends after " +
+               std::to_string(ao_read.io_records.size()) +
+               " records without its end line \"...\", so it was cut short";
+    }
+    return {};
+}
+
+} // namespace
+
 std::string uf_readwhole(uo_bytesource ao_source, uo_world& ao_world) {
     bool lb_empty = true;
-    uo_worldread lo_read = uf_readworld(
+    const uo_worldread lo_read = uf_readworld(
         [&ao_source, &lb_empty](char* aa_buffer, std::size_t ai_size) {
             const std::size_t li_n = ao_source(aa_buffer, ai_size);
             lb_empty = lb_empty && li_n == 0;
             return li_n;
         },
         ao_world.uf_settings());
-    if (lb_empty) {
-        return "the file is empty";
-    }
-    switch (lo_read.ie_end) {
-    case ge_readend::invalid:
-        return "invalid file format: \"" + lo_read.is_keyword + "\" where a record is due";
-    case ge_readend::stopped:
-        return "invalid file format: the World stops after " +
-               std::to_string(lo_read.io_records.size()) +
-               " records, before its end marker (a record cut short, a mass name used twice "
-               "or a spring naming a mass not before it)";
-    case ge_readend::complete:
-        break;
-    }
-    const uo_built lo_built = ao_world.uf_build(lo_read);
-    if (!lo_built.ib_complete) {
-        return "invalid file format: record " + std::to_string(lo_built.uf_records() + 1) +
-               " names a mass that is not in the World or reuses a name";
-    }
-    if (!lo_read.ib_endline) {
-        // A writer that finished ends with "..."; without it the file was cut
-        // short, and what followed the last record is lost.
-        return "invalid file format: the file ends after " +
-               std::to_string(lo_read.io_records.size()) +
-               " records without its end line \"...\", so it was cut short";
-    }
-    return {};
+    return uf_buildwhole(lb_empty, lo_read, ao_world);
 }
 
 int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostream& ao_err) {
@@ -64,10 +76,11 @@ int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostr
     };
 
     uo_world lo_world;
+    // The same numbers on any number of threads.
+    const int li_threads = ao_run.ii_threads > 0 ? ao_run.ii_threads : uf_machinethreads();
+    lo_world.setthreads(li_threads);
     std::string ls_error;
     try {
-        // Read piece by piece, as the window's Load reads; the records are
-        // let go once the World is built from them.
         uo_regularfile lo_file(ao_run.is_input);
         switch (lo_file.uf_state()) {
         case ge_fileopen::opened:
@@ -83,14 +96,25 @@ int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostr
             lf_error(ao_run.is_input, "is not a regular file");
             return gi_headlessbadinput;
         }
-        ls_error = uf_readwhole(
-            [&lo_file](char* aa_buffer, std::size_t ai_size) {
-                return lo_file.uf_read(aa_buffer, ai_size);
-            },
-            lo_world);
-        if (lo_file.uf_failed()) {
-            ls_error = uf_syserror(lo_file.uf_errno());
+        // The whole file first, so that its parts are read on the World's
+        // threads; the bytes are let go once read into records, the records
+        // once the World is built from them.
+        bool lb_empty = false;
+        uo_worldread lo_read;
+        {
+            std::string ls_bytes;
+            char la_buffer[1 << 16];
+            for (std::size_t li_n; (li_n = lo_file.uf_read(la_buffer, sizeof la_buffer)) > 0;) {
+                ls_bytes.append(la_buffer, li_n);
+            }
+            if (lo_file.uf_failed()) {
+                lf_error(ao_run.is_input, uf_syserror(lo_file.uf_errno()));
+                return gi_headlessbadinput;
+            }
+            lb_empty = ls_bytes.empty();
+            lo_read = uf_readworld(ls_bytes, lo_world.uf_settings(), li_threads);
         }
+        ls_error = uf_buildwhole(lb_empty, lo_read, lo_world);
         if (!ls_error.empty()) {
             lf_error(ao_run.is_input, ls_error);
             return gi_headlessbadinput;
@@ -121,20 +145,23 @@ int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostr
     }
     const std::chrono::duration<double> lo_seconds = std::chrono::steady_clock::now() - lo_start;
 
-    std::string ls_text;
-    if (!uf_writeworld(lo_world.uf_worlddata(), ls_text, ls_error)) {
+    // The text is made in pieces on the World's threads and stored in order.
+    std::vector<std::string> la_text;
+    if (!lo_world.uf_writepieces(la_text, ls_error)) {
         lf_error(ao_run.is_output.empty() ? std::string("standard output") : ao_run.is_output,
                  "the World cannot be written: " + ls_error);
         return gi_headlessbadoutput;
     }
     if (ao_run.is_output.empty()) {
-        ao_out.write(ls_text.data(), static_cast<std::streamsize>(ls_text.size()));
+        for (const std::string& ls_piece : la_text) {
+            ao_out.write(ls_piece.data(), static_cast<std::streamsize>(ls_piece.size()));
+        }
         ao_out.flush();
         if (!ao_out) {
             lf_error("standard output", "the World could not be written");
             return gi_headlessbadoutput;
         }
-    } else if (!uf_replacefile(ao_run.is_output, ls_text, ls_error)) {
+    } else if (!uf_replacefile(ao_run.is_output, la_text, ls_error)) {
         lf_error(ao_run.is_output, ls_error);
         return gi_headlessbadoutput;
     }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "worldfile/uo_fieldstream.h"
 #include "worldfile/uo_replacefile.h"
@@ -33,6 +34,7 @@ struct uo_headlessrun {
     // every step (1 to N). False stops the run: no World is written and
     // the run ends with gi_headlessbadoutput (the callback says why).
     std::function<bool(const uo_world&, std::int64_t)> io_onstep;
+    int ii_threads = 0; // threads to step on; 0: as many as the machine has
 };
 
 // Reads, steps, writes; messages to standard error. Gives the process exit code

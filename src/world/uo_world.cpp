@@ -71,12 +71,28 @@ void uo_world::step(const uo_stepinputs& ao_in, std::int16_t& ai_code, const uo_
     lo_state.ii_direction = ii_direction;
     lo_state.ii_lastwall = ii_lastwall;
     lo_state.ii_code = ai_code;
-    uf_step(*io_masses, *io_springs, lo_set, lo_state, ao_held, ad_heldx, ad_heldy);
+    uf_step(*io_masses, *io_springs, lo_set, lo_state, ao_held, ad_heldx, ad_heldy,
+            io_threads.get());
     id_phase = lo_state.id_phase;
     ii_direction = lo_state.ii_direction;
     ii_lastwall = lo_state.ii_lastwall;
     ai_code = lo_state.ii_code;
 }
+
+bool uo_world::uf_writepieces(std::vector<std::string>& ao_pieces, std::string& as_error) const {
+    return flumo::uf_writepieces(uf_settings(), *io_masses, *io_springs, io_threads.get(),
+                                 ao_pieces, as_error);
+}
+
+void uo_world::setthreads(int ai_threads) {
+    if (ai_threads <= 1) {
+        io_threads.reset();
+    } else if (!io_threads || io_threads->uf_threads() != ai_threads) {
+        io_threads = std::make_unique<uo_stepthreads>(ai_threads);
+    }
+}
+
+int uo_world::uf_threads() const { return io_threads ? io_threads->uf_threads() : 1; }
 
 void uo_world::redraw() { uf_redraw(*io_masses, *io_springs); }
 

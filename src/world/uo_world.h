@@ -12,10 +12,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "model/masses.h"
 #include "model/springs.h"
 #include "model/uo_stepinputs.h"
+#include "model/uo_stepthreads.h"
 #include "platform/uo_canvas.h"
 #include "world/uo_worldbuild.h"
 #include "world/uo_worldsnapshot.h"
@@ -76,6 +78,13 @@ public:
     // Moves every line, then every circle, whose pixel changed in the step.
     void redraw();
 
+    // The threads a step shares its work out to, the caller's among them;
+    // 1, the default, steps on the caller's thread alone. Every number a
+    // step gives is the same whatever the count. The threads belong to this
+    // World: Worlds of their own may be stepped at the same time.
+    void setthreads(int ai_threads);
+    int uf_threads() const;
+
     // Deletes every spring, then every mass (their pictures leave the
     // canvas), puts fresh empty collections in their place and the default
     // settings back, the phase 0; ii_lastwall stays.
@@ -109,6 +118,10 @@ public:
     // spring, each in collection order.
     uo_worlddata uf_worlddata() const;
 
+    // The file's text of the same, in pieces to be stored one after
+    // another, written on the World's threads (see uf_writepieces).
+    bool uf_writepieces(std::vector<std::string>& ao_pieces, std::string& as_error) const;
+
     // A copy of the same, quick to take while the World runs (the autosave
     // takes one between two steps); uf_worlddata(copy) gives the records.
     // Copies taken while no mass or spring came or went share their keys.
@@ -116,6 +129,7 @@ public:
 
 private:
     mutable std::shared_ptr<const uo_worldsnapshot::uo_keys> io_snapshotkeys;
+    std::unique_ptr<uo_stepthreads> io_threads; // null for one thread
 };
 
 } // namespace flumo

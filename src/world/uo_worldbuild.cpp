@@ -63,31 +63,101 @@ uo_built uf_buildworld(const std::vector<uo_worldrecord>& ao_records, masses& ao
     return lo_built;
 }
 
+namespace {
+
+uo_massrecord uf_massrecord(const uo_mass& ao_mass) {
+    uo_massrecord lo_record;
+    lo_record.is_name = ao_mass.Name();
+    ao_mass.uf_getpos(lo_record.id_x, lo_record.id_y);
+    lo_record.id_velX = ao_mass.id_velX;
+    lo_record.id_velY = ao_mass.id_velY;
+    lo_record.ib_fixed = ao_mass.uf_isfixed();
+    return lo_record;
+}
+
+uo_springrecord uf_springrecord(const uo_spring& ao_spring) {
+    uo_springrecord lo_record;
+    lo_record.is_name = ao_spring.Name();
+    ao_spring.uf_getmasses(lo_record.is_mass1, lo_record.is_mass2);
+    lo_record.id_startlength = ao_spring.uf_getstartlength();
+    lo_record.ib_muscle = ao_spring.uf_ismuscle();
+    lo_record.id_phase = ao_spring.uf_getphase();
+    return lo_record;
+}
+
+// Places per piece of the text: a few megabytes of it.
+constexpr std::uint32_t gi_pieceplaces = 1u << 15;
+
+} // namespace
+
 uo_worlddata uf_worlddata(const uo_worldsettings& ao_settings, const masses& ao_masses,
                           const springs& ao_springs) {
     uo_worlddata lo_world;
     lo_world.io_settings = ao_settings;
     lo_world.io_records.reserve(static_cast<std::size_t>(ao_masses.Count()) +
                                 static_cast<std::size_t>(ao_springs.Count()));
-    for (const auto& lo_mass : ao_masses.NewEnum()) {
-        uo_massrecord lo_record;
-        lo_record.is_name = lo_mass->Name();
-        lo_mass->uf_getpos(lo_record.id_x, lo_record.id_y);
-        lo_record.id_velX = lo_mass->id_velX;
-        lo_record.id_velY = lo_mass->id_velY;
-        lo_record.ib_fixed = lo_mass->uf_isfixed();
-        lo_world.io_records.emplace_back(std::move(lo_record));
-    }
-    for (const auto& lo_spring : ao_springs.NewEnum()) {
-        uo_springrecord lo_record;
-        lo_record.is_name = lo_spring->Name();
-        lo_spring->uf_getmasses(lo_record.is_mass1, lo_record.is_mass2);
-        lo_record.id_startlength = lo_spring->uf_getstartlength();
-        lo_record.ib_muscle = lo_spring->uf_ismuscle();
-        lo_record.id_phase = lo_spring->uf_getphase();
-        lo_world.io_records.emplace_back(std::move(lo_record));
-    }
+    ao_masses.uf_each([&](const uo_mass& ao_mass) { lo_world.io_records.emplace_back(uf_massrecord(ao_mass)); });
+    ao_springs.uf_each(
+        [&](const uo_spring& ao_spring) { lo_world.io_records.emplace_back(uf_springrecord(ao_spring)); });
     return lo_world;
+}
+
+
+bool uf_writepieces(const uo_worldsettings& ao_settings, const masses& ao_masses,
+                    const springs& ao_springs, uo_stepthreads* ao_threads,
+                    std::vector<std::string>& ao_pieces, std::string& as_error) {
+    const std::uint32_t li_massparts = (ao_masses.uf_places() + gi_pieceplaces - 1) / gi_pieceplaces;
+    const std::uint32_t li_springparts =
+        (ao_springs.uf_places() + gi_pieceplaces - 1) / gi_pieceplaces;
+    const std::uint32_t li_parts = li_massparts + li_springparts;
+    ao_pieces.assign(std::size_t{li_parts} + 2, std::string());
+    std::vector<std::string> la_errors(ao_pieces.size());
+    const auto lf_keep = [&](std::size_t ai_piece, uo_worldwriter& ao_out) {
+        if (ao_out.uf_ok()) {
+            ao_pieces[ai_piece] = ao_out.take();
+        } else {
+            la_errors[ai_piece] = ao_out.uf_error();
+        }
+    };
+    {
+        uo_worldwriter lo_head;
+        lo_head.head(ao_settings);
+        lf_keep(0, lo_head);
+        uo_worldwriter lo_end;
+        lo_end.end();
+        lf_keep(ao_pieces.size() - 1, lo_end);
+    }
+    // Each part reads its own places and writes its own piece.
+    const auto lf_parts = [&](std::uint32_t ai_first, std::uint32_t ai_end) {
+        for (std::uint32_t li_part = ai_first; li_part < ai_end; ++li_part) {
+            uo_worldwriter lo_out;
+            if (li_part < li_massparts) {
+                ao_masses.uf_eachin(li_part * gi_pieceplaces, (li_part + 1) * gi_pieceplaces,
+                                    [&](const uo_mass& ao_mass) { lo_out.record(uf_massrecord(ao_mass)); });
+            } else {
+                const std::uint32_t li_at = li_part - li_massparts;
+                ao_springs.uf_eachin(li_at * gi_pieceplaces, (li_at + 1) * gi_pieceplaces,
+                                     [&](const uo_spring& ao_spring) {
+                                         lo_out.record(uf_springrecord(ao_spring));
+                                     });
+            }
+            lf_keep(std::size_t{li_part} + 1, lo_out);
+        }
+    };
+    if (ao_threads) {
+        ao_threads->each(li_parts, lf_parts);
+    } else {
+        lf_parts(0, li_parts);
+    }
+    for (const std::string& ls_error : la_errors) {
+        if (!ls_error.empty()) {
+            ao_pieces.clear();
+            as_error = ls_error;
+            return false;
+        }
+    }
+    as_error.clear();
+    return true;
 }
 
 } // namespace flumo

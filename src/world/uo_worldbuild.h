@@ -12,6 +12,7 @@
 
 #include "model/masses.h"
 #include "model/springs.h"
+#include "model/uo_stepthreads.h"
 #include "platform/uo_canvas.h"
 #include "worldfile/uo_worlddata.h"
 
@@ -46,5 +47,13 @@ uo_built uf_buildworld(const std::vector<uo_worldrecord>& ao_records, masses& ao
 // Every mass, then every spring, each in collection order, under ao_settings.
 uo_worlddata uf_worlddata(const uo_worldsettings& ao_settings, const masses& ao_masses,
                           const springs& ao_springs);
+
+// The file's text of the same, in pieces to be stored one after another
+// (the head, parts of the masses, parts of the springs, the end marker),
+// the parts written on ao_threads (may be null) at once. False, with
+// ao_pieces cleared and as_error saying why, where uf_writeworld fails.
+bool uf_writepieces(const uo_worldsettings& ao_settings, const masses& ao_masses,
+                    const springs& ao_springs, uo_stepthreads* ao_threads,
+                    std::vector<std::string>& ao_pieces, std::string& as_error);
 
 } // namespace flumo

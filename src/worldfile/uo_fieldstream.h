@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace flumo {
 
@@ -47,6 +48,11 @@ class uo_fieldwriter {
     void endline();
 
     const std::string& uf_text() const { return is_text; }
+    // Takes the text out; the writer starts afresh.
+    std::string take() {
+        ib_linestarted = false;
+        return std::move(is_text);
+    }
 
     // False once a field could not be written so that the reader gives it
     // back unchanged: a real that is not finite, or a string holding a
@@ -75,8 +81,9 @@ class uo_fieldreader {
     // ends there, and uf_overlong tells.
     static constexpr std::size_t gi_maxfield = 65536;
 
-    // Reads from as_bytes, which must outlive the reader.
-    explicit uo_fieldreader(std::string_view as_bytes) : is_bytes(as_bytes) {}
+    // Reads from as_bytes, which must outlive the reader, from byte ai_at on.
+    explicit uo_fieldreader(std::string_view as_bytes, std::size_t ai_at = 0)
+        : is_bytes(as_bytes), ii_at(ai_at) {}
     // Reads what ao_source gives, in pieces of at most 64 KiB.
     explicit uo_fieldreader(uo_bytesource ao_source) : io_source(std::move(ao_source)) {}
 
@@ -108,6 +115,12 @@ class uo_fieldreader {
     bool uf_readbool(bool& ab_value);
 
     bool uf_atend() { return uf_peek() < 0; }
+
+    // For a reader of bytes in memory: the next byte's place in them, and
+    // a move to another place, where reading goes on as a reader made
+    // there would read (the reader keeps nothing else between fields).
+    std::size_t uf_offset() const { return ii_at; }
+    void seek(std::size_t ai_at) { ii_at = ai_at; }
 
     // True once a field longer than gi_maxfield has been read.
     bool uf_overlong() const { return ib_overlong; }

@@ -36,17 +36,21 @@ private:
     int ii_fd;
 };
 
-bool uf_writeall(int ai_fd, const std::string& as_bytes) {
-    std::size_t li_done = 0;
-    while (li_done < as_bytes.size()) {
-        const ssize_t li_n = ::write(ai_fd, as_bytes.data() + li_done, as_bytes.size() - li_done);
-        if (li_n < 0) {
-            if (errno == EINTR) {
-                continue;
+// The pieces one after another; false (errno set) on a failed write.
+bool uf_writeall(int ai_fd, std::span<const std::string> ao_pieces) {
+    for (const std::string& as_bytes : ao_pieces) {
+        std::size_t li_done = 0;
+        while (li_done < as_bytes.size()) {
+            const ssize_t li_n =
+                ::write(ai_fd, as_bytes.data() + li_done, as_bytes.size() - li_done);
+            if (li_n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return false;
             }
-            return false;
+            li_done += static_cast<std::size_t>(li_n);
         }
-        li_done += static_cast<std::size_t>(li_n);
     }
     return true;
 }
@@ -86,10 +90,10 @@ std::string uf_throughlinks(const std::string& as_path, std::string& as_error) {
 
 // as_bytes written over the file as_path names, in place: truncated, written,
 // flushed. The file must exist; nothing is created.
-bool uf_writeinplace(const std::string& as_path, const std::string& as_bytes,
+bool uf_writeinplace(const std::string& as_path, std::span<const std::string> ao_pieces,
                      std::string& as_error) {
     uo_fd lo_fd(::open(as_path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
-    if (lo_fd.uf_get() < 0 || !uf_writeall(lo_fd.uf_get(), as_bytes) ||
+    if (lo_fd.uf_get() < 0 || !uf_writeall(lo_fd.uf_get(), ao_pieces) ||
         ::fsync(lo_fd.uf_get()) != 0 || !lo_fd.uf_close()) {
         as_error = uf_syserror(errno);
         return false;
@@ -100,6 +104,12 @@ bool uf_writeinplace(const std::string& as_path, const std::string& as_bytes,
 } // namespace
 
 bool uf_replacefile(const std::string& as_linkpath, const std::string& as_bytes,
+                    std::string& as_error, bool ab_inplace) {
+    return uf_replacefile(as_linkpath, std::span<const std::string>(&as_bytes, 1), as_error,
+                          ab_inplace);
+}
+
+bool uf_replacefile(const std::string& as_linkpath, std::span<const std::string> ao_pieces,
                     std::string& as_error, bool ab_inplace) {
     // A link is written through to the file it names, as editors do, so
     // the link stays a link.
@@ -132,7 +142,7 @@ bool uf_replacefile(const std::string& as_linkpath, const std::string& as_bytes,
     }
     if (li_fd < 0) {
         if (ab_inplace && lb_exists && (errno == EACCES || errno == EPERM)) {
-            return uf_writeinplace(as_path, as_bytes, as_error);
+            return uf_writeinplace(as_path, ao_pieces, as_error);
         }
         as_error = uf_syserror(errno);
         return false;
@@ -147,7 +157,7 @@ bool uf_replacefile(const std::string& as_linkpath, const std::string& as_bytes,
     if (lb_exists && ::fchmod(lo_fd.uf_get(), lo_target.st_mode & 07777) != 0) {
         return lf_fail(errno);
     }
-    if (!uf_writeall(lo_fd.uf_get(), as_bytes) || ::fsync(lo_fd.uf_get()) != 0) {
+    if (!uf_writeall(lo_fd.uf_get(), ao_pieces) || ::fsync(lo_fd.uf_get()) != 0) {
         return lf_fail(errno);
     }
     if (!lo_fd.uf_close()) {

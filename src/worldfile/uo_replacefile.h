@@ -3,6 +3,7 @@
 // never stand half-written under the file's name. Paths are the system's
 // bytes, whatever they hold. POSIX only; no Qt.
 
+#include <span>
 #include <string>
 
 namespace flumo {
@@ -19,6 +20,9 @@ namespace flumo {
 // atomic (a failure midway leaves part of the file), but it still reports
 // every failure, and a file the user may change stays savable.
 bool uf_replacefile(const std::string& as_path, const std::string& as_bytes,
+                    std::string& as_error, bool ab_inplace = false);
+// The same with the bytes in pieces, written one after another.
+bool uf_replacefile(const std::string& as_path, std::span<const std::string> ao_pieces,
                     std::string& as_error, bool ab_inplace = false);
 
 } // namespace flumo

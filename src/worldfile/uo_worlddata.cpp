@@ -1,5 +1,8 @@
 #include "worldfile/uo_worlddata.h"
 
+#include <functional>
+#include <thread>
+#include <type_traits>
 #include <unordered_set>
 
 #include "worldfile/uo_fieldstream.h"
@@ -11,68 +14,88 @@ std::string uf_titleline() {
            std::to_string(gi_versionminor) + "." + std::to_string(gi_versionrevision);
 }
 
-bool uf_writeworld(const uo_worlddata& ao_world, std::string& as_text, std::string& as_error) {
-    uo_fieldwriter lo_out;
+double uo_worldwriter::uf_sized(double ad_value) {
     // The reader refuses sizes no World can have, so they are not written
     // either: the file would not read back.
-    bool lb_toolarge = false;
-    const auto lf_sized = [&lb_toolarge](double ad_value) {
-        lb_toolarge = lb_toolarge || (std::isfinite(ad_value) && !uf_worldsized(ad_value));
-        return ad_value;
-    };
-    lo_out.writestring(uf_titleline());
-    lo_out.endline();
+    ib_toolarge = ib_toolarge || (std::isfinite(ad_value) && !uf_worldsized(ad_value));
+    return ad_value;
+}
 
-    const uo_worldsettings& lo_set = ao_world.io_settings;
-    lo_out.writereal(lo_set.id_k);
-    lo_out.writereal(lo_set.id_gravity);
-    lo_out.writereal(lf_sized(lo_set.id_phase));
-    lo_out.writereal(lo_set.id_amp);
-    lo_out.writereal(lo_set.id_drag);
-    lo_out.writeint(lo_set.ii_direction);
-    lo_out.writeint(lo_set.ii_gravity);
-    lo_out.writeint(0);
-    lo_out.writeint(0);
-    lo_out.endline();
+double uo_worldwriter::uf_velocity(double ad_value) {
+    ib_toolarge = ib_toolarge || (std::isfinite(ad_value) && !uf_velocitysized(ad_value));
+    return ad_value;
+}
 
-    lo_out.writebool(lo_set.ib_autoreverse);
-    lo_out.writebool(lo_set.ib_gravityactsdown);
-    lo_out.writebool(false);
-    lo_out.endline();
-
-    for (const uo_worldrecord& lo_record : ao_world.io_records) {
-        if (const auto* lo_mass = std::get_if<uo_massrecord>(&lo_record)) {
-            lo_out.writestring("mass");
-            lo_out.endline();
-            lo_out.writestring(lo_mass->is_name);
-            lo_out.writereal(lf_sized(lo_mass->id_x));
-            lo_out.writereal(lf_sized(lo_mass->id_y));
-            lo_out.writereal(lf_sized(lo_mass->id_velX));
-            lo_out.writereal(lf_sized(lo_mass->id_velY));
-            lo_out.writebool(lo_mass->ib_fixed);
-        } else {
-            const auto& lo_spring = std::get<uo_springrecord>(lo_record);
-            lo_out.writestring("spring");
-            lo_out.endline();
-            lo_out.writestring(lo_spring.is_name);
-            lo_out.writestring(lo_spring.is_mass1);
-            lo_out.writestring(lo_spring.is_mass2);
-            lo_out.writereal(lf_sized(lo_spring.id_startlength));
-            lo_out.writebool(lo_spring.ib_muscle);
-            lo_out.writereal(lf_sized(lo_spring.id_phase));
-        }
-        lo_out.endline();
+std::string uo_worldwriter::uf_error() const {
+    if (!io_out.uf_ok()) {
+        return io_out.uf_error();
     }
-    lo_out.writestring("...");
-    lo_out.endline();
+    return ib_toolarge ? "the World holds a number too large for a World file" : std::string();
+}
 
-    if (!lo_out.uf_ok() || lb_toolarge) {
+void uo_worldwriter::head(const uo_worldsettings& ao_settings) {
+    io_out.writestring(uf_titleline());
+    io_out.endline();
+
+    io_out.writereal(ao_settings.id_k);
+    io_out.writereal(ao_settings.id_gravity);
+    io_out.writereal(uf_sized(ao_settings.id_phase));
+    io_out.writereal(ao_settings.id_amp);
+    io_out.writereal(ao_settings.id_drag);
+    io_out.writeint(ao_settings.ii_direction);
+    io_out.writeint(ao_settings.ii_gravity);
+    io_out.writeint(0);
+    io_out.writeint(0);
+    io_out.endline();
+
+    io_out.writebool(ao_settings.ib_autoreverse);
+    io_out.writebool(ao_settings.ib_gravityactsdown);
+    io_out.writebool(false);
+    io_out.endline();
+}
+
+void uo_worldwriter::record(const uo_massrecord& ao_mass) {
+    io_out.writestring("mass");
+    io_out.endline();
+    io_out.writestring(ao_mass.is_name);
+    io_out.writereal(uf_sized(ao_mass.id_x));
+    io_out.writereal(uf_sized(ao_mass.id_y));
+    io_out.writereal(uf_velocity(ao_mass.id_velX));
+    io_out.writereal(uf_velocity(ao_mass.id_velY));
+    io_out.writebool(ao_mass.ib_fixed);
+    io_out.endline();
+}
+
+void uo_worldwriter::record(const uo_springrecord& ao_spring) {
+    io_out.writestring("spring");
+    io_out.endline();
+    io_out.writestring(ao_spring.is_name);
+    io_out.writestring(ao_spring.is_mass1);
+    io_out.writestring(ao_spring.is_mass2);
+    io_out.writereal(uf_sized(ao_spring.id_startlength));
+    io_out.writebool(ao_spring.ib_muscle);
+    io_out.writereal(uf_sized(ao_spring.id_phase));
+    io_out.endline();
+}
+
+void uo_worldwriter::end() {
+    io_out.writestring("...");
+    io_out.endline();
+}
+
+bool uf_writeworld(const uo_worlddata& ao_world, std::string& as_text, std::string& as_error) {
+    uo_worldwriter lo_out;
+    lo_out.head(ao_world.io_settings);
+    for (const uo_worldrecord& lo_record : ao_world.io_records) {
+        std::visit([&lo_out](const auto& ao_record) { lo_out.record(ao_record); }, lo_record);
+    }
+    lo_out.end();
+    if (!lo_out.uf_ok()) {
         as_text.clear();
-        as_error = !lo_out.uf_ok() ? lo_out.uf_error()
-                                   : "the World holds a number too large for a World file";
+        as_error = lo_out.uf_error();
         return false;
     }
-    as_text = lo_out.uf_text();
+    as_text = lo_out.take();
     as_error.clear();
     return true;
 }
@@ -102,14 +125,14 @@ void readflags(uo_fieldreader& ao_in, uo_worldsettings& ao_set) {
 enum class ge_field { read, ended, refused };
 
 // One real of a record. Refused when it is not finite or larger than any
-// World holds.
-ge_field uf_recordreal(uo_fieldreader& ao_in, double& ad_value) {
+// World holds (af_sized says).
+ge_field uf_recordreal(uo_fieldreader& ao_in, double& ad_value, bool (*af_sized)(double)) {
     std::string ls_field;
     if (!ao_in.uf_readfield(ls_field)) {
         return ge_field::ended;
     }
     double ld_value = 0;
-    if (uf_readnumber(ls_field, ld_value) == ge_number::nonfinite || !uf_worldsized(ld_value)) {
+    if (uf_readnumber(ls_field, ld_value) == ge_number::nonfinite || !af_sized(ld_value)) {
         return ge_field::refused;
     }
     ad_value = ld_value;
@@ -127,9 +150,9 @@ class uo_recordfields {
         }
         return *this;
     }
-    uo_recordfields& real(double& ad_value) {
+    uo_recordfields& real(double& ad_value, bool (*af_sized)(double) = uf_worldsized) {
         if (ie_state == ge_field::read) {
-            ie_state = uf_recordreal(io_in, ad_value);
+            ie_state = uf_recordreal(io_in, ad_value, af_sized);
         }
         return *this;
     }
@@ -151,8 +174,8 @@ ge_field uf_readmass(uo_fieldreader& ao_in, uo_massrecord& ao_mass) {
         .string(ao_mass.is_name)
         .real(ao_mass.id_x)
         .real(ao_mass.id_y)
-        .real(ao_mass.id_velX)
-        .real(ao_mass.id_velY)
+        .real(ao_mass.id_velX, uf_velocitysized)
+        .real(ao_mass.id_velY, uf_velocitysized)
         .boolean(ao_mass.ib_fixed)
         .uf_state();
 }
@@ -172,7 +195,44 @@ std::string uf_quoted(const std::string& as_name) {
     return "\"" + as_name + "\"";
 }
 
-uo_worldread uf_readfrom(uo_fieldreader& ao_in, const uo_worldsettings& ao_before) {
+// Records parsed ahead from byte ii_start, a record keyword, on: every
+// whole mass and spring record up to the first one that starts at or after
+// the next part's start (or is not one), whose keyword starts at ii_stop.
+struct uo_parsedpart {
+    std::size_t ii_start = 0;
+    std::size_t ii_stop = 0;
+    std::vector<uo_worldrecord> io_records;
+};
+
+void parsepart(std::string_view as_bytes, std::size_t ai_end, uo_parsedpart& ao_part) {
+    uo_fieldreader lo_in(as_bytes, ao_part.ii_start);
+    std::string ls_keyword;
+    for (;;) {
+        ao_part.ii_stop = lo_in.uf_offset();
+        if (ao_part.ii_stop >= ai_end || !lo_in.uf_readstring(ls_keyword) ||
+            lo_in.uf_overlong()) {
+            return;
+        }
+        if (ls_keyword == "mass") {
+            uo_massrecord lo_mass;
+            if (uf_readmass(lo_in, lo_mass) != ge_field::read || lo_in.uf_overlong()) {
+                return;
+            }
+            ao_part.io_records.emplace_back(std::move(lo_mass));
+        } else if (ls_keyword == "spring") {
+            uo_springrecord lo_spring;
+            if (uf_readspring(lo_in, lo_spring) != ge_field::read || lo_in.uf_overlong()) {
+                return;
+            }
+            ao_part.io_records.emplace_back(std::move(lo_spring));
+        } else {
+            return;
+        }
+    }
+}
+
+uo_worldread uf_readfrom(uo_fieldreader& ao_in, const uo_worldsettings& ao_before,
+                         std::vector<uo_parsedpart>* ao_parts = nullptr) {
     uo_worldread lo_read;
     lo_read.io_settings = ao_before;
 
@@ -198,6 +258,7 @@ uo_worldread uf_readfrom(uo_fieldreader& ao_in, const uo_worldsettings& ao_befor
     }
 
     std::string ls_keyword;
+    std::size_t li_keywordat = ao_in.uf_offset(); // where the keyword at hand starts
     // Whether the keyword that ends the records was in the data, not the
     // data's end standing in for it.
     bool lb_marked = ao_in.uf_readstring(ls_keyword);
@@ -215,7 +276,80 @@ uo_worldread uf_readfrom(uo_fieldreader& ao_in, const uo_worldsettings& ao_befor
     // name meets a fresh key is the World's to find out.
     std::unordered_set<std::string> lo_names;
     bool lb_freshkeys = false;
+    if (ao_parts) {
+        // Room for what was parsed ahead, so that neither grows on the way.
+        std::size_t li_records = 0, li_masses = 0;
+        for (const uo_parsedpart& lo_part : *ao_parts) {
+            li_records += lo_part.io_records.size();
+            for (const uo_worldrecord& lo_record : lo_part.io_records) {
+                li_masses += std::holds_alternative<uo_massrecord>(lo_record) ? 1 : 0;
+            }
+        }
+        lo_read.io_records.reserve(li_records);
+        lo_names.reserve(li_masses);
+    }
+    // A record's names against the records before it: empty when it may be
+    // taken, else why the reading stops.
+    const auto lf_massname = [&](const uo_massrecord& ao_mass) {
+        if (!ao_mass.is_name.empty() && !lo_names.insert(ao_mass.is_name).second) {
+            return "the name " + uf_quoted(ao_mass.is_name) + " is given to two masses";
+        }
+        lb_freshkeys = lb_freshkeys || ao_mass.is_name.empty();
+        return std::string();
+    };
+    const auto lf_springends = [&](const uo_springrecord& ao_spring) {
+        if (!lb_freshkeys) {
+            for (const std::string* ls_end : {&ao_spring.is_mass1, &ao_spring.is_mass2}) {
+                if (!lo_names.count(*ls_end)) {
+                    return "a spring is joined to the mass " + uf_quoted(*ls_end) +
+                           ", which is not in the World";
+                }
+            }
+        }
+        return std::string();
+    };
+    std::size_t li_part = 0;
     while (!ls_keyword.empty() && ls_keyword != "...") {
+        // A part parsed ahead from this very keyword on: its records are
+        // what reading on from here gives, up to where it stopped.
+        while (ao_parts && li_part < ao_parts->size() &&
+               (*ao_parts)[li_part].ii_start < li_keywordat) {
+            ++li_part;
+        }
+        if (ao_parts && li_part < ao_parts->size() &&
+            (*ao_parts)[li_part].ii_start == li_keywordat &&
+            !(*ao_parts)[li_part].io_records.empty()) {
+            uo_parsedpart& lo_part = (*ao_parts)[li_part];
+            for (uo_worldrecord& lo_record : lo_part.io_records) {
+                const std::string ls_why =
+                    std::visit(
+                        [&](const auto& ao_record) {
+                            if constexpr (std::is_same_v<std::decay_t<decltype(ao_record)>,
+                                                         uo_massrecord>) {
+                                return lf_massname(ao_record);
+                            } else {
+                                return lf_springends(ao_record);
+                            }
+                        },
+                        lo_record);
+                if (!ls_why.empty()) {
+                    return lf_stopped(ls_why);
+                }
+                lo_read.io_records.push_back(std::move(lo_record));
+            }
+            std::vector<uo_worldrecord>().swap(lo_part.io_records);
+            ao_in.seek(lo_part.ii_stop);
+            ++li_part;
+            li_keywordat = ao_in.uf_offset();
+            if (!ao_in.uf_readstring(ls_keyword)) {
+                lb_marked = false;
+                break;
+            }
+            if (ao_in.uf_overlong()) {
+                return lf_invalid({});
+            }
+            continue;
+        }
         if (ls_keyword == "mass") {
             uo_massrecord lo_mass;
             const ge_field le_field = uf_readmass(ao_in, lo_mass);
@@ -225,11 +359,10 @@ uo_worldread uf_readfrom(uo_fieldreader& ao_in, const uo_worldsettings& ao_befor
             if (le_field == ge_field::ended) {
                 return lf_stopped("the file ends inside a mass");
             }
-            if (!lo_mass.is_name.empty() && !lo_names.insert(lo_mass.is_name).second) {
-                return lf_stopped("the name " + uf_quoted(lo_mass.is_name) +
-                                  " is given to two masses");
+            const std::string ls_why = lf_massname(lo_mass);
+            if (!ls_why.empty()) {
+                return lf_stopped(ls_why);
             }
-            lb_freshkeys = lb_freshkeys || lo_mass.is_name.empty();
             lo_read.io_records.emplace_back(std::move(lo_mass));
         } else if (ls_keyword == "spring") {
             uo_springrecord lo_spring;
@@ -240,18 +373,15 @@ uo_worldread uf_readfrom(uo_fieldreader& ao_in, const uo_worldsettings& ao_befor
             if (le_field == ge_field::ended) {
                 return lf_stopped("the file ends inside a spring");
             }
-            if (!lb_freshkeys) {
-                for (const std::string* ls_end : {&lo_spring.is_mass1, &lo_spring.is_mass2}) {
-                    if (!lo_names.count(*ls_end)) {
-                        return lf_stopped("a spring is joined to the mass " + uf_quoted(*ls_end) +
-                                          ", which is not in the World");
-                    }
-                }
+            const std::string ls_why = lf_springends(lo_spring);
+            if (!ls_why.empty()) {
+                return lf_stopped(ls_why);
             }
             lo_read.io_records.emplace_back(std::move(lo_spring));
         } else {
             return lf_invalid(ls_keyword);
         }
+        li_keywordat = ao_in.uf_offset();
         if (!ao_in.uf_readstring(ls_keyword)) {
             // The data ends where the next keyword is due: every record was
             // read whole.
@@ -272,6 +402,46 @@ uo_worldread uf_readfrom(uo_fieldreader& ao_in, const uo_worldsettings& ao_befor
 uo_worldread uf_readworld(std::string_view as_bytes, const uo_worldsettings& ao_before) {
     uo_fieldreader lo_in(as_bytes);
     return uf_readfrom(lo_in, ao_before);
+}
+
+uo_worldread uf_readworld(std::string_view as_bytes, const uo_worldsettings& ao_before,
+                          int ai_threads, std::size_t ai_least) {
+    // Below a few megabytes the threads cost more than they save.
+    if (ai_threads <= 1 || as_bytes.size() < ai_least) {
+        return uf_readworld(as_bytes, ao_before);
+    }
+    // One part per thread, each from the first record keyword line after
+    // its share of the bytes.
+    const auto lf_keywordafter = [as_bytes](std::size_t ai_from) {
+        for (std::size_t li_at = as_bytes.find('\n', ai_from); li_at != std::string_view::npos;
+             li_at = as_bytes.find('\n', li_at + 1)) {
+            const std::string_view ls_line = as_bytes.substr(li_at + 1, 10);
+            if (ls_line.starts_with("\"mass\"\r\n") || ls_line.starts_with("\"spring\"\r\n")) {
+                return li_at + 1;
+            }
+        }
+        return as_bytes.size();
+    };
+    const std::size_t li_parts = static_cast<std::size_t>(ai_threads);
+    std::vector<uo_parsedpart> la_parts(li_parts);
+    for (std::size_t li = 0; li < li_parts; ++li) {
+        la_parts[li].ii_start = lf_keywordafter(as_bytes.size() / li_parts * li);
+    }
+    {
+        std::vector<std::thread> la_threads;
+        for (std::size_t li = 0; li < li_parts; ++li) {
+            const std::size_t li_end =
+                li + 1 < li_parts ? la_parts[li + 1].ii_start : as_bytes.size();
+            if (la_parts[li].ii_start < li_end) {
+                la_threads.emplace_back(parsepart, as_bytes, li_end, std::ref(la_parts[li]));
+            }
+        }
+        for (std::thread& lo_thread : la_threads) {
+            lo_thread.join();
+        }
+    }
+    uo_fieldreader lo_in(as_bytes);
+    return uf_readfrom(lo_in, ao_before, &la_parts);
 }
 
 uo_worldread uf_readworld(uo_bytesource ao_source, const uo_worldsettings& ao_before) {

@@ -14,6 +14,7 @@
 //   end marker     "..."
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -66,20 +67,61 @@ struct uo_worlddata {
     std::vector<uo_worldrecord> io_records; // in file order
 };
 
+// The writer of the file's text a part at a time, for a caller that writes
+// parts of one World apart (on threads of its own, one writer each) and
+// stores the texts one after another: the head (title, settings and flags
+// lines), any records, the end marker. The texts joined in that order are
+// uf_writeworld's bytes. uf_ok is false once a field could not be written
+// so that it reads back the same (see uf_writeworld).
+class uo_worldwriter {
+public:
+    void head(const uo_worldsettings& ao_settings);
+    void record(const uo_massrecord& ao_mass);
+    void record(const uo_springrecord& ao_spring);
+    void end();
+
+    bool uf_ok() const { return io_out.uf_ok() && !ib_toolarge; }
+    // Why the text is not to be stored, when uf_ok is false.
+    std::string uf_error() const;
+    const std::string& uf_text() const { return io_out.uf_text(); }
+    // Takes the text out, leaving the writer empty.
+    std::string take() { return io_out.take(); }
+
+private:
+    double uf_sized(double ad_value);
+    double uf_velocity(double ad_value);
+
+    uo_fieldwriter io_out;
+    bool ib_toolarge = false;
+};
+
 // The file's bytes for ao_world, records in the given order. False, with
 // as_text cleared and as_error saying why, when a field cannot be written so
 // that it reads back unchanged (uo_fieldwriter::uf_ok); nothing should be
 // stored then.
 bool uf_writeworld(const uo_worlddata& ao_world, std::string& as_text, std::string& as_error);
 
-// The largest magnitude of a coordinate, velocity or length (twips, twips
-// per step) or a phase (radians) that a World can hold. Walls keep
-// positions within the canvas and the speed cap keeps velocities small;
+// The largest magnitude of a coordinate or length (twips) or a phase
+// (radians) that a World can hold. Walls keep positions within the canvas,
+// lengths stay as they were made and the phase turns within one period;
 // anything near this is a hand-edited number whose squares and sums overflow
 // at the first step.
 inline constexpr double gd_largest = 1e15;
 inline bool uf_worldsized(double ad_value) {
     return std::fabs(ad_value) <= gd_largest;
+}
+
+// The largest magnitude of a velocity (twips per step). Velocities are not
+// bounded by running: a fixed mass gathers every impulse its springs give it
+// and never spends it, and a mass held at the pointer gathers them until it
+// is let go. Neither number feeds another one (the step never moves a fixed
+// mass by its velocity, and caps a free mass's speed before it moves), and
+// up to this bound the square of a velocity, the speed cap's first
+// operation, stays finite. Gathering impulses of at most about 1E+16 per
+// step, a World needs more than 1E+130 steps to reach it.
+inline constexpr double gd_largestvelocity = 1e150;
+inline bool uf_velocitysized(double ad_value) {
+    return std::fabs(ad_value) <= gd_largestvelocity;
 }
 
 // How reading a World ended.
@@ -119,9 +161,18 @@ struct uo_worldread {
 // keyword completes, and so does the end of the data where a keyword is due;
 // any other text is invalid.
 // Numbers no World can have make the file invalid: a record's real that is
-// not finite or beyond gd_largest, and a global phase beyond it. So does a
+// not finite or beyond gd_largest (a velocity: gd_largestvelocity), and a
+// global phase beyond gd_largest. So does a
 // field longer than uo_fieldreader::gi_maxfield anywhere.
 uo_worldread uf_readworld(std::string_view as_bytes, const uo_worldsettings& ao_before);
+// The same with the records parsed ahead on ai_threads threads of its own,
+// in parts that start at record keywords; whatever a part cannot settle on
+// its own (a part that does not start where a record starts, anything but
+// a whole mass or spring record) is read in order as above, and every name
+// is checked in order. The result is that of the reading above. Bytes
+// fewer than ai_least are read on the caller's thread alone.
+uo_worldread uf_readworld(std::string_view as_bytes, const uo_worldsettings& ao_before,
+                          int ai_threads, std::size_t ai_least = std::size_t{1} << 22);
 // The same, pulling the bytes from ao_source piece by piece: memory follows
 // the records read, not the size of the file.
 uo_worldread uf_readworld(uo_bytesource ao_source, const uo_worldsettings& ao_before);

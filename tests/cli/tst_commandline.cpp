@@ -131,6 +131,17 @@ void tst_commandline::program_data() {
     QTest::newRow("quantities nowhere")
         << QStringList{"--steps", "3", "--quantities", "/no/such/folder/q.csv", ls_in} << 2 << "^$"
         << "^flumo: /no/such/folder/q\\.csv: No such file or directory\n$";
+    QTest::newRow("threads zero") << QStringList{"--steps", "1", "--threads", "0", ls_in} << 2
+                                  << "^$" << "--threads needs a whole number of threads from 1 "
+                                             "to 1024, not \"0\"" + ls_usage;
+    QTest::newRow("threads not a number") << QStringList{"--steps", "1", "--threads=all", ls_in}
+                                          << 2 << "^$" << "not \"all\"" + ls_usage;
+    QTest::newRow("threads without steps") << QStringList{"--threads", "2", ls_in} << 2 << "^$"
+                                           << "give --steps N too" + ls_usage;
+    QTest::newRow("good file on 3 threads")
+        << QStringList{"--steps", "3", "--threads", "3", ls_in} << 0
+        << "^\"Flumo! 1\\.2\\.1\"\r\n.*\"\\.\\.\\.\"\r\n$"
+        << "^steps=3 masses=\\d+ springs=\\d+ seconds=[0-9.e+-]+\n$";
     QTest::newRow("no IN") << QStringList{"--steps", "5"} << 2 << "^$"
                            << "needs the World file to run: flumo --steps N IN\\.flm" + ls_usage;
     QTest::newRow("missing IN") << QStringList{"--steps", "5", "/no/such/world.flm"} << 2 << "^$"

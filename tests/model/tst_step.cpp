@@ -10,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -179,17 +180,30 @@ private slots:
         QTest::addColumn<int>("rows");
         QTest::addColumn<double>("dx");
         QTest::addColumn<double>("dy");
-        QTest::newRow("whole twips per pixel") << 15.f << 15.f << 15.f << 15.f << 4 << 6 << 5 << 400. << 350.;
-        QTest::newRow("not whole") << 13.5f << 14.25f << 13.5f << 14.25f << 4 << 6 << 5 << 400. << 350.;
-        QTest::newRow("springs made under others") << 12.f << 20.f << 15.f << 15.f << 4 << 6 << 5 << 400. << 350.;
-        QTest::newRow("run under not whole") << 15.f << 15.f << 16.6f << 11.3f << 4 << 6 << 5 << 400. << 350.;
-        QTest::newRow("two springs at a time") << 15.f << 15.f << 15.f << 15.f << 2 << 6 << 5 << 400. << 350.;
-        QTest::newRow("one spring at a time") << 13.5f << 14.25f << 13.5f << 14.25f << 1 << 6 << 5 << 400. << 350.;
+        // The threads the step is shared out to (0: no pool at all).
+        QTest::addColumn<int>("threads");
+        QTest::newRow("whole twips per pixel") << 15.f << 15.f << 15.f << 15.f << 4 << 6 << 5 << 400. << 350. << 0;
+        QTest::newRow("not whole") << 13.5f << 14.25f << 13.5f << 14.25f << 4 << 6 << 5 << 400. << 350. << 0;
+        QTest::newRow("springs made under others") << 12.f << 20.f << 15.f << 15.f << 4 << 6 << 5 << 400. << 350. << 0;
+        QTest::newRow("run under not whole") << 15.f << 15.f << 16.6f << 11.3f << 4 << 6 << 5 << 400. << 350. << 0;
+        QTest::newRow("two springs at a time") << 15.f << 15.f << 15.f << 15.f << 2 << 6 << 5 << 400. << 350. << 0;
+        QTest::newRow("one spring at a time") << 13.5f << 14.25f << 13.5f << 14.25f << 1 << 6 << 5 << 400. << 350. << 0;
         // Springs and masses over several of the stores' chunks: masses move
         // as soon as the spring pass is done with them, and the spring made
         // between steps holds a mass of the first rows back to the end.
-        QTest::newRow("several chunks") << 15.f << 15.f << 15.f << 15.f << 4 << 36 << 32 << 60. << 110.;
-        QTest::newRow("several chunks, not whole") << 13.5f << 14.25f << 16.6f << 11.3f << 2 << 36 << 32 << 60. << 110.;
+        QTest::newRow("several chunks") << 15.f << 15.f << 15.f << 15.f << 4 << 36 << 32 << 60. << 110. << 0;
+        QTest::newRow("several chunks, not whole") << 13.5f << 14.25f << 16.6f << 11.3f << 2 << 36 << 32 << 60. << 110. << 0;
+        // Shared out to threads: chunks of springs and of masses on any
+        // thread, the walls' codes read in walk order afterwards.
+        for (const int li_threads : {1, 2, 3, 4, 7}) {
+            QTest::addRow("several chunks, %d threads", li_threads)
+                << 15.f << 15.f << 15.f << 15.f << 4 << 72 << 40 << 30. << 88. << li_threads;
+        }
+        QTest::newRow("one chunk, 4 threads") << 13.5f << 14.25f << 13.5f << 14.25f << 4 << 6 << 5 << 400. << 350. << 4;
+        QTest::newRow("not whole, two springs at a time, 3 threads")
+            << 13.5f << 14.25f << 16.6f << 11.3f << 2 << 36 << 32 << 60. << 110. << 3;
+        QTest::newRow("one spring at a time, 7 threads")
+            << 15.f << 15.f << 15.f << 15.f << 1 << 36 << 32 << 60. << 110. << 7;
     }
     void matchesPlainLoop() {
         QFETCH(float, maketx);
@@ -201,6 +215,11 @@ private slots:
         QFETCH(int, rows);
         QFETCH(double, dx);
         QFETCH(double, dy);
+        QFETCH(int, threads);
+        std::unique_ptr<uo_stepthreads> lo_threads;
+        if (threads > 0) {
+            lo_threads = std::make_unique<uo_stepthreads>(threads);
+        }
         setimpulsewidth(width);
         QVERIFY(uf_impulsewidth() <= width);
         const int li_cols = cols, li_rows = rows;
@@ -233,6 +252,15 @@ private slots:
                     ++li_n;
                 }
             }
+        }
+
+        {
+            // A mass on top of another, joined to it: a spring of length 0,
+            // which pushes nothing, at the first step.
+            const auto& lo_under = lo_w.io_grid[li_cols + 1];
+            auto lo_m = lo_w.add(lo_under->id_x, lo_under->id_y, false);
+            lo_w.io_grid.push_back(lo_m);
+            QVERIFY(lo_w.io_springs.Add(&lo_w.io_canvas, lo_under, lo_m, 0.2));
         }
 
         // The same World as plain numbers, canvas objects included.
@@ -278,7 +306,8 @@ private slots:
             const double ld_hx = 1100 + 1500 * std::cos(li_at * 0.1);
             const double ld_hy = 2000 + 900 * std::sin(li_at * 0.13);
             uf_step(lo_w.io_masses, lo_w.io_springs, lo_set, lo_state,
-                    lb_hold ? lo_w.io_grid[li_held].get() : nullptr, ld_hx, ld_hy);
+                    lb_hold ? lo_w.io_grid[li_held].get() : nullptr, ld_hx, ld_hy,
+                    lo_threads.get());
             uf_redraw(lo_w.io_masses, lo_w.io_springs);
             lo_p.step(lo_set, lb_hold ? long(li_held) : -1, ld_hx, ld_hy);
             lo_p.redraw();
@@ -370,12 +399,14 @@ private slots:
                 }
                 const plainmass& p = lo_p.m[li];
                 const uo_circle& lo_c = lo_w.circle(*lo_m);
-                QVERIFY2(same(lo_m->id_x, p.x) && same(lo_m->id_y, p.y) && same(lo_m->id_oldx, p.ox) &&
+                if (!(same(lo_m->id_x, p.x) && same(lo_m->id_y, p.y) && same(lo_m->id_oldx, p.ox) &&
                              same(lo_m->id_oldy, p.oy) && same(lo_m->id_velX, p.vx) &&
-                             same(lo_m->id_velY, p.vy),
-                         qPrintable(QString("mass %1 after step %2").arg(li).arg(li_step)));
-                QVERIFY2(same(lo_c.id_left, p.left) && same(lo_c.id_top, p.top),
-                         qPrintable(QString("circle %1 after step %2").arg(li).arg(li_step)));
+                             same(lo_m->id_velY, p.vy))) {
+                    QFAIL(qPrintable(QString("mass %1 after step %2").arg(li).arg(li_step)));
+                }
+                if (!(same(lo_c.id_left, p.left) && same(lo_c.id_top, p.top))) {
+                    QFAIL(qPrintable(QString("circle %1 after step %2").arg(li).arg(li_step)));
+                }
                 ++li;
             }
             li = 0;
@@ -385,12 +416,14 @@ private slots:
                 }
                 const plainspring& q = lo_p.s[li];
                 const uo_line& lo_l = lo_w.line(*lo_s);
-                QVERIFY2(same(lo_s->uf_getfreelength(), q.rest) && same(lo_s->uf_getstartlength(), q.base) &&
-                             same(lo_s->uf_getK(), q.k),
-                         qPrintable(QString("spring %1 after step %2").arg(li).arg(li_step)));
-                QVERIFY2(same(lo_l.id_x1, q.x1) && same(lo_l.id_y1, q.y1) && same(lo_l.id_x2, q.x2) &&
-                             same(lo_l.id_y2, q.y2),
-                         qPrintable(QString("line %1 after step %2").arg(li).arg(li_step)));
+                if (!(same(lo_s->uf_getfreelength(), q.rest) && same(lo_s->uf_getstartlength(), q.base) &&
+                             same(lo_s->uf_getK(), q.k))) {
+                    QFAIL(qPrintable(QString("spring %1 after step %2").arg(li).arg(li_step)));
+                }
+                if (!(same(lo_l.id_x1, q.x1) && same(lo_l.id_y1, q.y1) && same(lo_l.id_x2, q.x2) &&
+                             same(lo_l.id_y2, q.y2))) {
+                    QFAIL(qPrintable(QString("line %1 after step %2").arg(li).arg(li_step)));
+                }
                 ++li;
             }
             QCOMPARE(lo_w.io_masses.Count(),

@@ -2,14 +2,17 @@
 // built from the same file: settings limited as the sliders limit them,
 // records through the same key and canvas-name rules, the same description
 // for the writer.
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "clothworld.h"
 #include "mainwindow/w_main.h"
@@ -62,6 +65,10 @@ private slots:
     void records_like_window();
     void clear_keeps_last_wall();
     void snapshot_gives_the_records();
+    void ran_world_is_kept_data();
+    void ran_world_is_kept();
+    void pieces_give_the_file_data();
+    void pieces_give_the_file();
 
 private:
     // The window with the file opened as Open does it (cleared, then read).
@@ -311,6 +318,134 @@ void tst_uo_world::snapshot_gives_the_records() {
     const uo_check lo_new = lf_check();
     QVERIFY2(lo_new.ib_same, "a new World");
     QVERIFY(lo_new.io_keys != lo_gone.io_keys);
+}
+
+void tst_uo_world::ran_world_is_kept_data() {
+    QTest::addColumn<std::string>("text");
+    QTest::addColumn<std::int64_t>("steps");
+    QTest::addColumn<double>("gathered"); // what the fixed mass's speed then exceeds
+
+    QFile lo_example(QStringLiteral(":/examples/pendulum.flm"));
+    QVERIFY(lo_example.open(QIODevice::ReadOnly));
+    QTest::newRow("pendulum, 300,000 steps")
+        << lo_example.readAll().toStdString() << std::int64_t{300000} << 2e6;
+
+    uo_worlddata lo_muscle;
+    lo_muscle.io_records.push_back(uo_massrecord{" 0", 3000, 2000, 0, 0, true});
+    lo_muscle.io_records.push_back(uo_massrecord{" 1", 4000, 2000, 0, 0, false});
+    lo_muscle.io_records.push_back(uo_springrecord{" 0", " 0", " 1", 1e15, true, 0});
+    QTest::newRow("muscle of 1E+15, 300 steps") << uf_filetext(lo_muscle) << std::int64_t{300}
+                                                << gd_largest;
+}
+
+// A fixed mass gathers impulses without end, so a World that ran long holds
+// numbers beyond anything that was read in. It still saves, the copy reads
+// back as saved and runs on, and saving changes nothing in the running World:
+// it steps on to the bits of one that was never saved.
+void tst_uo_world::ran_world_is_kept() {
+    QFETCH(std::string, text);
+    QFETCH(std::int64_t, steps);
+    QFETCH(double, gathered);
+
+    uo_world lo_saved, lo_straight;
+    for (uo_world* lo_world : {&lo_saved, &lo_straight}) {
+        QVERIFY(uf_build(*lo_world, text).ib_complete);
+        lo_world->io_canvas.setsize(9855, 4575);
+    }
+    std::int16_t li_code = 0;
+    for (std::int64_t li = 0; li < steps; ++li) {
+        lo_saved.step(li_code);
+    }
+    const auto& lo_fixed = *lo_saved.io_masses->uf_at(0);
+    QVERIFY(lo_fixed.uf_isfixed());
+    QVERIFY2(std::hypot(lo_fixed.id_velX, lo_fixed.id_velY) > gathered,
+             std::to_string(lo_fixed.id_velY).c_str());
+
+    const std::string ls_file = uf_bytes(lo_saved.uf_worlddata());
+    QVERIFY2(ls_file.rfind("\"Flumo!", 0) == 0, ls_file.c_str());
+    QCOMPARE(uf_bytes(uf_worlddata(lo_saved.uf_snapshot())), ls_file); // the autosave's copy
+
+    uo_world lo_reloaded;
+    QVERIFY(uf_build(lo_reloaded, ls_file).ib_complete);
+    lo_reloaded.io_canvas.setsize(9855, 4575);
+    QCOMPARE(uf_bytes(lo_reloaded.uf_worlddata()), ls_file);
+
+    std::int16_t li_reloadedcode = 0;
+    for (int li = 0; li < 1000; ++li) {
+        lo_saved.step(li_code);
+        lo_reloaded.step(li_reloadedcode);
+    }
+    std::int16_t li_straightcode = 0;
+    for (std::int64_t li = 0; li < steps + 1000; ++li) {
+        lo_straight.step(li_straightcode);
+    }
+    QVERIFY(uf_bytes(lo_reloaded.uf_worlddata()).rfind("\"Flumo!", 0) == 0);
+    QCOMPARE(uf_bits(lo_saved.id_phase), uf_bits(lo_straight.id_phase));
+    QCOMPARE(lo_saved.ii_direction, lo_straight.ii_direction);
+    auto lo_other = lo_straight.io_masses->NewEnum().begin();
+    for (const auto& lo_mass : lo_saved.io_masses->NewEnum()) {
+        const auto& lo_theirs = *lo_other;
+        QCOMPARE(uf_bits(lo_mass->id_x), uf_bits(lo_theirs->id_x));
+        QCOMPARE(uf_bits(lo_mass->id_y), uf_bits(lo_theirs->id_y));
+        QCOMPARE(uf_bits(lo_mass->id_velX), uf_bits(lo_theirs->id_velX));
+        QCOMPARE(uf_bits(lo_mass->id_velY), uf_bits(lo_theirs->id_velY));
+        ++lo_other;
+    }
+}
+
+void tst_uo_world::pieces_give_the_file_data() {
+    QTest::addColumn<int>("threads");
+    QTest::newRow("one thread") << 1;
+    QTest::newRow("four threads") << 4;
+}
+
+// The text written in pieces, on threads or not, is the writer's own, holes
+// in the walks and all; a number the file cannot hold fails it the same way.
+void tst_uo_world::pieces_give_the_file() {
+    QFETCH(int, threads);
+    uo_world lo_world;
+    lo_world.setthreads(threads);
+    QCOMPARE(lo_world.uf_threads(), threads);
+    uo_worlddata lo_data;
+    uo_cloth lo_cloth;
+    lo_cloth.ii_columns = 190; // more masses and springs than one piece holds
+    lo_cloth.ii_rows = 180;
+    lo_cloth.id_spacing = 20;
+    lo_cloth.ii_muscleevery = 5;
+    addcloth(lo_data, lo_cloth);
+    QVERIFY(uf_build(lo_world, uf_filetext(lo_data)).ib_complete);
+    lo_world.io_canvas.setsize(9855, 4575);
+    std::int16_t li_code = 0;
+    for (int li = 0; li < 3; ++li) {
+        lo_world.step(li_code);
+    }
+    for (const std::uint32_t li_place : {7u, 40000u, 100000u}) {
+        lo_world.io_springs->Delete(std::string(lo_world.io_springs->uf_at(li_place)->Name()));
+    }
+    lo_world.io_masses->Delete(std::string(lo_world.io_masses->uf_at(33000)->Name()));
+
+    std::size_t li_pieces = 0;
+    const auto lf_joined = [&](std::string& as_error) {
+        std::vector<std::string> la_pieces;
+        std::string ls_text;
+        if (!lo_world.uf_writepieces(la_pieces, as_error)) {
+            return std::string("(refused)");
+        }
+        li_pieces = la_pieces.size();
+        for (const std::string& ls_piece : la_pieces) {
+            ls_text += ls_piece;
+        }
+        return ls_text;
+    };
+    std::string ls_error;
+    QCOMPARE(lf_joined(ls_error), uf_bytes(lo_world.uf_worlddata()));
+    QVERIFY(ls_error.empty());
+    QVERIFY2(li_pieces > 4, "the records' text came in more than one piece each");
+
+    lo_world.io_masses->uf_at(34000)->id_x = 2e15;
+    QCOMPARE(lf_joined(ls_error), std::string("(refused)"));
+    QCOMPARE(QString::fromStdString(ls_error),
+             QString("the World holds a number too large for a World file"));
 }
 
 QTEST_MAIN(tst_uo_world)

@@ -452,6 +452,11 @@ class tst_worldfile : public QObject {
         QTest::newRow("y -1E+16") << ls_m + "5,-1E+16,0,0,#FALSE#\r\n" << true;
         QTest::newRow("velocity 1E+300") << ls_m + "5,5,0,1E+300,#FALSE#\r\n" << true;
         QTest::newRow("velocity 1E+400") << ls_m + "5,5,1E+400,0,#FALSE#\r\n" << true;
+        QTest::newRow("velocity 2E+150") << ls_m + "5,5,-2E+150,0,#TRUE#\r\n" << true;
+        // What a fixed mass gathers over a long run, or a held one: a
+        // velocity beyond any coordinate's limit is kept.
+        QTest::newRow("velocity 2E+15") << ls_m + "5,5,0,-2E+15,#TRUE#\r\n" << false;
+        QTest::newRow("velocity at the limit") << ls_m + "5,5,1E+150,0,#FALSE#\r\n" << false;
         QTest::newRow("x at the limit") << ls_m + "-1E+15,5,0,0,#FALSE#\r\n" << false;
         QTest::newRow("start length 1E+16")
             << ls_m + "5,5,0,0,#FALSE#\r\n" + ls_s + "1E+16,#FALSE#,0\r\n"
@@ -478,13 +483,22 @@ class tst_worldfile : public QObject {
         QVERIFY2(uf_writeworld({lo_read.io_settings, lo_read.io_records}, ls_text, ls_error),
                  ls_error.c_str());
 
-        // Just beyond the limit, the writer refuses too.
-        uo_worlddata lo_world{lo_read.io_settings, lo_read.io_records};
-        std::get<uo_massrecord>(lo_world.io_records[0]).id_velY = 2e15;
-        QVERIFY(!uf_writeworld(lo_world, ls_text, ls_error));
-        QVERIFY(ls_text.empty());
-        QCOMPARE(QString::fromStdString(ls_error),
-                 QString("the World holds a number too large for a World file"));
+        // and reads back as written.
+        const uo_worldread lo_again = uf_readworld(ls_text, uo_worldsettings{});
+        std::string ls_again;
+        QVERIFY(uf_writeworld({lo_again.io_settings, lo_again.io_records}, ls_again, ls_error));
+        QCOMPARE(ls_again, ls_text);
+
+        // Just beyond the limits, the writer refuses too.
+        for (const auto lf_spoil : {+[](uo_massrecord& ao_m) { ao_m.id_y = 2e15; },
+                                    +[](uo_massrecord& ao_m) { ao_m.id_velY = 2e150; }}) {
+            uo_worlddata lo_world{lo_read.io_settings, lo_read.io_records};
+            lf_spoil(std::get<uo_massrecord>(lo_world.io_records[0]));
+            QVERIFY(!uf_writeworld(lo_world, ls_text, ls_error));
+            QVERIFY(ls_text.empty());
+            QCOMPARE(QString::fromStdString(ls_error),
+                     QString("the World holds a number too large for a World file"));
+        }
     }
 
     void refusedGlobalPhase() {
@@ -529,6 +543,64 @@ class tst_worldfile : public QObject {
         QCOMPARE(lo_pieces.is_keyword, lo_whole.is_keyword);
         std::string ls_a, ls_b, ls_error;
         (void)uf_writeworld({lo_pieces.io_settings, lo_pieces.io_records}, ls_a, ls_error);
+        (void)uf_writeworld({lo_whole.io_settings, lo_whole.io_records}, ls_b, ls_error);
+        QCOMPARE(ls_a, ls_b);
+    }
+
+    // Parsed ahead in parts on threads, a file reads as in one go: parts
+    // that start inside a quoted name, a failing record in a later part,
+    // names checked across parts.
+    void partsReadAsAWhole_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("threads");
+        QByteArray ls_masses;
+        for (int li = 0; li < 40; ++li) {
+            ls_masses += "\"mass\"\r\n\" " + QByteArray::number(li) + "\"," +
+                         QByteArray::number(100 + li) + ",960,1.5,-2,#FALSE#\r\n";
+        }
+        QByteArray ls_springs;
+        for (int li = 0; li + 1 < 40; ++li) {
+            ls_springs += "\"spring\"\r\n\" 0\",\" " + QByteArray::number(li) + "\",\" " +
+                          QByteArray::number(li + 1) + "\",100,#TRUE#,.5\r\n";
+        }
+        const QByteArray ls_world = gs_head + ls_masses + ls_springs;
+        const QByteArray ls_trick =
+            "\"mass\"\r\n\"a\n\"mass\"\r\n\",1,2,0,0,#FALSE#\r\n\"mass\"\r\n\"b\n\"spring\"\r\nx\",3,4,0,0,"
+            "#TRUE#\r\n";
+        for (const int li_threads : {2, 3, 7}) {
+            const QByteArray ls_n = QByteArray::number(li_threads);
+            QTest::newRow("whole, " + ls_n) << ls_world + "\"...\"\r\n" << li_threads;
+            QTest::newRow("no end marker, " + ls_n) << ls_world << li_threads;
+            QTest::newRow("keywords inside names, " + ls_n)
+                << gs_head + ls_trick + ls_masses + ls_trick + "\"...\"\r\n" << li_threads;
+            QTest::newRow("a name twice, " + ls_n)
+                << gs_head + ls_masses + ls_springs + "\"mass\"\r\n\" 3\",1,2,0,0,#FALSE#\r\n"
+                << li_threads;
+            QTest::newRow("a spring before its mass, " + ls_n)
+                << gs_head + ls_masses.left(ls_masses.size() / 2) + ls_springs +
+                       ls_masses.mid(ls_masses.size() / 2)
+                << li_threads;
+            QTest::newRow("no record keyword, " + ls_n)
+                << gs_head + ls_masses + "\"Mass\"\r\n" + ls_springs << li_threads;
+            QTest::newRow("a refused number, " + ls_n)
+                << gs_head + ls_masses + "\"mass\"\r\n\"z\",1E+16,2,0,0,#FALSE#\r\n" + ls_springs
+                << li_threads;
+            QTest::newRow("cut inside a spring, " + ls_n)
+                << gs_head + ls_masses + ls_springs + "\"spring\"\r\n\" 0\",\" 1\"" << li_threads;
+        }
+    }
+    void partsReadAsAWhole() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, threads);
+        const std::string ls_bytes = bytes.toStdString();
+        const uo_worldread lo_parts = uf_readworld(ls_bytes, uf_before(), threads, 0);
+        const uo_worldread lo_whole = uf_readworld(ls_bytes, uf_before());
+        QCOMPARE(lo_parts.ie_end, lo_whole.ie_end);
+        QCOMPARE(uf_summary(lo_parts), uf_summary(lo_whole));
+        QCOMPARE(lo_parts.is_keyword, lo_whole.is_keyword);
+        QCOMPARE(lo_parts.is_why, lo_whole.is_why);
+        std::string ls_a, ls_b, ls_error;
+        (void)uf_writeworld({lo_parts.io_settings, lo_parts.io_records}, ls_a, ls_error);
         (void)uf_writeworld({lo_whole.io_settings, lo_whole.io_records}, ls_b, ls_error);
         QCOMPARE(ls_a, ls_b);
     }

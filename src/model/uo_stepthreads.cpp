@@ -1,0 +1,43 @@
+#include "model/uo_stepthreads.h"
+
+#include <algorithm>
+#include <thread>
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+namespace flumo {
+
+int uf_machinethreads() {
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+struct uo_stepthreads::uo_arena {
+    explicit uo_arena(int ai_threads) : io_arena(ai_threads) {}
+    tbb::task_arena io_arena;
+};
+
+uo_stepthreads::uo_stepthreads(int ai_threads)
+    : ii_threads(std::max(1, ai_threads)),
+      io_arena(ii_threads > 1 ? std::make_unique<uo_arena>(ii_threads) : nullptr) {}
+
+uo_stepthreads::~uo_stepthreads() = default;
+
+void uo_stepthreads::run(std::uint32_t ai_n, uo_rangefunction af_range, void* ap_work) {
+    if (ai_n == 0) {
+        return;
+    }
+    if (!io_arena || ai_n == 1) {
+        af_range(ap_work, 0, ai_n);
+        return;
+    }
+    io_arena->io_arena.execute([&] {
+        tbb::parallel_for(tbb::blocked_range<std::uint32_t>(0, ai_n, 1),
+                          [&](const tbb::blocked_range<std::uint32_t>& ao_range) {
+                              af_range(ap_work, ao_range.begin(), ao_range.end());
+                          });
+    });
+}
+
+} // namespace flumo

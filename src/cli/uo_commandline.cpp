@@ -32,6 +32,12 @@ struct uo_options {
         QStringLiteral("output"),
         QStringLiteral("Where a headless run writes the World; standard output by default."),
         QStringLiteral("OUT.flm")};
+    QCommandLineOption io_timedemo{
+        QStringLiteral("timedemo"),
+        QStringLiteral("Opens the window with FILE, plays it at Normal speed for SECONDS of "
+                       "wall time, quits without saving or asking, and prints "
+                       "steps=S paints=P seconds=T."),
+        QStringLiteral("SECONDS")};
     // Qt's own options of a window, left for QApplication to take.
     QCommandLineOption io_platform{QStringLiteral("platform"), QString(), QStringLiteral("name")};
     QCommandLineOption io_style{QStringLiteral("style"), QString(), QStringLiteral("name")};
@@ -46,6 +52,7 @@ void addoptions(QCommandLineParser& ao_parser, const uo_options& ao_options) {
     ao_parser.addOption(ao_options.io_steps);
     ao_parser.addOption(ao_options.io_canvas);
     ao_parser.addOption(ao_options.io_output);
+    ao_parser.addOption(ao_options.io_timedemo);
     // Qt spells its options with one dash: "-platform offscreen".
     ao_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (QCommandLineOption lo_qt :
@@ -72,6 +79,22 @@ bool uf_side(const QString& as_text, double& ad_side) {
     bool lb_ok = false;
     ad_side = as_text.toDouble(&lb_ok);
     return lb_ok && std::isfinite(ad_side) && ad_side > 0;
+}
+
+// The World a run reads: empty when as_file names a readable regular file,
+// otherwise what is wrong with it.
+QString uf_runfileproblem(const QString& as_file) {
+    const QFileInfo lo_in(as_file);
+    if (!lo_in.exists()) {
+        return QStringLiteral("\"%1\" does not exist").arg(as_file);
+    }
+    if (!lo_in.isFile()) {
+        return QStringLiteral("\"%1\" is not a regular file").arg(as_file);
+    }
+    if (!lo_in.isReadable()) {
+        return QStringLiteral("\"%1\" cannot be read").arg(as_file);
+    }
+    return QString();
 }
 
 } // namespace
@@ -104,6 +127,30 @@ uo_commandline uf_parsecommandline(const QStringList& ao_arguments) {
     }
 
     const bool lb_headless = lo_parser.isSet(lo_options.io_steps);
+    if (lo_parser.isSet(lo_options.io_timedemo)) {
+        if (lb_headless || lo_parser.isSet(lo_options.io_canvas) ||
+            lo_parser.isSet(lo_options.io_output)) {
+            return uf_error(QStringLiteral("--timedemo plays in the window: it takes no --steps, "
+                                           "--canvas or --output"));
+        }
+        const QString ls_seconds = lo_parser.value(lo_options.io_timedemo);
+        bool lb_ok = false;
+        lo_line.id_seconds = ls_seconds.toDouble(&lb_ok);
+        if (!lb_ok || !std::isfinite(lo_line.id_seconds) || lo_line.id_seconds <= 0) {
+            return uf_error(QStringLiteral("--timedemo needs a number of seconds above 0, not \"%1\"")
+                                .arg(ls_seconds));
+        }
+        if (lo_line.is_file.isEmpty()) {
+            return uf_error(QStringLiteral("a timedemo needs the World file to play: "
+                                           "flumo --timedemo SECONDS FILE"));
+        }
+        const QString ls_problem = uf_runfileproblem(lo_line.is_file);
+        if (!ls_problem.isEmpty()) {
+            return uf_error(ls_problem);
+        }
+        lo_line.ie_mode = uo_commandline::ge_mode::timedemo;
+        return lo_line;
+    }
     if (!lb_headless) {
         if (lo_parser.isSet(lo_options.io_canvas) || lo_parser.isSet(lo_options.io_output)) {
             return uf_error(
@@ -148,15 +195,9 @@ uo_commandline uf_parsecommandline(const QStringList& ao_arguments) {
         return uf_error(QStringLiteral("a headless run needs the World file to run: "
                                        "flumo --steps N IN.flm"));
     }
-    const QFileInfo lo_in(lo_line.is_file);
-    if (!lo_in.exists()) {
-        return uf_error(QStringLiteral("\"%1\" does not exist").arg(lo_line.is_file));
-    }
-    if (!lo_in.isFile()) {
-        return uf_error(QStringLiteral("\"%1\" is not a regular file").arg(lo_line.is_file));
-    }
-    if (!lo_in.isReadable()) {
-        return uf_error(QStringLiteral("\"%1\" cannot be read").arg(lo_line.is_file));
+    const QString ls_problem = uf_runfileproblem(lo_line.is_file);
+    if (!ls_problem.isEmpty()) {
+        return uf_error(ls_problem);
     }
     return lo_line;
 }
@@ -171,7 +212,8 @@ QString uf_helptext() {
     const qsizetype li_end = ls_text.indexOf(QLatin1Char('\n'));
     ls_text.replace(0, li_end < 0 ? ls_text.size() : li_end,
                     QStringLiteral("Usage: flumo [FILE]\n"
-                                   "       flumo --steps N [--canvas WxH] [--output OUT.flm] IN.flm"));
+                                   "       flumo --steps N [--canvas WxH] [--output OUT.flm] IN.flm\n"
+                                   "       flumo --timedemo SECONDS FILE"));
     return ls_text;
 }
 

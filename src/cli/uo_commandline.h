@@ -5,6 +5,7 @@
 //
 //   flumo [FILE]                                              the window, FILE opened
 //   flumo --steps N [--canvas WxH] [--output OUT.flm] IN.flm  a headless run
+//   flumo --timedemo SECONDS FILE                             the window, FILE played, timed
 //   flumo --help | --version
 //
 // Qt Core only: the parse needs no display and is tested on its own.
@@ -17,17 +18,18 @@
 namespace flumo {
 
 struct uo_commandline {
-    enum class ge_mode { window, headless, help, version, error };
+    enum class ge_mode { window, headless, timedemo, help, version, error };
     ge_mode ie_mode = ge_mode::window;
 
-    // window: the World to open, as given (may be empty); headless: IN.flm,
-    // checked to be a readable regular file.
+    // window: the World to open, as given (may be empty); headless and
+    // timedemo: the World to run, checked to be a readable regular file.
     QString is_file;
     QString is_output;            // headless: OUT.flm; empty for standard output
     std::int64_t ii_steps = 0;    // headless: 0 or more
     // headless: the canvas, twips; the main window's canvas at its designed size.
     double id_width = 9855;
     double id_height = 4575;
+    double id_seconds = 0;        // timedemo: wall-clock seconds to play, more than 0
     QString is_message;           // error: one line saying what is wrong
 };
 

@@ -513,6 +513,18 @@ public:
     void dragstarts();
     void dragends();
 
+    // ---- timedemo, zoom and pan, World size (w_main_timedemo.cpp, w_main_view.cpp)
+    // What a timedemo saw: steps taken, pictures of the World made, and the
+    // wall time from Play to the end of the run.
+    struct uo_timedemo {
+        std::int64_t ii_steps = 0;
+        std::int64_t ii_paints = 0;
+        double id_seconds = 0;
+    };
+    // Plays the World at Normal speed (the pacing stays Normal afterwards)
+    // for ad_seconds of wall time through Animate, as Play and Pause would.
+    uo_timedemo uf_timedemo(double ad_seconds);
+
     // Alt+F4 asks the window to close also where no window manager does it.
     QObject* io_closekey = uf_closekey();
     QObject* uf_closekey();

@@ -389,19 +389,21 @@ void tst_platformqt::layersonscreenonly() {
     QCOMPARE(lo_picture.pixelColor(26, 46), QColor(Qt::red));
 }
 
-// A paint of part of the widget (a menu closing over it) cannot show
-// changes elsewhere: they stay pending and a whole paint follows.
+// A paint of part of the widget (a menu closing over it) shows the picture
+// there is and makes none: the changes stay pending and a whole picture
+// follows.
 void tst_platformqt::paintafterpartialpaint() {
     uo_window lo_w;
     QVERIFY(lo_w.show());
     QTRY_VERIFY(!lo_w.io_canvas.uf_changed());
+    QTRY_VERIFY(!lo_w.io_widget->uf_painting());
     const std::int64_t li_paints = lo_w.io_widget->uf_paints();
     lo_w.io_canvas.uf_addcircle("m0");
     lo_w.io_widget->repaint(QRect(0, 0, 10, 10));
-    QCOMPARE(lo_w.io_widget->uf_paints(), li_paints + 1);
+    QCOMPARE(lo_w.io_widget->uf_paints(), li_paints);
     QVERIFY(lo_w.io_canvas.uf_changed());
     QTRY_VERIFY(!lo_w.io_canvas.uf_changed());
-    QCOMPARE(lo_w.io_widget->uf_paints(), li_paints + 2);
+    QCOMPARE(lo_w.io_widget->uf_paints(), li_paints + 1);
 }
 
 // ---- clocks --------------------------------------------------------------------

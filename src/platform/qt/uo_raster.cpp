@@ -290,17 +290,24 @@ void uo_raster::placecircles(const uo_rasterscene& ao_scene, const uo_rasterview
     }
 }
 
-void uo_raster::fillground(QImage& ao_image, const uo_rasterview& ao_view, int ai_top,
-                           int ai_bottom) {
-    const int li_width = ao_image.width();
-    int li_wallx = li_width, li_wally = ao_image.height();
+void uo_raster::fillground(QImage& ao_image, const uo_rasterview& ao_view) {
+    if (!ao_image.isNull()) {
+        fillground(reinterpret_cast<std::uint32_t*>(ao_image.bits()), ao_image.bytesPerLine() / 4,
+                   ao_image.width(), ao_image.height(), ao_view, 0, ao_image.height());
+    }
+}
+
+void uo_raster::fillground(std::uint32_t* ao_bits, std::ptrdiff_t ai_stride, int ai_width,
+                           int ai_height, const uo_rasterview& ao_view, int ai_top, int ai_bottom) {
+    const int li_width = ai_width;
+    int li_wallx = li_width, li_wally = ai_height;
     if (ao_view.id_worldwidth > 0 && ao_view.id_worldheight > 0) {
         li_wallx = std::clamp(uf_rasterpixel(ao_view.id_worldwidth, ao_view.id_sx) - ao_view.ii_ox,
                               0, li_width);
         li_wally = uf_rasterpixel(ao_view.id_worldheight, ao_view.id_sy) - ao_view.ii_oy;
     }
     for (int li_y = ai_top; li_y < ai_bottom; ++li_y) {
-        auto* lo_row = reinterpret_cast<std::uint32_t*>(ao_image.scanLine(li_y));
+        std::uint32_t* lo_row = ao_bits + li_y * ai_stride;
         const bool lb_inside = li_y < li_wally && li_y + ao_view.ii_oy >= 0;
         const int li_from = lb_inside ? std::clamp(-ao_view.ii_ox, 0, li_wallx) : 0;
         const int li_to = lb_inside ? li_wallx : 0;
@@ -311,17 +318,18 @@ void uo_raster::fillground(QImage& ao_image, const uo_rasterview& ao_view, int a
 }
 
 void uo_raster::drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao_view,
-                         QImage& ao_image, int ai_band, int ai_top, int ai_bottom,
+                         std::uint32_t* ao_bits, std::ptrdiff_t ai_stride, int ai_width,
+                         int ai_height, int ai_band, int ai_top, int ai_bottom,
                          bool ab_ground) const {
     if (ab_ground) {
-        fillground(ao_image, ao_view, ai_top, ai_bottom);
+        fillground(ao_bits, ai_stride, ai_width, ai_height, ao_view, ai_top, ai_bottom);
     }
-    const int li_width = ao_image.width();
-    auto* lo_bits = reinterpret_cast<std::uint32_t*>(ao_image.bits());
-    const std::ptrdiff_t li_stride = ao_image.bytesPerLine() / 4;
+    const int li_width = ai_width;
+    std::uint32_t* lo_bits = ao_bits;
+    const std::ptrdiff_t li_stride = ai_stride;
     const uo_clip lo_clip{0, ai_top, li_width - 1, ai_bottom - 1};
     const double ld_xmax = li_width + 1.0;
-    const double ld_ymax = ao_image.height() + 1.0;
+    const double ld_ymax = ai_height + 1.0;
     const double ld_sx = ao_view.id_sx, ld_sy = ao_view.id_sy;
     const double ld_ox = ao_view.ii_ox, ld_oy = ao_view.ii_oy;
     // Rows a line can reach beyond its ends: half a pixel of cap and the
@@ -571,9 +579,14 @@ void uo_raster::draw(const uo_rasterscene& ao_scene, const uo_rasterview& ao_vie
         }
     }
 
+    // Detached once here: the bands write into the same pixels from
+    // several threads and must not each find the image shared.
+    auto* lo_bits = reinterpret_cast<std::uint32_t*>(ao_image.bits());
+    const std::ptrdiff_t li_stride = ao_image.bytesPerLine() / 4;
+    const int li_width = ao_image.width();
     const auto lf_band = [&](int ai_band) {
-        drawband(ao_scene, ao_view, ao_image, ai_band, lf_top(ai_band), lf_top(ai_band + 1),
-                 ab_ground);
+        drawband(ao_scene, ao_view, lo_bits, li_stride, li_width, li_height, ai_band,
+                 lf_top(ai_band), lf_top(ai_band + 1), ab_ground);
     };
     if (ao_pool && li_bands > 1) {
         ao_pool->run(li_bands, lf_band);

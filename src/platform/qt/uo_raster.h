@@ -94,8 +94,7 @@ class uo_raster {
     void draw(const uo_rasterscene& ao_scene, const uo_rasterview& ao_view, QImage& ao_image,
               bool ab_ground, uo_rasterpool* ao_pool);
     // Fills the ground: white within the walls, grey beyond.
-    static void fillground(QImage& ao_image, const uo_rasterview& ao_view, int ai_top,
-                           int ai_bottom);
+    static void fillground(QImage& ao_image, const uo_rasterview& ao_view);
 
   private:
     struct uo_stamprow {
@@ -116,7 +115,10 @@ class uo_raster {
     std::int32_t uf_stamp(int ai_width, int ai_height, uo_rgb ao_fill, uo_rgb ao_border);
     void placecircles(const uo_rasterscene& ao_scene, const uo_rasterview& ao_view, int ai_width,
                       int ai_height);
-    void drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao_view, QImage& ao_image,
+    static void fillground(std::uint32_t* ao_bits, std::ptrdiff_t ai_stride, int ai_width,
+                           int ai_height, const uo_rasterview& ao_view, int ai_top, int ai_bottom);
+    void drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao_view,
+                  std::uint32_t* ao_bits, std::ptrdiff_t ai_stride, int ai_width, int ai_height,
                   int ai_band, int ai_top, int ai_bottom, bool ab_ground) const;
 
     std::vector<uo_stamp> io_stamps;

@@ -336,58 +336,6 @@ void uo_raster::drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao
     // rounding of its start.
     const double ld_top = ai_top - 2.0, ld_bottom = ai_bottom + 1.0;
 
-    // Lines of one colour after those of the colour seen before it, as the
-    // reference draws one batch per colour: the first colour in one pass,
-    // the few lines of any other (a selected spring) gathered and drawn after.
-    const uo_line* lo_lines = ao_scene.uf_lines();
-    const auto lf_draw = [&](const uo_line& ao_l, std::uint32_t ai_colour) {
-        const double ld_y1 = ao_l.id_y1 * ld_sy - ld_oy;
-        const double ld_y2 = ao_l.id_y2 * ld_sy - ld_oy;
-        if ((ld_y1 < ld_top && ld_y2 < ld_top) || (ld_y1 > ld_bottom && ld_y2 > ld_bottom)) {
-            return false;
-        }
-        // An end at infinity has no line to draw (NaN fails every test above).
-        if (!std::isfinite(ao_l.id_x1 + ao_l.id_y1 + ao_l.id_x2 + ao_l.id_y2)) {
-            return false;
-        }
-        drawline(ao_l.id_x1 * ld_sx - ld_ox, ld_y1, ao_l.id_x2 * ld_sx - ld_ox, ld_y2, ai_colour,
-                 lo_bits, li_stride, lo_clip, ld_xmax, ld_ymax);
-        return true;
-    };
-    if (!io_colours.empty()) {
-        const uo_rgb lo_first = io_colours.front();
-        const std::uint32_t li_first = uf_argb(lo_first);
-        std::vector<std::uint32_t> la_others;
-        const auto lf_first = [&](std::uint32_t ai) {
-            const uo_line& lo_l = lo_lines[ai];
-            if (lo_l.io_colour == lo_first) {
-                lf_draw(lo_l, li_first);
-            } else {
-                la_others.push_back(ai);
-            }
-        };
-        if (ib_onebandall) {
-            for (std::size_t li = 0; li < ao_scene.uf_linecount(); ++li) {
-                if (lo_lines[li].ib_live && lo_lines[li].ib_visible) {
-                    lf_first(static_cast<std::uint32_t>(li));
-                }
-            }
-        } else {
-            for (const std::uint32_t li : io_bandlines[static_cast<std::size_t>(ai_band)]) {
-                lf_first(li);
-            }
-        }
-        for (std::size_t li_c = 1; li_c < io_colours.size() && !la_others.empty(); ++li_c) {
-            const uo_rgb lo_colour = io_colours[li_c];
-            const std::uint32_t li_colour = uf_argb(lo_colour);
-            for (const std::uint32_t li : la_others) {
-                if (lo_lines[li].io_colour == lo_colour) {
-                    lf_draw(lo_lines[li], li_colour);
-                }
-            }
-        }
-    }
-
     // Circles. A stamp's row none of whose pixels would survive (each lies
     // under an opaque pixel of a later stamp) is left out: a back-to-front
     // pass over the band marks, row by row of the picture, which pixels some
@@ -404,6 +352,21 @@ void uo_raster::drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao
     std::vector<uo_inband> la_inband;
     const auto lf_row = [&](int ai_y) {
         return la_cover.data() + static_cast<std::size_t>(ai_y - ai_top) * li_words;
+    };
+    // Whether every bit of [ai_a, ai_b) is set in ao_row.
+    const auto lf_covered = [](const std::uint64_t* ao_row, int ai_a, int ai_b) {
+        for (int li_x = ai_a; li_x < ai_b;) {
+            const int li_word = li_x >> 6;
+            const int li_to = std::min(ai_b, (li_word + 1) << 6);
+            const int li_n = li_to - li_x;
+            const std::uint64_t li_mask =
+                (li_n == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << li_n) - 1)) << (li_x & 63);
+            if ((ao_row[li_word] & li_mask) != li_mask) {
+                return false;
+            }
+            li_x = li_to;
+        }
+        return true;
     };
     // Whether every bit of [ai_a, ai_b) is set in ao_row; then sets [ai_c, ai_d).
     const auto lf_coverspan = [](std::uint64_t* ao_row, int ai_a, int ai_b, int ai_c, int ai_d) {
@@ -457,6 +420,82 @@ void uo_raster::drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao
         }
         la_inband.push_back(uo_inband{li_p, li_hidden});
     }
+    // A line every pixel of which, within the band, lies under an opaque
+    // pixel of some stamp is not drawn: the stamps come later and cover it.
+    // Its pixels lie within a pixel of its ends (caps and rounding).
+    const auto lf_hidden = [&](double ad_x1, double ad_y1, double ad_x2, double ad_y2) {
+        const double ld_l = std::min(ad_x1, ad_x2), ld_r = std::max(ad_x1, ad_x2);
+        const double ld_t = std::min(ad_y1, ad_y2), ld_b = std::max(ad_y1, ad_y2);
+        if (!(ld_l >= 1 && ld_r < li_width - 2 && ld_r - ld_l < 60 && ld_b - ld_t < 60)) {
+            return false;
+        }
+        const int li_l = static_cast<int>(ld_l) - 1, li_r = static_cast<int>(ld_r) + 2;
+        const int li_t = std::max(ai_top, static_cast<int>(std::max(-2.0, ld_t)) - 1);
+        const int li_b = std::min(ai_bottom, static_cast<int>(std::max(-2.0, ld_b)) + 2);
+        for (int li_y = li_t; li_y < li_b; ++li_y) {
+            if (!lf_covered(lf_row(li_y), li_l, li_r)) {
+                return false;
+            }
+        }
+        return true;
+    };
+    // Lines of one colour after those of the colour seen before it, as the
+    // reference draws one batch per colour: the first colour in one pass,
+    // the few lines of any other (a selected spring) gathered and drawn after.
+    const uo_line* lo_lines = ao_scene.uf_lines();
+    const auto lf_draw = [&](const uo_line& ao_l, std::uint32_t ai_colour) {
+        const double ld_y1 = ao_l.id_y1 * ld_sy - ld_oy;
+        const double ld_y2 = ao_l.id_y2 * ld_sy - ld_oy;
+        if ((ld_y1 < ld_top && ld_y2 < ld_top) || (ld_y1 > ld_bottom && ld_y2 > ld_bottom)) {
+            return false;
+        }
+        // An end at infinity has no line to draw (NaN fails every test above).
+        if (!std::isfinite(ao_l.id_x1 + ao_l.id_y1 + ao_l.id_x2 + ao_l.id_y2)) {
+            return false;
+        }
+        const double ld_x1 = ao_l.id_x1 * ld_sx - ld_ox;
+        const double ld_x2 = ao_l.id_x2 * ld_sx - ld_ox;
+        if (lf_hidden(ld_x1, ld_y1, ld_x2, ld_y2)) {
+            return false;
+        }
+        drawline(ld_x1, ld_y1, ld_x2, ld_y2, ai_colour, lo_bits, li_stride, lo_clip, ld_xmax,
+                 ld_ymax);
+        return true;
+    };
+    if (!io_colours.empty()) {
+        const uo_rgb lo_first = io_colours.front();
+        const std::uint32_t li_first = uf_argb(lo_first);
+        std::vector<std::uint32_t> la_others;
+        const auto lf_first = [&](std::uint32_t ai) {
+            const uo_line& lo_l = lo_lines[ai];
+            if (lo_l.io_colour == lo_first) {
+                lf_draw(lo_l, li_first);
+            } else {
+                la_others.push_back(ai);
+            }
+        };
+        if (ib_onebandall) {
+            for (std::size_t li = 0; li < ao_scene.uf_linecount(); ++li) {
+                if (lo_lines[li].ib_live && lo_lines[li].ib_visible) {
+                    lf_first(static_cast<std::uint32_t>(li));
+                }
+            }
+        } else {
+            for (const std::uint32_t li : io_bandlines[static_cast<std::size_t>(ai_band)]) {
+                lf_first(li);
+            }
+        }
+        for (std::size_t li_c = 1; li_c < io_colours.size() && !la_others.empty(); ++li_c) {
+            const uo_rgb lo_colour = io_colours[li_c];
+            const std::uint32_t li_colour = uf_argb(lo_colour);
+            for (const std::uint32_t li : la_others) {
+                if (lo_lines[li].io_colour == lo_colour) {
+                    lf_draw(lo_lines[li], li_colour);
+                }
+            }
+        }
+    }
+
     for (std::size_t li_i = la_inband.size(); li_i-- > 0;) {
         const uo_place& lo_p = io_places[la_inband[li_i].ii_place];
         const std::uint64_t li_hidden = la_inband[li_i].ii_hidden;

@@ -93,6 +93,8 @@ w_main::w_main(QWidget* apb_parent)
             [this](bool ab_checked) { io_world.ib_gravityactsdown = ab_checked; });
     // Undo and redo, Remove Spring, Reset and Step (w_main_history.cpp).
     createhistory();
+    // Zoom and the World's size (w_main_view.cpp).
+    createview();
 
     // Designed client area below the menu bar, centred on the screen.
     const int li_width = uf_pixelsx(gd_clientwidth);
@@ -350,6 +352,10 @@ void w_main::InitWorld() {
     m_autoreverse->setChecked(true);
 
     RecordPanelLayout();
+    // A new World's walls follow the window (w_main_view.cpp).
+    io_world.ii_worldwidth = 0;
+    io_world.ii_worldheight = 0;
+    applyworldsize();
 }
 
 void w_main::ClearWorld(bool ab_unload) {

@@ -525,6 +525,29 @@ public:
     // for ad_seconds of wall time through Animate, as Play and Pause would.
     uo_timedemo uf_timedemo(double ad_seconds);
 
+    // View > "Zoom &In" (Ctrl++, Ctrl+=) and "Zoom &Out" (Ctrl+-) step the
+    // canvas's zoom by sqrt 2, "&Actual Size" (Ctrl+0) is 100 %, "&Fit
+    // World" shows all of it. World > "World &Size...": the walls follow the
+    // window, or stand at a size of the World's own (io_world.ii_worldwidth,
+    // ii_worldheight; the file keeps it). Called once by the constructor.
+    void createview();
+    QAction* m_zoomin = nullptr;
+    QAction* m_zoomout = nullptr;
+    QAction* m_actualsize = nullptr;
+    QAction* m_fitworld = nullptr;
+    QAction* m_worldsize = nullptr;
+    void m_zoomin_Click();
+    void m_zoomout_Click();
+    void m_actualsize_Click();
+    void m_fitworld_Click();
+    void m_worldsize_Click();
+    // A size of the World's own (ab_fixed; sides as the file keeps them) or
+    // walls that follow the window; a change marks the World unsaved.
+    void setworldsize(bool ab_fixed, std::int32_t ai_width, std::int32_t ai_height);
+    // Hands the World's size to the canvas widget: after a load, a clear
+    // and a change.
+    void applyworldsize();
+
     // Alt+F4 asks the window to close also where no window manager does it.
     QObject* io_closekey = uf_closekey();
     QObject* uf_closekey();

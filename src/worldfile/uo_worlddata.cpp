@@ -1,10 +1,36 @@
 #include "worldfile/uo_worlddata.h"
 
+#include <algorithm>
+
 #include <unordered_set>
 
 #include "worldfile/uo_fieldstream.h"
 
 namespace flumo {
+
+std::int32_t uf_storedside(std::int32_t ai_twips) {
+    if (ai_twips <= 0) {
+        return 0;
+    }
+    if (ai_twips <= 32767) {
+        return ai_twips;
+    }
+    return std::min(gi_largestworld, (ai_twips + 50) / 100 * 100);
+}
+
+namespace {
+
+// A World side in its settings field, and back.
+std::int16_t uf_sidefield(std::int32_t ai_twips) {
+    const std::int32_t li_side = uf_storedside(ai_twips);
+    return static_cast<std::int16_t>(li_side <= 32767 ? li_side : -(li_side / 100));
+}
+
+std::int32_t uf_sidefrom(std::int16_t ai_field) {
+    return ai_field >= 0 ? ai_field : -static_cast<std::int32_t>(ai_field) * 100;
+}
+
+} // namespace
 
 std::string uf_titleline() {
     return std::string(gs_apptitle) + " " + std::to_string(gi_versionmajor) + "." +
@@ -31,8 +57,9 @@ bool uf_writeworld(const uo_worlddata& ao_world, std::string& as_text, std::stri
     lo_out.writereal(lo_set.id_drag);
     lo_out.writeint(lo_set.ii_direction);
     lo_out.writeint(lo_set.ii_gravity);
-    lo_out.writeint(0);
-    lo_out.writeint(0);
+    const bool lb_sized = lo_set.ii_worldwidth > 0 && lo_set.ii_worldheight > 0;
+    lo_out.writeint(lb_sized ? uf_sidefield(lo_set.ii_worldwidth) : std::int16_t{0});
+    lo_out.writeint(lb_sized ? uf_sidefield(lo_set.ii_worldheight) : std::int16_t{0});
     lo_out.endline();
 
     lo_out.writebool(lo_set.ib_autoreverse);
@@ -82,12 +109,16 @@ namespace {
 // The head's read steps: each takes its fields in turn and stops at the
 // first that fails; the fields after it keep their earlier values.
 void readsettings(uo_fieldreader& ao_in, uo_worldsettings& ao_set) {
-    std::int16_t li_reserved = 0;
+    std::int16_t li_width = 0, li_height = 0;
     (void)(ao_in.uf_readreal(ao_set.id_k) && ao_in.uf_readreal(ao_set.id_gravity) &&
            ao_in.uf_readreal(ao_set.id_phase) && ao_in.uf_readreal(ao_set.id_amp) &&
            ao_in.uf_readreal(ao_set.id_drag) && ao_in.uf_readint(ao_set.ii_direction) &&
-           ao_in.uf_readint(ao_set.ii_gravity) && ao_in.uf_readint(li_reserved) &&
-           ao_in.uf_readint(li_reserved));
+           ao_in.uf_readint(ao_set.ii_gravity) && ao_in.uf_readint(li_width) &&
+           ao_in.uf_readint(li_height));
+    // A size needs both sides; anything else leaves the walls to the window.
+    const std::int32_t li_w = uf_sidefrom(li_width), li_h = uf_sidefrom(li_height);
+    ao_set.ii_worldwidth = li_w > 0 && li_h > 0 ? li_w : 0;
+    ao_set.ii_worldheight = li_w > 0 && li_h > 0 ? li_h : 0;
 }
 
 void readflags(uo_fieldreader& ao_in, uo_worldsettings& ao_set) {

@@ -202,6 +202,7 @@ class tst_uo_raster : public QObject {
   private slots:
     void samepixels_data();
     void samepixels();
+    void samepixelsonscreen();
 };
 
 void tst_uo_raster::samepixels_data() {
@@ -254,6 +255,38 @@ void tst_uo_raster::samepixels() {
         }
     }
     settwipsperpixel(15, 15);
+}
+
+// What the widget shows (its picture from the paint thread, put on screen)
+// is the reference picture, and follows the canvas as it changes.
+void tst_uo_raster::samepixelsonscreen() {
+    settwipsperpixel(15, 15);
+    uo_canvas lo_canvas;
+    build(lo_canvas, ge_scene::mixed, 300, 200, 15, 15);
+    uo_canvaswidget lo_widget;
+    lo_widget.resize(300, 200);
+    lo_widget.setcanvas(&lo_canvas);
+    lo_widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&lo_widget));
+    for (int li_round = 0; li_round < 2; ++li_round) {
+        QTRY_VERIFY(!lo_canvas.uf_changed() && !lo_widget.uf_painting());
+        const QImage lo_shown = lo_widget.grab().toImage();
+        QImage lo_painted(300, 200, QImage::Format_RGB32);
+        {
+            QPainter lo_painter(&lo_painted);
+            lo_widget.paintcanvas(lo_painter, lo_painted.rect());
+        }
+        const QString ls_diff = uf_difference(lo_shown, lo_painted);
+        QVERIFY2(ls_diff.isEmpty(), qPrintable(ls_diff));
+        // Every circle moves a little; the next picture shows it.
+        for (std::int32_t li = 0; li < static_cast<std::int32_t>(lo_canvas.uf_circles().size()); ++li) {
+            const uo_circle& lo_c = lo_canvas.uf_circle(li);
+            if (lo_c.ib_live) {
+                lo_canvas.setcirclepos(li, lo_c.id_left + 22.5f, lo_c.id_top + 7.0f);
+            }
+        }
+    }
+    lo_widget.setcanvas(nullptr);
 }
 
 QTEST_MAIN(tst_uo_raster)

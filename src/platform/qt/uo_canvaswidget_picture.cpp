@@ -4,6 +4,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <optional>
@@ -135,7 +136,9 @@ void uo_canvaswidget::putonscreen(QImage ao_image, const uo_rasterview& ao_view)
 
 void uo_canvaswidget::paintEvent(QPaintEvent* ao_event) {
     if (uf_stale()) {
-        if (!ib_fresh && ao_event->rect().contains(rect())) {
+        // The region, not its bounding rectangle: scroll bars coming into
+        // view ask for two strips whose bounding rectangle is all of it.
+        if (!ib_fresh && QRegion(rect()).subtracted(ao_event->region()).isEmpty()) {
             startpicture(true);
         } else {
             // Only part of the widget is painted (a menu or dialog went away

@@ -20,7 +20,7 @@ using namespace flumo;
 
 namespace {
 
-enum class ge_scene { empty, lines, shortlines, edges, axes, circles, cloth, mixed };
+enum class ge_scene { empty, lines, shortlines, edges, axes, circles, cloth, mixed, largecloth };
 
 // Where the first differing pixel is, or an empty text when none differs.
 QString uf_difference(const QImage& ao_a, const QImage& ao_b) {
@@ -132,11 +132,13 @@ void build(uo_canvas& ao_canvas, ge_scene ae_scene, int ai_w, int ai_h, float ad
         }
         break;
     case ge_scene::cloth:
+    case ge_scene::largecloth:
     case ge_scene::mixed: {
         // A dense cloth: neighbours about a pixel apart, every stamp over
-        // the ones before it, as a large World looks.
-        const int li_side = ae_scene == ge_scene::cloth ? 120 : 40;
-        const double ld_pitch = ae_scene == ge_scene::cloth ? 1.1 : 4.3;
+        // the ones before it, as a large World looks. The large one has
+        // lines enough to be sorted into bands on several threads.
+        const int li_side = ae_scene == ge_scene::cloth ? 120 : (ae_scene == ge_scene::largecloth ? 170 : 40);
+        const double ld_pitch = ae_scene == ge_scene::mixed ? 4.3 : 1.1;
         const double ld_left = 20.3, ld_top = 15.7;
         for (int li_r = 0; li_r < li_side; ++li_r) {
             for (int li_c = 0; li_c < li_side; ++li_c) {
@@ -225,6 +227,7 @@ void tst_uo_raster::samepixels_data() {
         QTest::addRow("%s, 12 x 10", lo_row.is_name)
             << lo_row.ie_scene << 12.0f << 10.0f << QSize(257, 190);
     }
+    QTest::newRow("large cloth") << ge_scene::largecloth << 15.0f << 15.0f << QSize(331, 217);
 }
 
 void tst_uo_raster::samepixels() {

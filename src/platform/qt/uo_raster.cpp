@@ -481,8 +481,10 @@ void uo_raster::drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao
                 }
             }
         } else {
-            for (const std::uint32_t li : io_bandlines[static_cast<std::size_t>(ai_band)]) {
-                lf_first(li);
+            for (const std::vector<std::vector<std::uint32_t>>& la_run : io_runlines) {
+                for (const std::uint32_t li : la_run[static_cast<std::size_t>(ai_band)]) {
+                    lf_first(li);
+                }
             }
         }
         for (std::size_t li_c = 1; li_c < io_colours.size() && !la_others.empty(); ++li_c) {
@@ -562,50 +564,79 @@ void uo_raster::draw(const uo_rasterscene& ao_scene, const uo_rasterview& ao_vie
     }
     const auto lf_bandof = [&](int ai_row) { return io_rowband[static_cast<std::size_t>(ai_row)]; };
     ib_onebandall = li_bands == 1;
-    io_bandlines.resize(static_cast<std::size_t>(li_bands));
     io_bandplaces.resize(static_cast<std::size_t>(li_bands));
     for (int li_b = 0; li_b < li_bands; ++li_b) {
-        io_bandlines[static_cast<std::size_t>(li_b)].clear();
         io_bandplaces[static_cast<std::size_t>(li_b)].clear();
     }
 
     // The lines' colours in the order first seen, and each line that can
     // reach a band's rows listed for it, in slot order: its rows, with half
-    // a pixel of cap and the rounding of its start, lie within two of its ends.
-    io_colours.clear();
+    // a pixel of cap and the rounding of its start, lie within two of its
+    // ends. The lines are sorted out in runs, one run per part, on the pool;
+    // the bands read the runs' lists in run order.
+    const std::size_t li_linecount = ao_scene.uf_linecount();
+    const int li_runs =
+        ao_pool && li_linecount >= gi_sharedcopy ? ao_pool->uf_threads() * 2 : 1;
+    io_runlines.resize(static_cast<std::size_t>(li_runs));
+    io_runcolours.resize(static_cast<std::size_t>(li_runs));
     const uo_line* lo_lines = ao_scene.uf_lines();
-    uo_rgb lo_last = gc_black;
     const double ld_sy = ao_view.id_sy, ld_oy = ao_view.ii_oy;
-    for (std::size_t li = 0; li < ao_scene.uf_linecount(); ++li) {
-        const uo_line& lo_l = lo_lines[li];
-        if (!lo_l.ib_live || !lo_l.ib_visible) {
-            continue;
+    const auto lf_run = [&](int ai_run) {
+        std::vector<std::vector<std::uint32_t>>& la_bands = io_runlines[static_cast<std::size_t>(ai_run)];
+        std::vector<uo_rgb>& la_colours = io_runcolours[static_cast<std::size_t>(ai_run)];
+        la_bands.resize(static_cast<std::size_t>(li_bands));
+        for (std::vector<std::uint32_t>& la_band : la_bands) {
+            la_band.clear();
         }
-        // An end at infinity has no line to draw.
-        if (!std::isfinite(lo_l.id_x1 + lo_l.id_y1 + lo_l.id_x2 + lo_l.id_y2)) {
-            continue;
-        }
-        if (io_colours.empty() || !(lo_l.io_colour == lo_last)) {
-            lo_last = lo_l.io_colour;
-            if (std::find(io_colours.begin(), io_colours.end(), lo_last) == io_colours.end()) {
-                io_colours.push_back(lo_last);
+        la_colours.clear();
+        uo_rgb lo_last = gc_black;
+        const std::size_t li_from = li_linecount * static_cast<std::size_t>(ai_run) / li_runs;
+        const std::size_t li_to = li_linecount * static_cast<std::size_t>(ai_run + 1) / li_runs;
+        for (std::size_t li = li_from; li < li_to; ++li) {
+            const uo_line& lo_l = lo_lines[li];
+            if (!lo_l.ib_live || !lo_l.ib_visible) {
+                continue;
+            }
+            // An end at infinity has no line to draw.
+            if (!std::isfinite(lo_l.id_x1 + lo_l.id_y1 + lo_l.id_x2 + lo_l.id_y2)) {
+                continue;
+            }
+            if (la_colours.empty() || !(lo_l.io_colour == lo_last)) {
+                lo_last = lo_l.io_colour;
+                if (std::find(la_colours.begin(), la_colours.end(), lo_last) == la_colours.end()) {
+                    la_colours.push_back(lo_last);
+                }
+            }
+            if (ib_onebandall) {
+                continue; // the one band walks every line
+            }
+            const double ld_y1 = lo_l.id_y1 * ld_sy - ld_oy;
+            const double ld_y2 = lo_l.id_y2 * ld_sy - ld_oy;
+            // Truncation toward zero, widened by one more row, stands in for floor.
+            const double ld_lo = std::min(ld_y1, ld_y2);
+            const double ld_hi = std::max(ld_y1, ld_y2);
+            if (ld_hi < -3 || ld_lo >= li_height + 2) {
+                continue;
+            }
+            const int li_b1 = lf_bandof(std::max(0, static_cast<int>(std::max(-4.0, ld_lo)) - 3));
+            const int li_b2 = lf_bandof(
+                std::min(li_height - 1, static_cast<int>(std::min<double>(li_height, ld_hi)) + 2));
+            for (int li_b = li_b1; li_b <= li_b2; ++li_b) {
+                la_bands[static_cast<std::size_t>(li_b)].push_back(static_cast<std::uint32_t>(li));
             }
         }
-        if (ib_onebandall) {
-            continue; // the one band walks every line
-        }
-        const double ld_y1 = lo_l.id_y1 * ld_sy - ld_oy;
-        const double ld_y2 = lo_l.id_y2 * ld_sy - ld_oy;
-        // Truncation toward zero, widened by one more row, stands in for floor.
-        const double ld_lo = std::min(ld_y1, ld_y2);
-        const double ld_hi = std::max(ld_y1, ld_y2);
-        if (ld_hi < -3 || ld_lo >= li_height + 2) {
-            continue;
-        }
-        const int li_from = lf_bandof(std::max(0, static_cast<int>(std::max(-4.0, ld_lo)) - 3));
-        const int li_to = lf_bandof(std::min(li_height - 1, static_cast<int>(std::min<double>(li_height, ld_hi)) + 2));
-        for (int li_b = li_from; li_b <= li_to; ++li_b) {
-            io_bandlines[static_cast<std::size_t>(li_b)].push_back(static_cast<std::uint32_t>(li));
+    };
+    if (li_runs > 1) {
+        ao_pool->run(li_runs, lf_run);
+    } else {
+        lf_run(0);
+    }
+    io_colours.clear();
+    for (const std::vector<uo_rgb>& la_colours : io_runcolours) {
+        for (const uo_rgb& lo_colour : la_colours) {
+            if (std::find(io_colours.begin(), io_colours.end(), lo_colour) == io_colours.end()) {
+                io_colours.push_back(lo_colour);
+            }
         }
     }
     for (std::size_t li = 0; li < io_places.size(); ++li) {

@@ -124,8 +124,11 @@ class uo_raster {
     std::vector<uo_stamp> io_stamps;
     std::vector<uo_place> io_places;
     std::vector<uo_rgb> io_colours; // of the lines, in the order first seen
-    // Per band: the lines and the places that reach its rows, in order.
-    std::vector<std::vector<std::uint32_t>> io_bandlines, io_bandplaces;
+    // Per run of lines and band: the lines that reach the band's rows; per
+    // band: the places that do; all in slot order. The colours each run saw.
+    std::vector<std::vector<std::vector<std::uint32_t>>> io_runlines;
+    std::vector<std::vector<uo_rgb>> io_runcolours;
+    std::vector<std::vector<std::uint32_t>> io_bandplaces;
     std::vector<int> io_rowband; // the band of each row
     bool ib_onebandall = false;  // one band: it walks every line, nothing is listed
 };

@@ -253,6 +253,14 @@ std::int32_t uo_raster::uf_stamp(int ai_width, int ai_height, uo_rgb ao_fill, uo
         lo_span.ii_opaqueend = li_opaqueend;
         lo_span.ii_end = li_end;
         lo_span.ib_spans = lb_spans;
+        for (int li_x = 0; li_x < std::min(ai_width, 64); ++li_x) {
+            if (lo_row[li_x] != 0) {
+                lo_span.ii_shown |= std::uint64_t{1} << li_x;
+            }
+            if (lo_row[li_x] >= 0xff000000u) {
+                lo_span.ii_covers |= std::uint64_t{1} << li_x;
+            }
+        }
         lo_stamp.io_rows.push_back(lo_span);
     }
     io_stamps.push_back(std::move(lo_stamp));
@@ -342,7 +350,9 @@ void uo_raster::drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao
     // later stamp covers opaquely, one bit each; then the front-to-back pass
     // blends only the rows that show. What is left out is overwritten
     // anyway, so the picture is the same to the bit.
-    const int li_words = (li_width + 63) / 64;
+    // One word more than the row needs, so that a span's mask may always
+    // spill into the next word.
+    const int li_words = (li_width + 63) / 64 + 1;
     std::vector<std::uint64_t> la_cover(
         static_cast<std::size_t>(ai_bottom - ai_top) * static_cast<std::size_t>(li_words));
     struct uo_inband {
@@ -352,21 +362,6 @@ void uo_raster::drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao
     std::vector<uo_inband> la_inband;
     const auto lf_row = [&](int ai_y) {
         return la_cover.data() + static_cast<std::size_t>(ai_y - ai_top) * li_words;
-    };
-    // Whether every bit of [ai_a, ai_b) is set in ao_row.
-    const auto lf_covered = [](const std::uint64_t* ao_row, int ai_a, int ai_b) {
-        for (int li_x = ai_a; li_x < ai_b;) {
-            const int li_word = li_x >> 6;
-            const int li_to = std::min(ai_b, (li_word + 1) << 6);
-            const int li_n = li_to - li_x;
-            const std::uint64_t li_mask =
-                (li_n == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << li_n) - 1)) << (li_x & 63);
-            if ((ao_row[li_word] & li_mask) != li_mask) {
-                return false;
-            }
-            li_x = li_to;
-        }
-        return true;
     };
     // Whether every bit of [ai_a, ai_b) is set in ao_row; then sets [ai_c, ai_d).
     const auto lf_coverspan = [](std::uint64_t* ao_row, int ai_a, int ai_b, int ai_c, int ai_d) {
@@ -402,7 +397,23 @@ void uo_raster::drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao
             continue;
         }
         std::uint64_t li_hidden = 0;
-        if (lo_stamp.ii_height <= 64) {
+        const bool lb_inside = lo_p.ii_x >= 0 && lo_p.ii_x + lo_stamp.ii_width <= li_width;
+        if (lo_stamp.ii_height <= 64 && lo_stamp.ii_width <= 64 && lb_inside) {
+            // The row's masks, shifted to where the stamp lies: two words.
+            const int li_word = lo_p.ii_x >> 6, li_shift = lo_p.ii_x & 63;
+            for (int li_y = li_from; li_y < li_to; ++li_y) {
+                const int li_r = li_y - lo_p.ii_y;
+                const uo_stamprow& lo_span = lo_stamp.io_rows[static_cast<std::size_t>(li_r)];
+                std::uint64_t* lo_row = lf_row(li_y) + li_word;
+                const std::uint64_t li_lo = lo_span.ii_shown << li_shift;
+                const std::uint64_t li_hi = li_shift ? lo_span.ii_shown >> (64 - li_shift) : 0;
+                if ((lo_row[0] & li_lo) == li_lo && (lo_row[1] & li_hi) == li_hi) {
+                    li_hidden |= std::uint64_t{1} << li_r;
+                }
+                lo_row[0] |= lo_span.ii_covers << li_shift;
+                lo_row[1] |= li_shift ? lo_span.ii_covers >> (64 - li_shift) : 0;
+            }
+        } else if (lo_stamp.ii_height <= 64) {
             for (int li_y = li_from; li_y < li_to; ++li_y) {
                 const int li_r = li_y - lo_p.ii_y;
                 const uo_stamprow& lo_span = lo_stamp.io_rows[static_cast<std::size_t>(li_r)];
@@ -426,14 +437,20 @@ void uo_raster::drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao
     const auto lf_hidden = [&](double ad_x1, double ad_y1, double ad_x2, double ad_y2) {
         const double ld_l = std::min(ad_x1, ad_x2), ld_r = std::max(ad_x1, ad_x2);
         const double ld_t = std::min(ad_y1, ad_y2), ld_b = std::max(ad_y1, ad_y2);
-        if (!(ld_l >= 1 && ld_r < li_width - 2 && ld_r - ld_l < 60 && ld_b - ld_t < 60)) {
+        if (!(ld_l >= 1 && ld_r < li_width - 2 && ld_r - ld_l < 58 && ld_b - ld_t < 60)) {
             return false;
         }
         const int li_l = static_cast<int>(ld_l) - 1, li_r = static_cast<int>(ld_r) + 2;
         const int li_t = std::max(ai_top, static_cast<int>(std::max(-2.0, ld_t)) - 1);
         const int li_b = std::min(ai_bottom, static_cast<int>(std::max(-2.0, ld_b)) + 2);
+        // [li_l, li_r) is at most 63 pixels: two words.
+        const int li_word = li_l >> 6, li_shift = li_l & 63;
+        const std::uint64_t li_span = (std::uint64_t{1} << (li_r - li_l)) - 1;
+        const std::uint64_t li_lo = li_span << li_shift;
+        const std::uint64_t li_hi = li_shift ? li_span >> (64 - li_shift) : 0;
         for (int li_y = li_t; li_y < li_b; ++li_y) {
-            if (!lf_covered(lf_row(li_y), li_l, li_r)) {
+            const std::uint64_t* lo_row = lf_row(li_y) + li_word;
+            if ((lo_row[0] & li_lo) != li_lo || (lo_row[1] & li_hi) != li_hi) {
                 return false;
             }
         }

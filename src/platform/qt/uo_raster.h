@@ -100,6 +100,9 @@ class uo_raster {
     struct uo_stamprow {
         int ii_first = 0, ii_opaque = 0, ii_opaqueend = 0, ii_end = 0;
         bool ib_spans = false; // the row is blend, copy, blend
+        // Of a stamp at most 64 wide, bit x: pixel x is not transparent
+        // (shown), is opaque (covers).
+        std::uint64_t ii_shown = 0, ii_covers = 0;
     };
     struct uo_stamp {
         int ii_width = 0, ii_height = 0;

@@ -95,6 +95,8 @@ void tst_w_main_view::editsatthepointer() {
     const QPoint lo_at(101, 57);
     addmassat(lo_at);
     QCOMPARE(io_window->io_masses->Count(), 1);
+    // The pop-up opened at the pointer.
+    QCOMPARE(io_ask->io_popups.back().io_globalpos, io_window->pb_main->mapToGlobal(lo_at));
     const auto lo_mass = io_window->io_masses->Item(" 0");
     const double ld_zoom = lo_canvas.uf_zoom();
     QCOMPARE(lo_mass->id_x, (lo_at.x() + scroll.x()) / ld_zoom * 15.0);

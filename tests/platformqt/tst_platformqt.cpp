@@ -367,9 +367,10 @@ void tst_platformqt::layersonscreenonly() {
     lo_canvas.setcirclebox(li_circle, 20 * gd_tppx, 40 * gd_tppy, 20 * gd_tppx, 20 * gd_tppy);
     lo_canvas.setcirclecolours(li_circle, gc_red, gc_black);
     lo_canvas.setcirclevisible(li_circle, true);
+    QColor lo_ground = Qt::yellow;
     lo_widget.addlayer(uo_canvaswidget::ge_layer::behind, [&](QPainter& ao_p) {
         ao_p.fillRect(QRectF(lo_widget.uf_pixelat(0, 0), lo_widget.uf_pixelat(100 * gd_tppx, 100 * gd_tppy)),
-                      Qt::yellow);
+                      lo_ground);
     });
     lo_widget.addlayer(uo_canvaswidget::ge_layer::above, [&](QPainter& ao_p) {
         ao_p.fillRect(QRectF(lo_widget.uf_pixelat(25 * gd_tppx, 45 * gd_tppy), QSizeF(4, 4)), Qt::blue);
@@ -379,6 +380,11 @@ void tst_platformqt::layersonscreenonly() {
     QCOMPARE(lo_screen.pixelColor(5, 5), QColor(Qt::yellow));  // behind the World
     QCOMPARE(lo_screen.pixelColor(35, 50), QColor(Qt::red));   // the World over it
     QCOMPARE(lo_screen.pixelColor(26, 46), QColor(Qt::blue));  // over the World
+    // What lies behind changes with the layer's update(), though the World
+    // did not.
+    lo_ground = Qt::cyan;
+    lo_widget.update();
+    QCOMPARE(lo_widget.grab().toImage().pixelColor(5, 5), QColor(Qt::cyan));
 
     QImage lo_picture(100, 100, QImage::Format_RGB32);
     {

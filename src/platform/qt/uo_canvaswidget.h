@@ -142,8 +142,12 @@ class uo_canvaswidget : public QWidget {
     // no export and nothing that reads the canvas sees it. Layers paint in
     // widget pixels, in the order they were added, after the white ground
     // (behind) or after the circles and before the words (above); a layer
-    // that wants the World's twips maps them through uf_pixelat. Whatever
-    // changes what a layer draws asks for a paint with update().
+    // that wants the World's twips maps them through uf_pixelat, which
+    // follows the zoom and the scroll. Whatever changes what a layer draws
+    // asks for a paint with update(). Layers behind the World are painted
+    // on the window's thread into each picture before the World is drawn
+    // over them (so an update() with one present draws a new picture at
+    // once); layers above are painted over the picture at every paint.
     enum class ge_layer { behind, above };
     void addlayer(ge_layer ae_layer, std::function<void(QPainter&)> ao_paint);
     // The widget pixel at which the World's twips (ad_x, ad_y) are drawn,

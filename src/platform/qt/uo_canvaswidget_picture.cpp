@@ -135,7 +135,13 @@ void uo_canvaswidget::putonscreen(QImage ao_image, const uo_rasterview& ao_view)
 }
 
 void uo_canvaswidget::paintEvent(QPaintEvent* ao_event) {
-    if (uf_stale()) {
+    // What lies behind the World is in the picture: a paint asked for from
+    // outside (a layer's update()) may mean it changed.
+    const bool lb_behind =
+        !ib_fresh && std::any_of(io_layers.begin(), io_layers.end(), [](const uo_layer& ao_l) {
+            return ao_l.ie_layer == ge_layer::behind;
+        });
+    if (uf_stale() || lb_behind) {
         // The region, not its bounding rectangle: scroll bars coming into
         // view ask for two strips whose bounding rectangle is all of it.
         if (!ib_fresh && QRegion(rect()).subtracted(ao_event->region()).isEmpty()) {

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <QRadioButton>
 #include <QSpinBox>
 
@@ -35,6 +36,7 @@ class tst_w_main_view : public QObject {
     void editsatthepointer_data();
     void editsatthepointer();
     void zoomsteps();
+    void wheelandpan();
     void viewleavestheworld();
     void worldsize();
     void worldsizefile_data();
@@ -146,6 +148,47 @@ void tst_w_main_view::zoomsteps() {
     QVERIFY(lo_world.width() <= lo_canvas.width() && lo_world.height() <= lo_canvas.height());
     QVERIFY(lo_world.width() >= lo_canvas.width() - 1 || lo_world.height() >= lo_canvas.height() - 1);
     QCOMPARE(lo_canvas.uf_origin(), QPoint(0, 0));
+}
+
+// Ctrl+wheel zooms about the pointer; the wheel, a middle drag and a left
+// drag with Space held scroll, and none of them reaches the World.
+void tst_w_main_view::wheelandpan() {
+    uo_canvaswidget& lo_canvas = *io_window->pb_main;
+    const QPointF lo_at(200, 120);
+    const QPointF lo_world = lo_canvas.uf_twipsat(lo_at);
+    const auto lf_wheel = [&](int ai_delta, Qt::KeyboardModifiers ae_mods) {
+        QWheelEvent lo_event(lo_at, lo_canvas.mapToGlobal(lo_at), QPoint(), QPoint(0, ai_delta),
+                             Qt::NoButton, ae_mods, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(&lo_canvas, &lo_event);
+    };
+    lf_wheel(240, Qt::ControlModifier);
+    QCOMPARE(lo_canvas.uf_zoom(), 2.0);
+    // The World point under the pointer stays under it, to the pixel.
+    const QPointF lo_now = lo_canvas.uf_pixelat(lo_world.x(), lo_world.y());
+    QVERIFY(std::abs(lo_now.x() - lo_at.x()) <= 0.5 && std::abs(lo_now.y() - lo_at.y()) <= 0.5);
+    const QPoint lo_origin = lo_canvas.uf_origin();
+    lf_wheel(-120, Qt::NoModifier);
+    QVERIFY(lo_canvas.uf_origin().y() > lo_origin.y());
+    QCOMPARE(lo_canvas.uf_origin().x(), lo_origin.x());
+
+    // A middle drag moves the view with the pointer, and is no click.
+    io_window->AddMass(3000, 1500, false, {});
+    io_window->clearselection();
+    const QPoint lo_from = lo_canvas.uf_origin();
+    QTest::mousePress(&lo_canvas, Qt::MiddleButton, Qt::NoModifier, QPoint(300, 150));
+    QTest::mouseMove(&lo_canvas, QPoint(260, 130));
+    QTest::mouseRelease(&lo_canvas, Qt::MiddleButton, Qt::NoModifier, QPoint(260, 130));
+    QCOMPARE(lo_canvas.uf_origin(), lo_from + QPoint(40, 20));
+    // Space and a left drag: the same, and no mass is dragged or selected.
+    lo_canvas.setFocus();
+    QTest::keyPress(&lo_canvas, Qt::Key_Space);
+    QTest::mousePress(&lo_canvas, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    QTest::mouseMove(&lo_canvas, QPoint(130, 110));
+    QTest::mouseRelease(&lo_canvas, Qt::LeftButton, Qt::NoModifier, QPoint(130, 110));
+    QTest::keyRelease(&lo_canvas, Qt::Key_Space);
+    QCOMPARE(lo_canvas.uf_origin(), lo_from + QPoint(10, 10));
+    QVERIFY(!io_window->ib_dragging);
+    QCOMPARE(io_window->io_masses->Item(" 0")->id_x, 3000.0);
 }
 
 // Zooming and scrolling change no mass, no wall and no saved byte.

@@ -40,6 +40,8 @@ uo_canvaswidget::uo_canvaswidget(QWidget* apb_parent) : QWidget(apb_parent) {
     io_overlaytimer.setSingleShot(true);
     connect(&io_overlaytimer, &QTimer::timeout, this, &uo_canvaswidget::hideoverlay);
     io_scene = std::make_shared<uo_rasterscene>();
+    io_idle.setSingleShot(true);
+    connect(&io_idle, &QTimer::timeout, this, &uo_canvaswidget::idle);
     // The paint thread only tells; the window's thread takes the picture.
     io_painter = std::make_unique<uo_paintthread>([this] {
         QMetaObject::invokeMethod(this, [this] { landed(); }, Qt::QueuedConnection);

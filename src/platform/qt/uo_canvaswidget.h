@@ -223,6 +223,11 @@ class uo_canvaswidget : public QWidget {
     uo_rasterview io_frontview;               // what io_front was drawn with
     bool ib_inflight = false;                 // a picture is under way
     bool ib_fresh = false;                    // the next paint shows a picture just made
+    // A World that stands still for gi_idlems gives back the copy and the
+    // spare buffer, which a running World keeps from frame to frame.
+    static constexpr int gi_idlems = 2000;
+    QTimer io_idle;
+    void idle();
 
     // Lines of one colour and width, drawn with one drawLines call.
     struct uo_linebatch {

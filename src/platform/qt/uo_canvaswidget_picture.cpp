@@ -80,6 +80,7 @@ void uo_canvaswidget::startpicture(bool ab_now) {
     io_frame.stop();
     ++ii_paints;
     io_sincepaint.start();
+    io_idle.start(gi_idlems);
     if (io_canvas) {
         io_canvas->uf_takechanged();
     }
@@ -112,6 +113,16 @@ void uo_canvaswidget::startpicture(bool ab_now) {
     }
     ib_inflight = true;
     io_painter->submit(uo_paintthread::uo_job{io_scene, lo_view, std::move(lo_image), lb_ground});
+}
+
+void uo_canvaswidget::idle() {
+    if (ib_inflight) {
+        io_idle.start(gi_idlems);
+        return;
+    }
+    io_scene->release();
+    io_painter->uf_raster().release();
+    io_back = QImage();
 }
 
 void uo_canvaswidget::landed() {

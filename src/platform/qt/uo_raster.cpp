@@ -199,7 +199,21 @@ void uo_rasterscene::take(const uo_canvas& ao_canvas, uo_rasterpool* ao_pool) {
     });
 }
 
+void uo_rasterscene::release() {
+    io_lines.reset();
+    io_circles.reset();
+    ii_lines = ii_circles = ii_linecapacity = ii_circlecapacity = 0;
+}
+
 // ---- the picture -----------------------------------------------------------
+
+void uo_raster::release() {
+    io_places = {};
+    io_runlines = {};
+    io_runcolours = {};
+    io_bandplaces = {};
+    io_rowband = {};
+}
 
 std::int32_t uo_raster::uf_stamp(int ai_width, int ai_height, uo_rgb ao_fill, uo_rgb ao_border) {
     for (std::size_t li = 0; li < io_stamps.size(); ++li) {

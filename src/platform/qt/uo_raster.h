@@ -75,6 +75,8 @@ class uo_rasterscene {
     const uo_circle* uf_circles() const {
         return reinterpret_cast<const uo_circle*>(io_circles.get());
     }
+    // Gives the storage back (the next take allocates it again).
+    void release();
 
   private:
     // Uninitialised bytes that the take fills with whole objects.
@@ -95,6 +97,8 @@ class uo_raster {
               bool ab_ground, uo_rasterpool* ao_pool);
     // Fills the ground: white within the walls, grey beyond.
     static void fillground(QImage& ao_image, const uo_rasterview& ao_view);
+    // Gives back what the last picture's lists hold.
+    void release();
 
   private:
     struct uo_stamprow {

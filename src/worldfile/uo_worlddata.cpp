@@ -1,7 +1,6 @@
 #include "worldfile/uo_worlddata.h"
 
 #include <algorithm>
-
 #include <unordered_set>
 
 #include "worldfile/uo_fieldstream.h"

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -105,6 +106,9 @@ void build(uo_canvas& ao_canvas, ge_scene ae_scene, int ai_w, int ai_h, float ad
         }
         break;
     case ge_scene::edges:
+        // A line with an end at infinity is not drawn and takes no part in
+        // the order of the colours.
+        lf_line(std::numeric_limits<double>::infinity(), 10, 20, 20, gc_grey);
         for (int li = 0; li < 3000; ++li) {
             lf_line(lf_real(-ai_w, 2 * ai_w), lf_real(-ai_h, 2 * ai_h), lf_real(-ai_w, 2 * ai_w),
                     lf_real(-ai_h, 2 * ai_h), la_colours[li % 2]);
@@ -118,10 +122,12 @@ void build(uo_canvas& ao_canvas, ge_scene ae_scene, int ai_w, int ai_h, float ad
         for (int li = 0; li < 400; ++li) {
             const double ld_at = std::floor(lf_real(0, ai_h)) + (li % 4) * 0.25;
             const double ld_from = lf_real(-3, ai_w), ld_to = lf_real(0, ai_w + 3);
+            // Red comes first here: the colours go in the order first seen.
             if (li % 2) {
-                lf_line(ld_from, ld_at, ld_to, ld_at, la_colours[li % 2]);
+                lf_line(ld_from, ld_at, ld_to, ld_at, la_colours[(li + 1) % 2]);
             } else {
-                lf_line(ld_at, ld_from * ai_h / ai_w, ld_at, ld_to * ai_h / ai_w, la_colours[li % 2]);
+                lf_line(ld_at, ld_from * ai_h / ai_w, ld_at, ld_to * ai_h / ai_w,
+                        la_colours[(li + 1) % 2]);
             }
         }
         break;

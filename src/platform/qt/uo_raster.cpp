@@ -310,6 +310,10 @@ void uo_raster::drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao
         std::vector<std::uint32_t> la_others;
         const auto lf_first = [&](std::uint32_t ai) {
             const uo_line& lo_l = lo_lines[ai];
+            // An end at infinity has no line, and no colour in the order.
+            if (!std::isfinite(lo_l.id_x1 + lo_l.id_y1 + lo_l.id_x2 + lo_l.id_y2)) {
+                return;
+            }
             if (lo_l.io_colour == lo_first) {
                 lf_draw(lo_l, li_first);
             } else {
@@ -329,8 +333,21 @@ void uo_raster::drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao
                 }
             }
         }
-        for (std::size_t li_c = 1; li_c < io_colours.size() && !la_others.empty(); ++li_c) {
-            const uo_rgb lo_colour = io_colours[li_c];
+        // One band saw every line: its own gathered lines give the order of
+        // the other colours.
+        std::vector<uo_rgb> la_order;
+        if (ib_onebandall) {
+            la_order.push_back(lo_first);
+            for (const std::uint32_t li : la_others) {
+                if (std::find(la_order.begin(), la_order.end(), lo_lines[li].io_colour) ==
+                    la_order.end()) {
+                    la_order.push_back(lo_lines[li].io_colour);
+                }
+            }
+        }
+        const std::vector<uo_rgb>& la_colours = ib_onebandall ? la_order : io_colours;
+        for (std::size_t li_c = 1; li_c < la_colours.size() && !la_others.empty(); ++li_c) {
+            const uo_rgb lo_colour = la_colours[li_c];
             const std::uint32_t li_colour = uf_argb(lo_colour);
             for (const std::uint32_t li : la_others) {
                 if (lo_lines[li].io_colour == lo_colour) {
@@ -468,12 +485,25 @@ void uo_raster::draw(const uo_rasterscene& ao_scene, const uo_rasterview& ao_vie
             }
         }
     };
-    if (li_runs > 1) {
+    io_colours.clear();
+    if (ib_onebandall) {
+        // The one band needs only the first colour; it finds the others'
+        // order among the lines it gathers.
+        for (std::size_t li = 0; li < li_linecount; ++li) {
+            const uo_line& lo_l = lo_lines[li];
+            if (lo_l.ib_live && lo_l.ib_visible &&
+                std::isfinite(lo_l.id_x1 + lo_l.id_y1 + lo_l.id_x2 + lo_l.id_y2)) {
+                io_colours.push_back(lo_l.io_colour);
+                break;
+            }
+        }
+        io_runlines.clear();
+        io_runcolours.clear();
+    } else if (li_runs > 1) {
         ao_pool->run(li_runs, lf_run);
     } else {
         lf_run(0);
     }
-    io_colours.clear();
     for (const std::vector<uo_rgb>& la_colours : io_runcolours) {
         for (const uo_rgb& lo_colour : la_colours) {
             if (std::find(io_colours.begin(), io_colours.end(), lo_colour) == io_colours.end()) {

@@ -17,10 +17,15 @@
 //   BM_loop_graphs      the same with View > "&Graphs" open (a sample of the
 //                       quantities per paint, the charts redrawn ten times
 //                       a second): steps_per_s should stay at 300 too.
+//   BM_timedemo         what `flumo --timedemo 5 FILE` does, on cloths of
+//                       100,000 and 1,000,000 masses opened from a file:
+//                       five seconds at Normal, steps_per_s and paints_per_s.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <chrono>
@@ -36,6 +41,7 @@
 #include "platform/qt/uo_canvaswidget.h"
 #include "platform/qt/uo_clock.h"
 #include "benchsupport.h"
+#include "clothworld.h"
 
 namespace {
 
@@ -213,6 +219,66 @@ void BM_loop_graphs(benchmark::State& ao_state) {
         benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_loop_graphs)->Arg(10000)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The cloths of the timedemo: 1 px between neighbours (15 twips at 96
+// DPI), the top row fixed, every fourth spring a muscle, so most of the
+// World overlaps itself on a few hundred pixels square.
+std::string uf_timedemofile(QTemporaryDir& ao_dir, std::int64_t ai_masses) {
+    flumo::testworld::uo_cloth lo_cloth;
+    lo_cloth.ib_fixedtop = true;
+    lo_cloth.ii_muscleevery = 4;
+    lo_cloth.id_left = 1000;
+    lo_cloth.id_top = 300;
+    lo_cloth.id_spacing = 15;
+    lo_cloth.ii_columns = ai_masses >= 1000000 ? 1000 : 400;
+    lo_cloth.ii_rows = ai_masses >= 1000000 ? 1000 : 250;
+    if (ai_masses >= 1000000) {
+        lo_cloth.id_spacing = 8;
+    }
+    flumo::uo_worlddata lo_world;
+    flumo::testworld::addcloth(lo_world, lo_cloth);
+    const QString ls_path = ao_dir.filePath(QStringLiteral("cloth%1.flm").arg(ai_masses));
+    QFile lo_file(ls_path);
+    const std::string ls_text = flumo::testworld::uf_filetext(lo_world);
+    if (!lo_file.open(QIODevice::WriteOnly) ||
+        lo_file.write(ls_text.data(), static_cast<qint64>(ls_text.size())) !=
+            static_cast<qint64>(ls_text.size())) {
+        return {};
+    }
+    return ls_path.toStdString();
+}
+
+void BM_timedemo(benchmark::State& ao_state) {
+    QTemporaryDir lo_dir;
+    const std::string ls_file = uf_timedemofile(lo_dir, ao_state.range(0));
+    if (ls_file.empty()) {
+        ao_state.SkipWithError("the cloth could not be written");
+        return;
+    }
+    auto lo_window = std::make_unique<w_main>();
+    lo_window->resize(1400, 1100);
+    lo_window->show();
+    QApplication::processEvents();
+    if (!lo_window->uf_openpath(QString::fromStdString(ls_file))) {
+        ao_state.SkipWithError("the cloth could not be opened");
+        return;
+    }
+    QApplication::processEvents();
+    w_main::uo_timedemo lo_total;
+    for (auto lo_ : ao_state) {
+        const w_main::uo_timedemo lo_run = lo_window->uf_timedemo(5.0);
+        lo_total.ii_steps += lo_run.ii_steps;
+        lo_total.ii_paints += lo_run.ii_paints;
+        lo_total.id_seconds += lo_run.id_seconds;
+        ao_state.SetIterationTime(lo_run.id_seconds);
+    }
+    ao_state.counters["masses"] = static_cast<double>(lo_window->io_masses->Count());
+    ao_state.counters["steps_per_s"] = static_cast<double>(lo_total.ii_steps) / lo_total.id_seconds;
+    ao_state.counters["paints_per_s"] =
+        static_cast<double>(lo_total.ii_paints) / lo_total.id_seconds;
+    lo_window->ib_saved = true;
+}
+BENCHMARK(BM_timedemo)->Arg(100000)->Arg(1000000)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 } // namespace
 

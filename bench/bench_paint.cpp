@@ -1,13 +1,18 @@
 // One full paint of the canvas widget, in milliseconds per frame, for cloth
-// Worlds of 100, 1,000 and 10,000 masses with about three springs per mass,
+// Worlds of 100 to 1,000,000 masses with about three springs per mass,
 // at two canvas sizes: 1280 x 800 (a maximised window) and 674 x 417 (the
 // main window's canvas at its default size).
 //
 //   BM_paint_screen  paintnow(): a synchronous repaint into the widget's
 //                    backing store and its flush to the display, as a frame
 //                    of the running program costs.
-//   BM_paint_image   the widget's painting alone, into a QImage of the same
-//                    size, without the backing store or the display.
+//   BM_paint_image   the widget's QPainter drawing alone (what exports use),
+//                    into a QImage of the same size, without the backing
+//                    store or the display.
+//   BM_paint_raster  the picture the widget shows, drawn by hand: the copy of
+//                    the canvas and the drawing, on one thread.
+//   BM_paint_bands   the same with the drawing shared out in bands over the
+//                    paint threads (uo_rasterpool::uf_shared).
 //
 // The frame budget is 16 ms. Run under a real X server, for instance
 //   Xvfb :7 -screen 0 1280x800x24 &  DISPLAY=:7 ./bench_paint
@@ -26,6 +31,8 @@
 #include "model/masses.h"
 #include "model/springs.h"
 #include "platform/qt/uo_canvaswidget.h"
+#include "platform/qt/uo_raster.h"
+#include "platform/qt/uo_rasterpool.h"
 
 using namespace flumo;
 
@@ -103,10 +110,34 @@ void BM_paint_image(benchmark::State& ao_state) {
     lo_scene.count(ao_state);
 }
 
+void raster(benchmark::State& ao_state, uo_rasterpool* ao_pool) {
+    uo_scene lo_scene(ao_state.range(0), uf_size(ao_state.range(1)));
+    QImage lo_image(lo_scene.io_widget.size(), QImage::Format_ARGB32_Premultiplied);
+    uo_rasterview lo_view;
+    lo_view.id_sx = 1.0 / uf_twipsperpixelx();
+    lo_view.id_sy = 1.0 / uf_twipsperpixely();
+    uo_rasterscene lo_copy;
+    uo_raster lo_raster;
+    for (auto lo_ : ao_state) {
+        lo_copy.take(lo_scene.io_canvas, ao_pool);
+        lo_raster.draw(lo_copy, lo_view, lo_image, true, ao_pool);
+    }
+    lo_scene.count(ao_state);
+}
+
+void BM_paint_raster(benchmark::State& ao_state) {
+    raster(ao_state, nullptr);
+}
+
+void BM_paint_bands(benchmark::State& ao_state) {
+    raster(ao_state, &uo_rasterpool::uf_shared());
+    ao_state.counters["threads"] = uo_rasterpool::uf_shared().uf_threads();
+}
+
 void worlds(benchmark::internal::Benchmark* ao_bench) {
     ao_bench->ArgNames({"masses", "size"});
     for (std::int64_t li_size : {0, 1}) {
-        for (std::int64_t li_masses : {100, 1000, 10000}) {
+        for (std::int64_t li_masses : {100, 1000, 10000, 100000, 1000000}) {
             ao_bench->Args({li_masses, li_size});
         }
     }
@@ -115,6 +146,8 @@ void worlds(benchmark::internal::Benchmark* ao_bench) {
 
 BENCHMARK(BM_paint_screen)->Apply(worlds);
 BENCHMARK(BM_paint_image)->Apply(worlds);
+BENCHMARK(BM_paint_raster)->Apply(worlds);
+BENCHMARK(BM_paint_bands)->Apply(worlds);
 
 } // namespace
 

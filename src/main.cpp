@@ -17,6 +17,7 @@
 #include "evolve/uo_evolverun.h"
 #include "flumo_version.h"
 #include "mainwindow/w_main.h"
+#include "platform/qt/uo_ask.h"
 #include "platform/qt/uo_settings.h"
 #include "platform/twips.h"
 #include "world/uo_headless.h"
@@ -47,9 +48,9 @@ int runheadless(int argc, char** argv, const flumo::uo_commandline& ao_line) {
                                        std::cerr);
 }
 
-int runwindow(int argc, char** argv, const flumo::uo_commandline& ao_line) {
-    QApplication lo_app(argc, argv);
-    setnames();
+// What a window needs of the desktop before it is made: its desktop entry
+// and the screen's twips per pixel.
+void settwips() {
     // Wayland finds the window's icon through its desktop entry.
     QGuiApplication::setDesktopFileName(QString::fromLatin1(
         flumo::gs_appid.data(), static_cast<qsizetype>(flumo::gs_appid.size())));
@@ -65,6 +66,61 @@ int runwindow(int argc, char** argv, const flumo::uo_commandline& ao_line) {
                                     static_cast<float>(1440.0 / ld_dpiy));
         }
     }
+}
+
+// A timedemo asks nobody: a message goes to standard error and is answered
+// as if OK or No were pressed; no dialog, chooser or menu opens.
+class uo_quietask : public flumo::uo_ask {
+  public:
+    flumo::ge_answer uf_message(QWidget*, const QString& as_text, const QString&,
+                                flumo::ge_buttons ae_buttons, bool) override {
+        std::cerr << "flumo: " << as_text.toStdString() << '\n';
+        return ae_buttons == flumo::ge_buttons::ok ? flumo::ge_answer::ok : flumo::ge_answer::no;
+    }
+    QString uf_openfile(QWidget*, const QString&, const QString&, const QString&) override {
+        return QString();
+    }
+    QString uf_savefile(QWidget*, const QString&, const QString&, const QString&,
+                        const QString&) override {
+        return QString();
+    }
+    void popup(QMenu*, const QPoint&) override {}
+    int uf_exec(QDialog*) override { return 0; }
+    void beep() override {}
+};
+
+// The window without the stored settings, recovery or autosave: FILE loaded,
+// played at Normal for the given wall time, then closed unasked.
+int runtimedemo(int argc, char** argv, const flumo::uo_commandline& ao_line) {
+    QApplication lo_app(argc, argv);
+    setnames();
+    settwips();
+    uo_quietask lo_ask;
+    flumo::setask(&lo_ask);
+    int li_status = 0;
+    {
+        flumo::w_main lo_main;
+        lo_main.show();
+        QCoreApplication::processEvents();
+        if (!lo_main.uf_openpath(flumo::uf_absolutepath(ao_line.is_file))) {
+            std::cerr << "flumo: " << ao_line.is_file.toStdString() << ": not played\n";
+            li_status = 1;
+        } else {
+            const flumo::w_main::uo_timedemo lo_run = lo_main.uf_timedemo(ao_line.id_seconds);
+            std::cout << "steps=" << lo_run.ii_steps << " paints=" << lo_run.ii_paints
+                      << " seconds=" << lo_run.id_seconds << std::endl;
+        }
+        // Nothing is to be kept: the window goes without the save question.
+        lo_main.ib_saved = true;
+    }
+    flumo::setask(nullptr);
+    return li_status;
+}
+
+int runwindow(int argc, char** argv, const flumo::uo_commandline& ao_line) {
+    QApplication lo_app(argc, argv);
+    setnames();
+    settwips();
 
     flumo::w_main lo_main;
     lo_main.loadsettings();
@@ -116,6 +172,8 @@ int main(int argc, char** argv) {
         return flumo::gi_usageerror;
     case flumo::uo_commandline::ge_mode::headless:
         return runheadless(argc, argv, lo_line);
+    case flumo::uo_commandline::ge_mode::timedemo:
+        return runtimedemo(argc, argv, lo_line);
     case flumo::uo_commandline::ge_mode::window:
         break;
     }

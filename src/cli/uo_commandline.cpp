@@ -46,6 +46,12 @@ struct uo_options {
         QStringLiteral("The threads a headless run shares its steps out to; as many as the "
                        "machine has by default. The World that results is the same for any N."),
         QStringLiteral("N")};
+    QCommandLineOption io_timedemo{
+        QStringLiteral("timedemo"),
+        QStringLiteral("Opens the window with FILE, plays it at Normal speed for SECONDS of "
+                       "wall time, quits without saving or asking, and prints "
+                       "steps=S paints=P seconds=T."),
+        QStringLiteral("SECONDS")};
     // Qt's own options of a window, left for QApplication to take.
     QCommandLineOption io_platform{QStringLiteral("platform"), QString(), QStringLiteral("name")};
     QCommandLineOption io_style{QStringLiteral("style"), QString(), QStringLiteral("name")};
@@ -62,6 +68,7 @@ void addoptions(QCommandLineParser& ao_parser, const uo_options& ao_options) {
     ao_parser.addOption(ao_options.io_output);
     ao_parser.addOption(ao_options.io_quantities);
     ao_parser.addOption(ao_options.io_threads);
+    ao_parser.addOption(ao_options.io_timedemo);
     // Qt spells its options with one dash: "-platform offscreen".
     ao_parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     for (QCommandLineOption lo_qt :
@@ -88,6 +95,26 @@ bool uf_side(const QString& as_text, double& ad_side) {
     bool lb_ok = false;
     ad_side = as_text.toDouble(&lb_ok);
     return lb_ok && std::isfinite(ad_side) && ad_side > 0;
+}
+
+// The World a run reads: empty when as_file names a readable regular file,
+// otherwise what is wrong with it.
+QString uf_runfileproblem(const QString& as_file) {
+    // The name's own bytes, as the system holds them.
+    const QByteArray ls_in = uf_encodearg(as_file);
+    struct stat lo_in {};
+    if (::stat(ls_in.constData(), &lo_in) != 0) {
+        return errno == ENOENT ? QStringLiteral("\"%1\" does not exist").arg(as_file)
+                               : QStringLiteral("\"%1\" cannot be reached: %2")
+                                     .arg(as_file, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (!S_ISREG(lo_in.st_mode)) {
+        return QStringLiteral("\"%1\" is not a regular file").arg(as_file);
+    }
+    if (::access(ls_in.constData(), R_OK) != 0) {
+        return QStringLiteral("\"%1\" cannot be read").arg(as_file);
+    }
+    return QString();
 }
 
 } // namespace
@@ -120,6 +147,30 @@ uo_commandline uf_parsecommandline(const QStringList& ao_arguments) {
     }
 
     const bool lb_headless = lo_parser.isSet(lo_options.io_steps);
+    if (lo_parser.isSet(lo_options.io_timedemo)) {
+        if (lb_headless || lo_parser.isSet(lo_options.io_canvas) ||
+            lo_parser.isSet(lo_options.io_output)) {
+            return uf_error(QStringLiteral("--timedemo plays in the window: it takes no --steps, "
+                                           "--canvas or --output"));
+        }
+        const QString ls_seconds = lo_parser.value(lo_options.io_timedemo);
+        bool lb_ok = false;
+        lo_line.id_seconds = ls_seconds.toDouble(&lb_ok);
+        if (!lb_ok || !std::isfinite(lo_line.id_seconds) || lo_line.id_seconds <= 0) {
+            return uf_error(QStringLiteral("--timedemo needs a number of seconds above 0, not \"%1\"")
+                                .arg(ls_seconds));
+        }
+        if (lo_line.is_file.isEmpty()) {
+            return uf_error(QStringLiteral("a timedemo needs the World file to play: "
+                                           "flumo --timedemo SECONDS FILE"));
+        }
+        const QString ls_problem = uf_runfileproblem(lo_line.is_file);
+        if (!ls_problem.isEmpty()) {
+            return uf_error(ls_problem);
+        }
+        lo_line.ie_mode = uo_commandline::ge_mode::timedemo;
+        return lo_line;
+    }
     if (!lb_headless) {
         if (lo_parser.isSet(lo_options.io_quantities)) {
             return uf_error(
@@ -189,20 +240,9 @@ uo_commandline uf_parsecommandline(const QStringList& ao_arguments) {
         return uf_error(QStringLiteral("a headless run needs the World file to run: "
                                        "flumo --steps N IN.flm"));
     }
-    // The name's own bytes, as the system holds them.
-    const QByteArray ls_in = uf_encodearg(lo_line.is_file);
-    struct stat lo_in {};
-    if (::stat(ls_in.constData(), &lo_in) != 0) {
-        return uf_error(errno == ENOENT
-                            ? QStringLiteral("\"%1\" does not exist").arg(lo_line.is_file)
-                            : QStringLiteral("\"%1\" cannot be reached: %2")
-                                  .arg(lo_line.is_file, QString::fromLocal8Bit(std::strerror(errno))));
-    }
-    if (!S_ISREG(lo_in.st_mode)) {
-        return uf_error(QStringLiteral("\"%1\" is not a regular file").arg(lo_line.is_file));
-    }
-    if (::access(ls_in.constData(), R_OK) != 0) {
-        return uf_error(QStringLiteral("\"%1\" cannot be read").arg(lo_line.is_file));
+    const QString ls_problem = uf_runfileproblem(lo_line.is_file);
+    if (!ls_problem.isEmpty()) {
+        return uf_error(ls_problem);
     }
     return lo_line;
 }
@@ -218,7 +258,8 @@ QString uf_helptext() {
     ls_text.replace(0, li_end < 0 ? ls_text.size() : li_end,
                     QStringLiteral("Usage: flumo [FILE]\n"
                                    "       flumo --steps N [--canvas WxH] [--output OUT.flm] "
-                                   "[--threads N] [--quantities Q.csv] IN.flm"));
+                                   "[--threads N] [--quantities Q.csv] IN.flm\n"
+                                   "       flumo --timedemo SECONDS FILE"));
     return ls_text;
 }
 

@@ -6,6 +6,7 @@
 //   flumo [FILE]                                              the window, FILE opened
 //   flumo --steps N [--canvas WxH] [--output OUT.flm] [--threads N]
 //         [--quantities Q.csv] IN.flm                        a headless run
+//   flumo --timedemo SECONDS FILE                             the window, FILE played, timed
 //   flumo --help | --version
 //
 // Qt Core only: the parse needs no display and is tested on its own.
@@ -21,11 +22,11 @@
 namespace flumo {
 
 struct uo_commandline {
-    enum class ge_mode { window, headless, help, version, error };
+    enum class ge_mode { window, headless, timedemo, help, version, error };
     ge_mode ie_mode = ge_mode::window;
 
-    // window: the World to open, as given (may be empty); headless: IN.flm,
-    // checked to be a readable regular file.
+    // window: the World to open, as given (may be empty); headless and
+    // timedemo: the World to run, checked to be a readable regular file.
     QString is_file;
     QString is_output;            // headless: OUT.flm; empty for standard output
     QString is_quantities;        // headless: the CSV of every step's quantities; empty for none
@@ -36,6 +37,7 @@ struct uo_commandline {
     // headless: the threads to step on, 1 to gi_mostthreads; 0, when not
     // given, for as many as the machine has.
     int ii_threads = 0;
+    double id_seconds = 0;        // timedemo: wall-clock seconds to play, more than 0
     QString is_message;           // error: one line saying what is wrong
 };
 

@@ -99,6 +99,8 @@ w_main::w_main(QWidget* apb_parent)
     createphysicsview();
     // World > Evolve Muscles (w_main_evolve.cpp).
     createevolve();
+    // Zoom and the World's size (w_main_view.cpp).
+    createview();
 
     // Designed client area below the menu bar (and the bars around it),
     // centred on the screen.
@@ -379,6 +381,10 @@ void w_main::InitWorld() {
     RecordPanelLayout();
     // A new World's clock and distance start at zero.
     restartanalysis();
+    // A new World's walls follow the window (w_main_view.cpp).
+    io_world.ii_worldwidth = 0;
+    io_world.ii_worldheight = 0;
+    applyworldsize();
 }
 
 void w_main::ClearWorld(bool ab_unload) {

@@ -514,7 +514,7 @@ public:
     QAction* m_redo = nullptr;         // "&Redo"; Ctrl+Shift+Z and Ctrl+Y
     QAction* m_removespring = nullptr; // pop-up "Remove Sprin&g", after "&Remove Mass"
     QAction* m_reset = nullptr;        // World > "&Reset", Ctrl+R
-    QAction* m_step = nullptr;         // World > "&Step", the period key
+    QAction* m_step = nullptr;         // World > "S&tep", the period key
     QAction* m_delete = nullptr;       // Delete on the canvas: removes the selection
     // The World's motion as the last run began; null when there is none.
     std::shared_ptr<const uo_worldmotion> io_runstart;
@@ -591,7 +591,7 @@ public:
     QAction* m_makesprings = nullptr;  // "Make Spri&ngs"
     QAction* m_setphase = nullptr;     // "S&et Phase..."
     QAction* m_selectall = nullptr;    // "Select &All", Ctrl+A
-    QAction* m_snapgrid = nullptr;     // View > "Snap to Gr&id", checkable
+    QAction* m_snapgrid = nullptr;     // View > "&Snap to Grid", checkable
     QAction* m_showgrid = nullptr;     // View > "Show Gri&d", checkable
     QAction* m_gridspacing = nullptr;  // View > "Grid S&pacing..."
     QAction* m_showmusclesitem = nullptr; // View > "Show &Muscles", checkable
@@ -741,6 +741,41 @@ public:
     void m_evolve_Click();
     // The muscles of ao_base (found by key in the World) get aa_phases.
     void applyevolve(const uo_trialbase& ao_base, const std::vector<double>& aa_phases);
+
+    // ---- timedemo, zoom and pan, World size (w_main_timedemo.cpp, w_main_view.cpp)
+    // What a timedemo saw: steps taken, pictures of the World made, and the
+    // wall time from Play to the end of the run.
+    struct uo_timedemo {
+        std::int64_t ii_steps = 0;
+        std::int64_t ii_paints = 0;
+        double id_seconds = 0;
+    };
+    // Plays the World at Normal speed (the pacing stays Normal afterwards)
+    // for ad_seconds of wall time through Animate, as Play and Pause would.
+    uo_timedemo uf_timedemo(double ad_seconds);
+
+    // View > "Zoom &In" (Ctrl++, Ctrl+=) and "Zoom &Out" (Ctrl+-) step the
+    // canvas's zoom by sqrt 2, "&Actual Size" (Ctrl+0) is 100 %, "&Fit
+    // World" shows all of it. World > "World &Size...": the walls follow the
+    // window, or stand at a size of the World's own (io_world.ii_worldwidth,
+    // ii_worldheight; the file keeps it). Called once by the constructor.
+    void createview();
+    QAction* m_zoomin = nullptr;
+    QAction* m_zoomout = nullptr;
+    QAction* m_actualsize = nullptr;
+    QAction* m_fitworld = nullptr;
+    QAction* m_worldsize = nullptr;
+    void m_zoomin_Click();
+    void m_zoomout_Click();
+    void m_actualsize_Click();
+    void m_fitworld_Click();
+    void m_worldsize_Click();
+    // A size of the World's own (ab_fixed; sides as the file keeps them) or
+    // walls that follow the window; a change marks the World unsaved.
+    void setworldsize(bool ab_fixed, std::int32_t ai_width, std::int32_t ai_height);
+    // Hands the World's size to the canvas widget: after a load, a clear
+    // and a change.
+    void applyworldsize();
 
     // Alt+F4 asks the window to close also where no window manager does it.
     QObject* io_closekey = uf_closekey();

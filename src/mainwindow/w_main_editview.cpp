@@ -45,7 +45,7 @@ void w_main::createeditview() {
         return lo_item;
     };
     // Letters apart from those of the View menu's other items (G is Graphs').
-    m_snapgrid = lf_item(m_view, "m_snapgrid", QStringLiteral("Snap to Gr&id"),
+    m_snapgrid = lf_item(m_view, "m_snapgrid", QStringLiteral("&Snap to Grid"),
                          [this](bool ab_on) { io_grid.ib_snap = ab_on; });
     m_snapgrid->setCheckable(true);
     m_showgrid = lf_item(m_view, "m_showgrid", QStringLiteral("Show Gri&d"), [this](bool ab_on) {

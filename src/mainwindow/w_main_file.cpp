@@ -253,6 +253,7 @@ void w_main::LoadWorld(const std::string& as_path) {
     scroll_drag->Value(id_drag * 1000.0);
     m_autoreverse->setChecked(ib_autoreverse);
     m_gravityactsdown->setChecked(io_world.ib_gravityactsdown);
+    applyworldsize();
 
     if (lo_built.ii_masses > 0) {
         if (!ib_running) {

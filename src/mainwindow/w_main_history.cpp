@@ -1,5 +1,5 @@
 // The Edit menu (undo and redo of the editing commands), the pop-up item
-// "Remove Sprin&g" and the Delete key, and World > "&Reset" and "&Step".
+// "Remove Sprin&g" and the Delete key, and World > "&Reset" and "S&tep".
 //
 // Undo and redo are offered only while the World is paused: the loop holds
 // no element across its dispatch, but a run moves every mass, and putting a
@@ -51,7 +51,7 @@ void w_main::createhistory() {
     m_reset->setObjectName(QStringLiteral("m_reset"));
     m_reset->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     connect(m_reset, &QAction::triggered, this, &w_main::m_reset_Click);
-    m_step = m_world->addAction(QStringLiteral("&Step"));
+    m_step = m_world->addAction(QStringLiteral("S&tep"));
     m_step->setObjectName(QStringLiteral("m_step"));
     m_step->setShortcut(QKeySequence(Qt::Key_Period));
     connect(m_step, &QAction::triggered, this, &w_main::m_step_Click);

@@ -186,7 +186,9 @@ void w_main::pb_main_MouseUp(int ai_button, int ai_shift, double ad_x, double ad
                             io_masses->Count() > 1);
     m_springproperties->setEnabled(is_seltype == "spring");
 
-    const QPoint lo_pixel(uf_pixelsx(ad_x), uf_pixelsy(ad_y));
+    // Where the pointer is on the canvas at its present zoom and scroll.
+    const QPointF lo_at = pb_main->uf_pixelat(ad_x, ad_y);
+    const QPoint lo_pixel(static_cast<int>(uf_round(lo_at.x())), static_cast<int>(uf_round(lo_at.y())));
     // Returns when the menu has closed, after the chosen command ran.
     uf_ask().popup(m_action, pb_main->mapToGlobal(lo_pixel));
     // Every right-button release counts as a change, chosen or dismissed.

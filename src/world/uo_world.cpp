@@ -137,6 +137,8 @@ uo_worldsettings uo_world::uf_settings() const {
     lo_set.ii_gravity = ii_gravity;
     lo_set.ib_autoreverse = ib_autoreverse;
     lo_set.ib_gravityactsdown = ib_gravityactsdown;
+    lo_set.ii_worldwidth = ii_worldwidth;
+    lo_set.ii_worldheight = ii_worldheight;
     return lo_set;
 }
 
@@ -150,6 +152,12 @@ void uo_world::setsettings(const uo_worldsettings& ao_set) {
     ii_gravity = ao_set.ii_gravity;
     ib_autoreverse = ao_set.ib_autoreverse;
     ib_gravityactsdown = ao_set.ib_gravityactsdown;
+    // The walls stand before the first mass is placed between them.
+    ii_worldwidth = ao_set.ii_worldwidth;
+    ii_worldheight = ao_set.ii_worldheight;
+    if (ii_worldwidth > 0 && ii_worldheight > 0) {
+        io_canvas.setsize(static_cast<float>(ii_worldwidth), static_cast<float>(ii_worldheight));
+    }
     // A K that changed reaches every spring that follows the common one.
     for (const auto& lo_spring : io_springs->NewEnum()) {
         lo_spring->uf_setK(id_k);

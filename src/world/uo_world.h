@@ -63,6 +63,10 @@ public:
     bool ib_autoreverse = true;
     std::int16_t ii_lastwall = 0;    // wall code of the last reversal; kept by clear
     bool ib_gravityactsdown = true;  // the flag the file stores beside ii_gravity
+    // The World's own size, twips, which its canvas then has; 0 x 0: the
+    // canvas's size is whoever shows it's (the window's).
+    std::int32_t ii_worldwidth = 0;
+    std::int32_t ii_worldheight = 0;
 
     // What a step reads, from the settings: G, its sign, drag, common K.
     uo_stepinputs uf_stepinputs() const;

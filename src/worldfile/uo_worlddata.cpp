@@ -1,5 +1,6 @@
 #include "worldfile/uo_worlddata.h"
 
+#include <algorithm>
 #include <functional>
 #include <thread>
 #include <type_traits>
@@ -8,6 +9,30 @@
 #include "worldfile/uo_fieldstream.h"
 
 namespace flumo {
+
+std::int32_t uf_storedside(std::int32_t ai_twips) {
+    if (ai_twips <= 0) {
+        return 0;
+    }
+    if (ai_twips <= 32767) {
+        return ai_twips;
+    }
+    return std::min(gi_largestworld, (ai_twips + 50) / 100 * 100);
+}
+
+namespace {
+
+// A World side in its settings field, and back.
+std::int16_t uf_sidefield(std::int32_t ai_twips) {
+    const std::int32_t li_side = uf_storedside(ai_twips);
+    return static_cast<std::int16_t>(li_side <= 32767 ? li_side : -(li_side / 100));
+}
+
+std::int32_t uf_sidefrom(std::int16_t ai_field) {
+    return ai_field >= 0 ? ai_field : -static_cast<std::int32_t>(ai_field) * 100;
+}
+
+} // namespace
 
 std::string uf_titleline() {
     return std::string(gs_apptitle) + " " + std::to_string(gi_versionmajor) + "." +
@@ -44,8 +69,9 @@ void uo_worldwriter::head(const uo_worldsettings& ao_settings) {
     io_out.writereal(ao_settings.id_drag);
     io_out.writeint(ao_settings.ii_direction);
     io_out.writeint(ao_settings.ii_gravity);
-    io_out.writeint(0);
-    io_out.writeint(0);
+    const bool lb_sized = ao_settings.ii_worldwidth > 0 && ao_settings.ii_worldheight > 0;
+    io_out.writeint(lb_sized ? uf_sidefield(ao_settings.ii_worldwidth) : std::int16_t{0});
+    io_out.writeint(lb_sized ? uf_sidefield(ao_settings.ii_worldheight) : std::int16_t{0});
     io_out.endline();
 
     io_out.writebool(ao_settings.ib_autoreverse);
@@ -105,12 +131,16 @@ namespace {
 // The head's read steps: each takes its fields in turn and stops at the
 // first that fails; the fields after it keep their earlier values.
 void readsettings(uo_fieldreader& ao_in, uo_worldsettings& ao_set) {
-    std::int16_t li_reserved = 0;
+    std::int16_t li_width = 0, li_height = 0;
     (void)(ao_in.uf_readreal(ao_set.id_k) && ao_in.uf_readreal(ao_set.id_gravity) &&
            ao_in.uf_readreal(ao_set.id_phase) && ao_in.uf_readreal(ao_set.id_amp) &&
            ao_in.uf_readreal(ao_set.id_drag) && ao_in.uf_readint(ao_set.ii_direction) &&
-           ao_in.uf_readint(ao_set.ii_gravity) && ao_in.uf_readint(li_reserved) &&
-           ao_in.uf_readint(li_reserved));
+           ao_in.uf_readint(ao_set.ii_gravity) && ao_in.uf_readint(li_width) &&
+           ao_in.uf_readint(li_height));
+    // A size needs both sides; anything else leaves the walls to the window.
+    const std::int32_t li_w = uf_sidefrom(li_width), li_h = uf_sidefrom(li_height);
+    ao_set.ii_worldwidth = li_w > 0 && li_h > 0 ? li_w : 0;
+    ao_set.ii_worldheight = li_w > 0 && li_h > 0 ? li_h : 0;
 }
 
 void readflags(uo_fieldreader& ao_in, uo_worldsettings& ao_set) {

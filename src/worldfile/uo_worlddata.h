@@ -7,7 +7,8 @@
 //
 // File layout, every line ended by CR LF:
 //   title line     "Flumo! 1.2.1"                         (read and ignored)
-//   settings line  K, G, phase, muscle drive, drag, direction, gravity sign, 0, 0
+//   settings line  K, G, phase, muscle drive, drag, direction, gravity sign,
+//                  World width, World height (0, 0: the walls follow the window)
 //   flags line     auto-reverse, gravity acts down, #FALSE#
 //   records        "mass" / name,x,y,velX,velY,fixed
 //                  "spring" / name,mass1,mass2,startlength,muscle,phase
@@ -43,7 +44,20 @@ struct uo_worldsettings {
     std::int16_t ii_gravity = 1;   // gravity sign, 1 down, -1 up
     bool ib_autoreverse = true;
     bool ib_gravityactsdown = true; // the check mark of "Gravity acts down"
+    // The World's own size, twips; 0 x 0 when its walls follow the window.
+    // In the file each side is one 16-bit field, so that a reader that
+    // takes both as reserved integers still reads them: 1 to 32767 is that
+    // many twips, -1 to -32768 that many hundreds of twips (sizes above
+    // 32767 twips are kept in whole hundreds); 0 is no size. The window's
+    // size of old is 0, 0, the bytes every file had there.
+    std::int32_t ii_worldwidth = 0;
+    std::int32_t ii_worldheight = 0;
 };
+
+// The largest World side, twips, and the side as the file keeps it (a side
+// above 32767 twips to the nearest hundred, ties up).
+inline constexpr std::int32_t gi_largestworld = 3'276'800;
+std::int32_t uf_storedside(std::int32_t ai_twips);
 
 struct uo_massrecord {
     std::string is_name;             // the mass's key, bytes as held

@@ -68,6 +68,8 @@ void tst_commandline::parse_data() {
     QTest::newRow("largest N") << QStringList{"--steps", "9223372036854775807", ls_in}
                                << ge_mode::headless << ls_in << "" << qint64(9223372036854775807)
                                << 9855.0 << 4575.0;
+    QTest::newRow("timedemo") << QStringList{"--timedemo", "2.5", ls_in} << ge_mode::timedemo
+                              << ls_in << "" << qint64(0) << 9855.0 << 4575.0;
     // Help wins over whatever else is wrong.
     QTest::newRow("help over a bad N") << QStringList{"--steps", "x", "-h"} << ge_mode::help << ""
                                        << "" << qint64(0) << 9855.0 << 4575.0;
@@ -88,6 +90,9 @@ void tst_commandline::parse() {
     QTEST(static_cast<qint64>(lo_line.ii_steps), "steps");
     QTEST(lo_line.id_width, "width");
     QTEST(lo_line.id_height, "height");
+    if (mode == uo_commandline::ge_mode::timedemo) {
+        QCOMPARE(lo_line.id_seconds, 2.5);
+    }
 }
 
 void tst_commandline::program_data() {
@@ -153,6 +158,24 @@ void tst_commandline::program_data() {
     QTest::newRow("good file") << QStringList{"--steps", "3", ls_in} << 0
                                << "^\"Flumo! 1\\.2\\.1\"\r\n.*\"\\.\\.\\.\"\r\n$"
                                << "^steps=3 masses=\\d+ springs=\\d+ seconds=[0-9.e+-]+\n$";
+    QTest::newRow("timedemo, no seconds")
+        << QStringList{"--timedemo", "0", ls_in} << 2 << "^$"
+        << "^flumo: --timedemo needs a number of seconds above 0, not \"0\"" + ls_usage;
+    QTest::newRow("timedemo, no FILE") << QStringList{"--timedemo", "1"} << 2 << "^$"
+                                       << "needs the World file to play: flumo --timedemo SECONDS FILE" + ls_usage;
+    QTest::newRow("timedemo, missing FILE")
+        << QStringList{"--timedemo", "1", "/no/such/world.flm"} << 2 << "^$"
+        << "^flumo: \"/no/such/world.flm\" does not exist" + ls_usage;
+    QTest::newRow("timedemo with steps") << QStringList{"--timedemo", "1", "--steps", "5", ls_in}
+                                         << 2 << "^$" << "takes no --steps, --canvas or --output" + ls_usage;
+    // A real window on the offscreen platform: the World plays for the time
+    // asked, and the program ends by itself with its count.
+    QTest::newRow("timedemo runs")
+        << QStringList{"-platform", "offscreen", "--timedemo", "0.5", ls_in} << 0
+        << "^steps=[1-9]\\d* paints=[1-9]\\d* seconds=0\\.[5-9]\\d*\n$" << "^$";
+    QTest::newRow("timedemo, malformed file")
+        << QStringList{"-platform", "offscreen", "--timedemo", "0.5", uf_testfile("wrongcase.flm")}
+        << 1 << "^$" << "^flumo: Invalid file format!\n.*not played";
     QTest::newRow("malformed file") << QStringList{"--steps", "3", uf_testfile("wrongcase.flm")}
                                     << 1 << "^$" << "^flumo: .*wrongcase\\.flm: invalid file format";
 }
@@ -173,6 +196,10 @@ void tst_commandline::program() {
     }
 
     QProcess lo_flumo;
+    // A window's platform wants a runtime folder of its own.
+    QProcessEnvironment lo_env = QProcessEnvironment::systemEnvironment();
+    lo_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), lo_dir.path());
+    lo_flumo.setProcessEnvironment(lo_env);
     lo_flumo.start(QStringLiteral(FLUMO_EXE), arguments);
     QVERIFY(lo_flumo.waitForFinished(60000));
     QCOMPARE(lo_flumo.exitStatus(), QProcess::NormalExit);

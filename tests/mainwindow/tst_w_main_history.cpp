@@ -265,7 +265,7 @@ void tst_w_main_history::menus() {
              (QList<QKeySequence>{QKeySequence("Ctrl+Shift+Z"), QKeySequence("Ctrl+Y")}));
     QCOMPARE(lo_w.m_reset->text(), QStringLiteral("&Reset"));
     QCOMPARE(lo_w.m_reset->shortcut(), QKeySequence("Ctrl+R"));
-    QCOMPARE(lo_w.m_step->text(), QStringLiteral("&Step"));
+    QCOMPARE(lo_w.m_step->text(), QStringLiteral("S&tep"));
     QCOMPARE(lo_w.m_step->shortcut(), QKeySequence(Qt::Key_Period));
     QVERIFY(lo_w.m_world->actions().contains(lo_w.m_reset));
     QVERIFY(lo_w.m_world->actions().contains(lo_w.m_step));

@@ -367,9 +367,10 @@ void tst_platformqt::layersonscreenonly() {
     lo_canvas.setcirclebox(li_circle, 20 * gd_tppx, 40 * gd_tppy, 20 * gd_tppx, 20 * gd_tppy);
     lo_canvas.setcirclecolours(li_circle, gc_red, gc_black);
     lo_canvas.setcirclevisible(li_circle, true);
+    QColor lo_ground = Qt::yellow;
     lo_widget.addlayer(uo_canvaswidget::ge_layer::behind, [&](QPainter& ao_p) {
         ao_p.fillRect(QRectF(lo_widget.uf_pixelat(0, 0), lo_widget.uf_pixelat(100 * gd_tppx, 100 * gd_tppy)),
-                      Qt::yellow);
+                      lo_ground);
     });
     lo_widget.addlayer(uo_canvaswidget::ge_layer::above, [&](QPainter& ao_p) {
         ao_p.fillRect(QRectF(lo_widget.uf_pixelat(25 * gd_tppx, 45 * gd_tppy), QSizeF(4, 4)), Qt::blue);
@@ -379,6 +380,11 @@ void tst_platformqt::layersonscreenonly() {
     QCOMPARE(lo_screen.pixelColor(5, 5), QColor(Qt::yellow));  // behind the World
     QCOMPARE(lo_screen.pixelColor(35, 50), QColor(Qt::red));   // the World over it
     QCOMPARE(lo_screen.pixelColor(26, 46), QColor(Qt::blue));  // over the World
+    // What lies behind changes with the layer's update(), though the World
+    // did not.
+    lo_ground = Qt::cyan;
+    lo_widget.update();
+    QCOMPARE(lo_widget.grab().toImage().pixelColor(5, 5), QColor(Qt::cyan));
 
     QImage lo_picture(100, 100, QImage::Format_RGB32);
     {
@@ -389,19 +395,21 @@ void tst_platformqt::layersonscreenonly() {
     QCOMPARE(lo_picture.pixelColor(26, 46), QColor(Qt::red));
 }
 
-// A paint of part of the widget (a menu closing over it) cannot show
-// changes elsewhere: they stay pending and a whole paint follows.
+// A paint of part of the widget (a menu closing over it) shows the picture
+// there is and makes none: the changes stay pending and a whole picture
+// follows.
 void tst_platformqt::paintafterpartialpaint() {
     uo_window lo_w;
     QVERIFY(lo_w.show());
     QTRY_VERIFY(!lo_w.io_canvas.uf_changed());
+    QTRY_VERIFY(!lo_w.io_widget->uf_painting());
     const std::int64_t li_paints = lo_w.io_widget->uf_paints();
     lo_w.io_canvas.uf_addcircle("m0");
     lo_w.io_widget->repaint(QRect(0, 0, 10, 10));
-    QCOMPARE(lo_w.io_widget->uf_paints(), li_paints + 1);
+    QCOMPARE(lo_w.io_widget->uf_paints(), li_paints);
     QVERIFY(lo_w.io_canvas.uf_changed());
     QTRY_VERIFY(!lo_w.io_canvas.uf_changed());
-    QCOMPARE(lo_w.io_widget->uf_paints(), li_paints + 2);
+    QCOMPARE(lo_w.io_widget->uf_paints(), li_paints + 1);
 }
 
 // ---- clocks --------------------------------------------------------------------

@@ -11,6 +11,8 @@
 #include <cmath>
 
 #include "platform/qt/mousecodes.h"
+#include "platform/qt/uo_paintthread.h"
+#include "platform/qt/uo_rasterpool.h"
 #include "platform/twips.h"
 
 namespace flumo {
@@ -20,12 +22,8 @@ QColor uf_qcolor(uo_rgb ao_rgb) {
     return QColor(ao_rgb.ii_red, ao_rgb.ii_green, ao_rgb.ii_blue);
 }
 
-// Twips to whole pixels, as the masses and springs decide when to redraw.
-// Far off-canvas positions (a hand-edited World file) are pinned well
-// outside any screen instead of wrapping round into view.
 int uf_pixel(double ad_twips, double ad_pixelspertwip) {
-    constexpr std::int64_t li_far = 1 << 24;
-    return static_cast<int>(std::clamp<std::int64_t>(uf_round(ad_twips * ad_pixelspertwip), -li_far, li_far));
+    return uf_rasterpixel(ad_twips, ad_pixelspertwip);
 }
 
 } // namespace
@@ -41,9 +39,20 @@ uo_canvaswidget::uo_canvaswidget(QWidget* apb_parent) : QWidget(apb_parent) {
     connect(&io_frame, &QTimer::timeout, this, &uo_canvaswidget::frameelapsed);
     io_overlaytimer.setSingleShot(true);
     connect(&io_overlaytimer, &QTimer::timeout, this, &uo_canvaswidget::hideoverlay);
+    io_scene = std::make_shared<uo_rasterscene>();
+    io_idle.setSingleShot(true);
+    connect(&io_idle, &QTimer::timeout, this, &uo_canvaswidget::idle);
+    // The paint thread only tells; the window's thread takes the picture.
+    io_painter = std::make_unique<uo_paintthread>([this] {
+        QMetaObject::invokeMethod(this, [this] { landed(); }, Qt::QueuedConnection);
+    });
+    layoutview();
 }
 
 uo_canvaswidget::~uo_canvaswidget() {
+    // The paint thread goes first: nothing may call back into a widget
+    // being taken apart.
+    io_painter.reset();
     setcanvas(nullptr);
 }
 
@@ -61,66 +70,11 @@ void uo_canvaswidget::setcanvas(uo_canvas* ao_canvas) {
     update();
 }
 
-void uo_canvaswidget::paintnow() {
-    repaint();
-}
-
 void uo_canvaswidget::followsize() {
-    if (io_canvas) {
+    if (io_canvas && ib_follow) {
         io_canvas->setsize(static_cast<float>(width()) * uf_twipsperpixelx(),
                            static_cast<float>(height()) * uf_twipsperpixely());
     }
-}
-
-// The first change after a paint. Later changes before the next paint only
-// set the canvas's flag and do not come here.
-void uo_canvaswidget::canvaschanged() {
-    if (io_frame.isActive()) {
-        return;
-    }
-    qint64 li_wait = 0;
-    if (io_sincepaint.isValid()) {
-        li_wait = std::max<qint64>(0, gi_frameinterval - io_sincepaint.elapsed());
-    }
-    io_frame.start(static_cast<int>(li_wait));
-}
-
-void uo_canvaswidget::frameelapsed() {
-    if (io_canvas && io_canvas->uf_changed()) {
-        update();
-    }
-}
-
-void uo_canvaswidget::paintEvent(QPaintEvent* ao_event) {
-    ++ii_paints;
-    io_sincepaint.start();
-    io_frame.stop();
-    if (io_canvas) {
-        if (ao_event->rect().contains(rect())) {
-            io_canvas->uf_takechanged();
-        } else if (io_canvas->uf_changed()) {
-            // Only part of the widget is painted (a menu or dialog went away
-            // from it), but objects may have moved anywhere: the changes stay
-            // pending and a whole paint follows one frame from now.
-            canvaschanged();
-        }
-    }
-    QPainter lo_painter(this);
-    if (std::any_of(io_layers.begin(), io_layers.end(),
-                    [](const uo_layer& ao_l) { return ao_l.ie_layer == ge_layer::behind; })) {
-        // The ground goes first so that what lies behind the World shows
-        // through.
-        lo_painter.fillRect(ao_event->rect(), Qt::white);
-        lo_painter.save();
-        lo_painter.setClipRect(ao_event->rect());
-        paintlayers(lo_painter, ge_layer::behind);
-        lo_painter.restore();
-        paintcanvas(lo_painter, ao_event->rect(), false);
-    } else {
-        paintcanvas(lo_painter, ao_event->rect());
-    }
-    paintlayers(lo_painter, ge_layer::above);
-    paintwords(lo_painter);
 }
 
 void uo_canvaswidget::addlayer(ge_layer ae_layer, std::function<void(QPainter&)> ao_paint) {
@@ -138,9 +92,6 @@ void uo_canvaswidget::paintlayers(QPainter& ao_painter, ge_layer ae_layer) {
     }
 }
 
-QPointF uo_canvaswidget::uf_pixelat(double ad_x, double ad_y) const {
-    return QPointF(ad_x / uf_twipsperpixelx(), ad_y / uf_twipsperpixely());
-}
 
 void uo_canvaswidget::setemptyhint(const QString& as_text, std::function<bool()> ao_isempty) {
     is_emptyhint = as_text;
@@ -327,38 +278,16 @@ const QPixmap& uo_canvaswidget::uf_stamp(int ai_width, int ai_height, uo_rgb ao_
 void uo_canvaswidget::resizeEvent(QResizeEvent* ao_event) {
     QWidget::resizeEvent(ao_event);
     followsize();
-}
-
-void uo_canvaswidget::mousePressEvent(QMouseEvent* ao_event) {
-    const int li_button = uf_buttoncode(ao_event->button());
-    if (li_button == 0) {
-        return;
-    }
-    const QPointF lo_pos = ao_event->position();
-    emit MouseDown(li_button, uf_shiftcode(ao_event->modifiers()), lo_pos.x() * uf_twipsperpixelx(),
-                   lo_pos.y() * uf_twipsperpixely());
-}
-
-void uo_canvaswidget::mouseMoveEvent(QMouseEvent* ao_event) {
-    const QPointF lo_pos = ao_event->position();
-    emit MouseMove(uf_buttoncode(ao_event->buttons()), uf_shiftcode(ao_event->modifiers()),
-                   lo_pos.x() * uf_twipsperpixelx(), lo_pos.y() * uf_twipsperpixely());
-}
-
-void uo_canvaswidget::mouseReleaseEvent(QMouseEvent* ao_event) {
-    const int li_button = uf_buttoncode(ao_event->button());
-    if (li_button == 0) {
-        return;
-    }
-    const QPointF lo_pos = ao_event->position();
-    emit MouseUp(li_button, uf_shiftcode(ao_event->modifiers()), lo_pos.x() * uf_twipsperpixelx(),
-                 lo_pos.y() * uf_twipsperpixely());
+    layoutview();
 }
 
 // Qt turns the second press of a double click into this event. A left double
 // click is DblClick in place of that press; with another button it stays a
 // plain press, so every release still follows a press.
 void uo_canvaswidget::mouseDoubleClickEvent(QMouseEvent* ao_event) {
+    if (ib_panning || uf_panstart(ao_event)) {
+        return;
+    }
     if (ao_event->button() == Qt::LeftButton) {
         emit DblClick();
     } else {
@@ -367,6 +296,10 @@ void uo_canvaswidget::mouseDoubleClickEvent(QMouseEvent* ao_event) {
 }
 
 void uo_canvaswidget::keyPressEvent(QKeyEvent* ao_event) {
+    if (ao_event->key() == Qt::Key_Space && !ao_event->isAutoRepeat()) {
+        ib_space = true;
+        setCursor(Qt::OpenHandCursor);
+    }
     const QString ls_text = ao_event->text();
     int li_code = 0;
     if (!ls_text.isEmpty() && ls_text.at(0).unicode() != 0) {

@@ -1,6 +1,7 @@
 #include "analysis/uo_quantities.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -140,13 +141,14 @@ void setspringenergywide(bool ab_wide) {
     gb_widesprings = ab_wide;
 }
 
-double uf_springenergy(const springs& ao_springs) {
+double uf_springenergy(const springs& ao_springs, uo_stepthreads* ao_threads) {
     // Straight over the store's arrays, chunk by chunk: the ends' centres
     // from the masses' hot records, K and the rest length from the arrays
-    // the spring pass reads; no handle is made. Four partial sums, place n
-    // of a chunk going to sum n mod 4 (a chunk holds a multiple of four
-    // places), added up in a fixed order at the end: the same number
-    // wherever and however it is worked out.
+    // the spring pass reads; no handle is made. Each chunk keeps four sums
+    // of its own, place n going to sum n mod 4 (a chunk holds a multiple of
+    // four places); the chunks' sums are added up in chunk order and the
+    // four at the end in a fixed order: the same number wherever, on however
+    // many threads, it is worked out.
     static_assert(sizeof(uo_springK) == sizeof(double) && sizeof(uo_springrest) == sizeof(double));
     static_assert(uo_sstore::gi_chunk % 4 == 0);
     const uo_sstore& lo_store = ao_springs.uf_store();
@@ -155,51 +157,98 @@ double uf_springenergy(const springs& ao_springs) {
         return 0;
     }
     const uo_mass* lo_masses = lo_store.io_masses->uf_hotbase();
-    double la_sum[4] = {0, 0, 0, 0};
-    for (std::uint32_t li_first = 0; li_first < li_size; li_first += uo_sstore::gi_chunk) {
-        const std::uint32_t li_chunk = li_first >> uo_sstore::gi_bits;
-        const uo_springchunk lo_chunk{
-            lo_store.uf_warmchunks()[li_chunk], lo_store.uf_extrachunks()[li_chunk],
-            lo_store.uf_extra2chunks()[li_chunk], lo_store.uf_extra3chunks()[li_chunk]};
-        const std::uint32_t li_count = std::min(uo_sstore::gi_chunk, li_size - li_first);
+    const std::uint32_t li_chunks = (li_size + uo_sstore::gi_chunk - 1) >> uo_sstore::gi_bits;
+    std::vector<std::array<double, 4>> la_sums(li_chunks, {0, 0, 0, 0});
+    const auto lf_chunks = [&](std::uint32_t ai_first, std::uint32_t ai_end) {
+        for (std::uint32_t li_chunk = ai_first; li_chunk < ai_end; ++li_chunk) {
+            const std::uint32_t li_first = li_chunk << uo_sstore::gi_bits;
+            const uo_springchunk lo_chunk{
+                lo_store.uf_warmchunks()[li_chunk], lo_store.uf_extrachunks()[li_chunk],
+                lo_store.uf_extra2chunks()[li_chunk], lo_store.uf_extra3chunks()[li_chunk]};
+            const std::uint32_t li_count = std::min(uo_sstore::gi_chunk, li_size - li_first);
 #if defined(__x86_64__)
-        if (gb_avx2 && gb_widesprings) {
-            addchunkavx2(lo_chunk, lo_masses, li_count, la_sum);
-            continue;
-        }
+            if (gb_avx2 && gb_widesprings) {
+                addchunkavx2(lo_chunk, lo_masses, li_count, la_sums[li_chunk].data());
+                continue;
+            }
 #endif
-        addchunk(lo_chunk, lo_masses, li_count, la_sum);
+            addchunk(lo_chunk, lo_masses, li_count, la_sums[li_chunk].data());
+        }
+    };
+    if (ao_threads && li_chunks > 1) {
+        ao_threads->each(li_chunks, lf_chunks);
+    } else {
+        lf_chunks(0, li_chunks);
+    }
+    double la_sum[4] = {0, 0, 0, 0};
+    for (const std::array<double, 4>& la_chunk : la_sums) {
+        for (int li = 0; li < 4; ++li) {
+            la_sum[li] += la_chunk[li];
+        }
     }
     return (la_sum[0] + la_sum[1]) + (la_sum[2] + la_sum[3]);
 }
 
+namespace {
+
+// What the free masses of one block of places add to a sample.
+struct uo_masssums {
+    double id_sumx = 0;
+    double id_kinetic = 0;
+    double id_height = 0; // sum of (floor y - y)
+    std::int32_t ii_free = 0;
+};
+
+// Places a block of masses holds: the sums of each block are added up in
+// block order, whatever thread worked them out.
+constexpr std::uint32_t gi_massblock = 1024;
+
+} // namespace
+
 uo_sample uf_measure(const masses& ao_masses, const springs& ao_springs, const uo_stepinputs& ao_in,
-                     float ad_height, uo_massmeans* ao_means) {
+                     float ad_height, uo_massmeans* ao_means, uo_stepthreads* ao_threads) {
     uo_sample lo_sample;
-    double ld_sumx = 0;
-    double ld_kinetic = 0;
-    double ld_height = 0; // sum of (floor y - y)
-    std::int32_t li_free = 0;
-    ao_masses.uf_each([&](const uo_mass& ao_mass) {
-        if (ao_mass.uf_isfixed()) {
-            return;
+    const std::uint32_t li_blocks = (ao_masses.uf_places() + gi_massblock - 1) / gi_massblock;
+    std::vector<uo_masssums> la_blocks(li_blocks);
+    const auto lf_blocks = [&](std::uint32_t ai_first, std::uint32_t ai_end) {
+        for (std::uint32_t li_block = ai_first; li_block < ai_end; ++li_block) {
+            uo_masssums& lo_sums = la_blocks[li_block];
+            ao_masses.uf_eachin(li_block * gi_massblock, (li_block + 1) * gi_massblock,
+                                [&](const uo_mass& ao_mass) {
+                if (ao_mass.uf_isfixed()) {
+                    return;
+                }
+                ++lo_sums.ii_free;
+                lo_sums.id_sumx += ao_mass.id_x;
+                lo_sums.id_kinetic +=
+                    0.5 * (ao_mass.id_velX * ao_mass.id_velX + ao_mass.id_velY * ao_mass.id_velY);
+                // The floor the wall rule keeps the mass above, as it computes it.
+                const float ld_floor = ad_height - static_cast<float>(ao_mass.Size());
+                lo_sums.id_height += static_cast<double>(ld_floor) - ao_mass.id_y;
+            });
         }
-        ++li_free;
-        ld_sumx += ao_mass.id_x;
-        ld_kinetic += 0.5 * (ao_mass.id_velX * ao_mass.id_velX + ao_mass.id_velY * ao_mass.id_velY);
-        // The floor the wall rule keeps the mass above, as it computes it.
-        const float ld_floor = ad_height - static_cast<float>(ao_mass.Size());
-        ld_height += static_cast<double>(ld_floor) - ao_mass.id_y;
-    });
-    lo_sample.id_kinetic = ld_kinetic;
-    lo_sample.id_gravitational = ao_in.id_gravity * ao_in.ii_gravity * ld_height;
-    lo_sample.id_spring = uf_springenergy(ao_springs);
+    };
+    if (ao_threads && li_blocks > 1) {
+        ao_threads->each(li_blocks, lf_blocks);
+    } else {
+        lf_blocks(0, li_blocks);
+    }
+    uo_masssums lo_all;
+    for (const uo_masssums& lo_sums : la_blocks) {
+        lo_all.id_sumx += lo_sums.id_sumx;
+        lo_all.id_kinetic += lo_sums.id_kinetic;
+        lo_all.id_height += lo_sums.id_height;
+        lo_all.ii_free += lo_sums.ii_free;
+    }
+    lo_sample.id_kinetic = lo_all.id_kinetic;
+    lo_sample.id_gravitational = ao_in.id_gravity * ao_in.ii_gravity * lo_all.id_height;
+    lo_sample.id_spring = uf_springenergy(ao_springs, ao_threads);
     lo_sample.id_total = lo_sample.id_kinetic + lo_sample.id_gravitational + lo_sample.id_spring;
-    lo_sample.id_comy = li_free > 0 ? ld_height / li_free : 0.0;
+    lo_sample.id_comy = lo_all.ii_free > 0 ? lo_all.id_height / lo_all.ii_free : 0.0;
     if (ao_means) {
         *ao_means = uo_massmeans{};
-        ao_means->ii_free = li_free;
-        ao_means->id_meanx = li_free > 0 ? ld_sumx / li_free : 0.0;
+        ao_means->ii_free = lo_all.ii_free;
+        ao_means->id_meanx = lo_all.ii_free > 0 ? lo_all.id_sumx / lo_all.ii_free : 0.0;
     }
     return lo_sample;
 }
@@ -230,9 +279,11 @@ double uo_analysis::uf_distance(const masses& ao_masses) const {
 }
 
 uo_sample uo_analysis::uf_sample(const masses& ao_masses, const springs& ao_springs,
-                                 const uo_stepinputs& ao_in, float ad_height) const {
+                                 const uo_stepinputs& ao_in, float ad_height,
+                                 uo_stepthreads* ao_threads) const {
     uo_massmeans lo_means;
-    uo_sample lo_sample = uf_measure(ao_masses, ao_springs, ao_in, ad_height, &lo_means);
+    uo_sample lo_sample =
+        uf_measure(ao_masses, ao_springs, ao_in, ad_height, &lo_means, ao_threads);
     lo_sample.ii_step = ii_steps;
     lo_sample.id_time = uf_time();
     // As uf_distance, from the same pass over the masses.

@@ -33,6 +33,7 @@
 #include "model/masses.h"
 #include "model/springs.h"
 #include "model/uo_stepinputs.h"
+#include "model/uo_stepthreads.h"
 
 namespace flumo {
 
@@ -63,10 +64,14 @@ uo_massmeans uf_massmeans(const masses& ao_masses);
 // The energies and com_y of the World as it stands; ad_height is the
 // canvas's outer height, twips (the walls'). ao_means, when given, gets
 // the free masses' count and mean x from the same pass (not their extent).
+// The sums go by blocks of places, added up in block order, so ao_threads
+// (a World's step threads, or none) shares the work out without changing
+// a bit of the result.
 uo_sample uf_measure(const masses& ao_masses, const springs& ao_springs, const uo_stepinputs& ao_in,
-                     float ad_height, uo_massmeans* ao_means = nullptr);
+                     float ad_height, uo_massmeans* ao_means = nullptr,
+                     uo_stepthreads* ao_threads = nullptr);
 // The spring energy alone.
-double uf_springenergy(const springs& ao_springs);
+double uf_springenergy(const springs& ao_springs, uo_stepthreads* ao_threads = nullptr);
 // The spring energy takes four springs at a time where the machine has
 // AVX2, else one; false takes one at a time anyway (tests and benchmarks
 // compare the two, which give the same bits).
@@ -95,7 +100,8 @@ class uo_analysis {
 
     // Every quantity now, at the present step.
     uo_sample uf_sample(const masses& ao_masses, const springs& ao_springs,
-                        const uo_stepinputs& ao_in, float ad_height) const;
+                        const uo_stepinputs& ao_in, float ad_height,
+                        uo_stepthreads* ao_threads = nullptr) const;
 
   private:
     std::int64_t ii_steps = 0;

@@ -150,7 +150,8 @@ int uf_runwithquantities(uo_headlessrun ao_run, const std::string& as_csv, std::
         }
         return lo_file.uf_add(lo_analysis.uf_sample(*ao_world.io_masses, *ao_world.io_springs,
                                                     ao_world.uf_stepinputs(),
-                                                    ao_world.io_canvas.Height()),
+                                                    ao_world.io_canvas.Height(),
+                                                    ao_world.uf_pool()),
                               ls_error);
     };
     const int li_code = uf_runheadless(ao_run, ao_out, ao_err);

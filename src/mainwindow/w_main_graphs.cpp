@@ -19,7 +19,8 @@
 namespace flumo {
 
 uo_sample w_main::uf_samplenow() const {
-    return io_analysis.uf_sample(*io_masses, *io_springs, uf_stepinputs(), io_canvas.Height());
+    return io_analysis.uf_sample(*io_masses, *io_springs, uf_stepinputs(), io_canvas.Height(),
+                                 io_world.uf_pool());
 }
 
 void w_main::restartanalysis() {

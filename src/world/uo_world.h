@@ -88,6 +88,9 @@ public:
     // World: Worlds of their own may be stepped at the same time.
     void setthreads(int ai_threads);
     int uf_threads() const;
+    // Those threads, for other work between two steps (the quantities);
+    // null for one thread.
+    uo_stepthreads* uf_pool() const { return io_threads.get(); }
 
     // Deletes every spring, then every mass (their pictures leave the
     // canvas), puts fresh empty collections in their place and the default

@@ -86,6 +86,8 @@ class tst_uo_quantities : public QObject {
     void afteronestep();
     void distance();
     void widesprings();
+    void onthreads_data();
+    void onthreads();
     void csv_data();
     void csv();
     void energybookkeeping_data();
@@ -223,6 +225,51 @@ void tst_uo_quantities::widesprings() {
     setspringenergywide(true);
     QVERIFY(ld_one > 0);
     QCOMPARE(std::bit_cast<std::uint64_t>(ld_wide), std::bit_cast<std::uint64_t>(ld_one));
+}
+
+void tst_uo_quantities::onthreads_data() {
+    QTest::addColumn<int>("threads");
+    for (const int li_threads : {1, 2, 3, 7}) {
+        QTest::addRow("%d threads", li_threads) << li_threads;
+    }
+}
+
+// Shared out to a World's threads, every quantity keeps every bit: several
+// blocks of masses (holes and fixed ones among them) and chunks of springs.
+void tst_uo_quantities::onthreads() {
+    QFETCH(int, threads);
+    uo_world lo_world;
+    lo_world.io_canvas.setsize(gd_width, gd_height);
+    std::vector<std::shared_ptr<uo_mass>> la_masses;
+    for (int li = 0; li < 9000; ++li) {
+        la_masses.push_back(lo_world.uf_addmass(300 + (li % 97) * 97.0, 300 + (li / 97) * 45.0,
+                                                li % 13 == 0, {}));
+        la_masses.back()->uf_setvel(0.01 * (li % 17), -0.02 * (li % 5));
+    }
+    for (int li = 0; li + 1 < 9000; li += 2) {
+        auto lo_spring = lo_world.uf_addspring(la_masses[static_cast<std::size_t>(li)],
+                                               la_masses[static_cast<std::size_t>(li + 1)]);
+        lo_spring->uf_setfreelength(30.0 + li % 11);
+    }
+    for (int li = 5; li < 9000; li += 700) {
+        lo_world.io_masses->Delete(la_masses[static_cast<std::size_t>(li)]->Name());
+    }
+    uo_massmeans lo_alone, lo_shared;
+    const uo_sample lo_one = uf_measure(*lo_world.io_masses, *lo_world.io_springs,
+                                        lo_world.uf_stepinputs(), gd_height, &lo_alone);
+    uo_stepthreads lo_threads(threads);
+    const uo_sample lo_many = uf_measure(*lo_world.io_masses, *lo_world.io_springs,
+                                         lo_world.uf_stepinputs(), gd_height, &lo_shared,
+                                         &lo_threads);
+    QVERIFY(lo_one.id_spring > 0 && lo_one.id_kinetic > 0);
+    for (const auto lf_field : {&uo_sample::id_kinetic, &uo_sample::id_gravitational,
+                                &uo_sample::id_spring, &uo_sample::id_total, &uo_sample::id_comy}) {
+        QCOMPARE(std::bit_cast<std::uint64_t>(lo_many.*lf_field),
+                 std::bit_cast<std::uint64_t>(lo_one.*lf_field));
+    }
+    QCOMPARE(lo_shared.ii_free, lo_alone.ii_free);
+    QCOMPARE(std::bit_cast<std::uint64_t>(lo_shared.id_meanx),
+             std::bit_cast<std::uint64_t>(lo_alone.id_meanx));
 }
 
 void tst_uo_quantities::csv_data() {

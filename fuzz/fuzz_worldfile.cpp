@@ -5,8 +5,11 @@
 // World written, read and built again writes the very same bytes, and reading
 // from memory agrees with reading in pieces. The same bytes read as a copy
 // that must be whole (a recovery copy, a headless run's input) are taken
-// exactly when Open reads them to their end line without a fault.
+// exactly when Open reads them to their end line without a fault. Read in
+// parts on two or three threads (as large files are), the bytes give the
+// very reading of one thread, to the bit.
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -61,11 +64,61 @@ struct uo_fuzzworld {
     }
 };
 
+bool uf_same(double ad_a, double ad_b) {
+    return std::bit_cast<std::uint64_t>(ad_a) == std::bit_cast<std::uint64_t>(ad_b);
+}
+
+bool uf_same(const uo_worldsettings& ao_a, const uo_worldsettings& ao_b) {
+    return uf_same(ao_a.id_k, ao_b.id_k) && uf_same(ao_a.id_gravity, ao_b.id_gravity) &&
+           uf_same(ao_a.id_phase, ao_b.id_phase) && uf_same(ao_a.id_amp, ao_b.id_amp) &&
+           uf_same(ao_a.id_drag, ao_b.id_drag) && ao_a.ii_direction == ao_b.ii_direction &&
+           ao_a.ii_gravity == ao_b.ii_gravity && ao_a.ib_autoreverse == ao_b.ib_autoreverse &&
+           ao_a.ib_gravityactsdown == ao_b.ib_gravityactsdown &&
+           ao_a.ii_worldwidth == ao_b.ii_worldwidth && ao_a.ii_worldheight == ao_b.ii_worldheight;
+}
+
+bool uf_same(const uo_worldrecord& ao_a, const uo_worldrecord& ao_b) {
+    if (ao_a.index() != ao_b.index()) {
+        return false;
+    }
+    if (const auto* lo_a = std::get_if<uo_massrecord>(&ao_a)) {
+        const auto& lo_b = std::get<uo_massrecord>(ao_b);
+        return lo_a->is_name == lo_b.is_name && uf_same(lo_a->id_x, lo_b.id_x) &&
+               uf_same(lo_a->id_y, lo_b.id_y) && uf_same(lo_a->id_velX, lo_b.id_velX) &&
+               uf_same(lo_a->id_velY, lo_b.id_velY) && lo_a->ib_fixed == lo_b.ib_fixed;
+    }
+    const auto& lo_a = std::get<uo_springrecord>(ao_a);
+    const auto& lo_b = std::get<uo_springrecord>(ao_b);
+    return lo_a.is_name == lo_b.is_name && lo_a.is_mass1 == lo_b.is_mass1 &&
+           lo_a.is_mass2 == lo_b.is_mass2 && uf_same(lo_a.id_startlength, lo_b.id_startlength) &&
+           lo_a.ib_muscle == lo_b.ib_muscle && uf_same(lo_a.id_phase, lo_b.id_phase);
+}
+
+// Everything a reading gives: how it ended, why, the settings and every record.
+bool uf_same(const uo_worldread& ao_a, const uo_worldread& ao_b) {
+    return ao_a.ie_end == ao_b.ie_end && ao_a.ib_endline == ao_b.ib_endline &&
+           ao_a.is_keyword == ao_b.is_keyword && ao_a.is_why == ao_b.is_why &&
+           uf_same(ao_a.io_settings, ao_b.io_settings) &&
+           std::equal(ao_a.io_records.begin(), ao_a.io_records.end(), ao_b.io_records.begin(),
+                      ao_b.io_records.end(),
+                      [](const uo_worldrecord& ao_x, const uo_worldrecord& ao_y) {
+                          return uf_same(ao_x, ao_y);
+                      });
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* aa_data, std::size_t ai_size) {
     const std::string_view ls_bytes(reinterpret_cast<const char*>(aa_data), ai_size);
     const uo_fuzzworld lo_first(ls_bytes, 0);
+    {
+        // Parts from the first byte on: whatever the size, the threads run.
+        const int li_threads = 2 + static_cast<int>(ai_size % 2);
+        const uo_worldread lo_parts = uf_readworld(ls_bytes, uo_worldsettings{}, li_threads, 1);
+        if (!uf_same(lo_parts, lo_first.io_read)) {
+            std::abort();
+        }
+    }
     {
         const uo_fuzzworld lo_pieces(ls_bytes, 1 + ai_size % 13);
         if (lo_pieces.io_read.ie_end != lo_first.io_read.ie_end ||

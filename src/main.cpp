@@ -44,6 +44,7 @@ int runheadless(int argc, char** argv, const flumo::uo_commandline& ao_line) {
     lo_run.ii_threads = ao_line.ii_threads;
     lo_run.id_width = ao_line.id_width;
     lo_run.id_height = ao_line.id_height;
+    lo_run.ib_canvas = ao_line.ib_canvas;
     return flumo::uf_runwithquantities(lo_run, ao_line.is_quantities.toStdString(), std::cout,
                                        std::cerr);
 }

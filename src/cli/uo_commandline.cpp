@@ -29,8 +29,9 @@ struct uo_options {
         QStringLiteral("N")};
     QCommandLineOption io_canvas{
         QStringLiteral("canvas"),
-        QStringLiteral("The canvas of a headless run, in twips (1/1440 inch); 9855x4575 by "
-                       "default, the main window's canvas at its designed size."),
+        QStringLiteral("The canvas of a headless run, in twips (1/1440 inch). By default the "
+                       "World's own size when its file stores one, else 9855x4575, the main "
+                       "window's canvas at its designed size."),
         QStringLiteral("WxH")};
     QCommandLineOption io_output{
         QStringLiteral("output"),
@@ -199,6 +200,7 @@ uo_commandline uf_parsecommandline(const QStringList& ao_arguments) {
     }
 
     if (lo_parser.isSet(lo_options.io_canvas)) {
+        lo_line.ib_canvas = true;
         const QString ls_canvas = lo_parser.value(lo_options.io_canvas);
         const QStringList lo_sides = ls_canvas.split(QLatin1Char('x'));
         if (lo_sides.size() != 2 || !uf_side(lo_sides[0], lo_line.id_width) ||

@@ -34,6 +34,7 @@ struct uo_commandline {
     // headless: the canvas, twips; the main window's canvas at its designed size.
     double id_width = 9855;
     double id_height = 4575;
+    bool ib_canvas = false;       // headless: --canvas was given; it wins over a World's own size
     // headless: the threads to step on, 1 to gi_mostthreads; 0, when not
     // given, for as many as the machine has.
     int ii_threads = 0;

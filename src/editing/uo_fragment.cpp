@@ -6,6 +6,8 @@
 #include <unordered_set>
 #include <variant>
 
+#include "model/uo_stepthreads.h"
+
 namespace flumo {
 
 uo_fragment uf_fragment(const std::vector<std::shared_ptr<uo_mass>>& ao_masses,
@@ -47,9 +49,11 @@ bool uf_fragmenttext(const uo_fragment& ao_fragment, const uo_worldsettings& ao_
     return uf_writeworld(lo_data, as_text, as_error);
 }
 
-bool uf_readfragment(std::string_view as_text, uo_fragment& ao_fragment, std::string& as_error) {
+bool uf_readfragment(std::string_view as_text, uo_fragment& ao_fragment, std::string& as_error,
+                     int ai_threads, std::size_t ai_least) {
     ao_fragment = {};
-    const uo_worldread lo_read = uf_readworld(as_text, uo_worldsettings{});
+    uo_worldread lo_read = uf_readworld(
+        as_text, uo_worldsettings{}, ai_threads > 0 ? ai_threads : uf_machinethreads(), ai_least);
     if (lo_read.ie_end == ge_readend::invalid) {
         as_error = "The clipboard does not hold a Flumo! World.";
         return false;
@@ -63,12 +67,14 @@ bool uf_readfragment(std::string_view as_text, uo_fragment& ao_fragment, std::st
     // it up to the first mass without a name; from there on it is done here.
     std::unordered_set<std::string> lo_names;
     bool lb_unnamed = false;
-    for (const uo_worldrecord& lo_record : lo_read.io_records) {
-        if (const auto* lo_mass = std::get_if<uo_massrecord>(&lo_record)) {
-            ao_fragment.io_masses.push_back(*lo_mass);
+    // The records are moved, not copied: their names are most of the
+    // strings a paste makes.
+    for (uo_worldrecord& lo_record : lo_read.io_records) {
+        if (auto* lo_mass = std::get_if<uo_massrecord>(&lo_record)) {
             lb_unnamed = lb_unnamed || lo_mass->is_name.empty();
+            ao_fragment.io_masses.push_back(std::move(*lo_mass));
         } else {
-            const auto& lo_spring = std::get<uo_springrecord>(lo_record);
+            auto& lo_spring = std::get<uo_springrecord>(lo_record);
             if (lb_unnamed && lo_names.empty()) {
                 for (const uo_massrecord& lo_named : ao_fragment.io_masses) {
                     lo_names.insert(lo_named.is_name);
@@ -80,7 +86,7 @@ bool uf_readfragment(std::string_view as_text, uo_fragment& ao_fragment, std::st
                            "a mass that is not there.";
                 return false;
             }
-            ao_fragment.io_springs.push_back(lo_spring);
+            ao_fragment.io_springs.push_back(std::move(lo_spring));
             ao_fragment.ia_ownK.push_back(-1.0);
         }
     }

@@ -5,6 +5,7 @@
 // from a text editor pastes in. Pasting takes only the records; the
 // settings and flags of the text are left aside.
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,8 +46,13 @@ bool uf_fragmenttext(const uo_fragment& ao_fragment, const uo_worldsettings& ao_
 
 // Reads a fragment from World file text. False, with as_error a sentence
 // for the user, for text that is not a World file, a World file that stops
-// at a failing record, or one without a mass.
-bool uf_readfragment(std::string_view as_text, uo_fragment& ao_fragment, std::string& as_error);
+// at a failing record, or one without a mass. Text of ai_least bytes or
+// more is parsed in parts on ai_threads threads (0: one per hardware
+// thread), to the same fragment: a paste of 10k masses is about 2.6 MB of
+// text, which one thread reads in some 35 ms.
+inline constexpr std::size_t gi_fragmentleast = std::size_t{1} << 18;
+bool uf_readfragment(std::string_view as_text, uo_fragment& ao_fragment, std::string& as_error,
+                     int ai_threads = 0, std::size_t ai_least = gi_fragmentleast);
 
 // The centre of the box around the fragment's mass centres, twips.
 void uf_fragmentcentre(const uo_fragment& ao_fragment, double& ad_x, double& ad_y);

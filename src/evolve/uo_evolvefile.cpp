@@ -39,7 +39,7 @@ std::string uf_build(const std::string& as_bytes, uo_world& ao_world) {
 } // namespace
 
 bool uf_loadbase(const std::string& as_path, float ad_width, float ad_height, uo_trialbase& ao_base,
-                 std::string& as_error) {
+                 std::string& as_error, bool ab_canvas) {
     try {
         std::string ls_bytes;
         if (!uf_readregularfile(as_path, ls_bytes, as_error)) {
@@ -64,7 +64,10 @@ bool uf_loadbase(const std::string& as_path, float ad_width, float ad_height, uo
         if (!as_error.empty()) {
             return false;
         }
-        lo_world.io_canvas.setsize(ad_width, ad_height);
+        // A World of a size of its own has its walls there from its settings.
+        if (ab_canvas || lo_world.ii_worldwidth <= 0 || lo_world.ii_worldheight <= 0) {
+            lo_world.io_canvas.setsize(ad_width, ad_height);
+        }
         ao_base = uf_trialbase(lo_world);
     } catch (const std::bad_alloc&) {
         as_error = "the World is too large for the memory there is";

@@ -13,10 +13,12 @@
 namespace flumo {
 
 // Reads as_path into ao_base with the walls of a (ad_width x ad_height)
-// canvas. False, with as_error saying why, for a file a headless run
-// refuses, and for a World that holds no muscle or no free mass.
+// canvas; when ab_canvas is false, a World whose file stores a size of its
+// own keeps its walls there, as a headless run does. False, with as_error
+// saying why, for a file a headless run refuses, and for a World that holds
+// no muscle or no free mass.
 bool uf_loadbase(const std::string& as_path, float ad_width, float ad_height, uo_trialbase& ao_base,
-                 std::string& as_error);
+                 std::string& as_error, bool ab_canvas = true);
 
 // Writes the base with aa_phases (one per muscle, as the file holds them)
 // to as_path atomically. False, with as_error, when it could not; as_path

@@ -131,6 +131,7 @@ uo_evolveline uf_parseevolve(const std::vector<std::string>& aa_arguments) {
             }
             lo_line.is_output = ls_value;
         } else if (ls_option == "--canvas") {
+            lo_line.ib_canvas = true;
             const auto li_x = ls_value.find('x');
             if (li_x == std::string::npos ||
                 !uf_positive(ls_value.substr(0, li_x), lo_line.id_width) ||
@@ -179,7 +180,8 @@ std::string uf_evolvehelp() {
            "  --threads T             islands side by side (one per core)\n"
            "  --seed S                seed of the search (1)\n"
            "  --algorithm A           sade (default), cmaes, xnes, de or pso\n"
-           "  --canvas WxH            canvas of the trials in twips (9855x4575)\n";
+           "  --canvas WxH            canvas of the trials in twips (the World's own\n"
+           "                          size if its file stores one, else 9855x4575)\n";
 }
 
 } // namespace flumo

@@ -21,7 +21,10 @@ struct uo_evolveline {
     std::string is_input;   // IN.flm
     std::string is_output;  // OUT.flm
     uo_evolvesettings io_settings;
-    double id_width = 9855, id_height = 4575; // canvas, twips
+    // The trials' canvas, twips; a World whose file stores a size of its
+    // own keeps it unless --canvas was given (ib_canvas).
+    double id_width = 9855, id_height = 4575;
+    bool ib_canvas = false;
 };
 
 // Seconds a search runs when neither a time nor a number of trials is given.

@@ -23,7 +23,8 @@ int uf_runevolve(const uo_evolveline& ao_line, std::ostream& ao_out, std::ostrea
     auto lo_base = std::make_shared<uo_trialbase>();
     std::string ls_error;
     if (!uf_loadbase(ao_line.is_input, static_cast<float>(ao_line.id_width),
-                     static_cast<float>(ao_line.id_height), *lo_base, ls_error)) {
+                     static_cast<float>(ao_line.id_height), *lo_base, ls_error,
+                     ao_line.ib_canvas)) {
         if (ab_report) {
             ao_err << "flumo: " << ao_line.is_input << ": " << ls_error << '\n';
         }

@@ -105,6 +105,10 @@ void buildtrial(const uo_trialbase& ao_base, const std::vector<double>& aa_phase
     ao_world.ib_autoreverse = lo_set.ib_autoreverse;
     ao_world.ib_gravityactsdown = lo_set.ib_gravityactsdown;
     ao_world.ii_lastwall = ao_base.ii_lastwall;
+    // The World's own size is kept as the file keeps it; the walls stand
+    // where the base has them.
+    ao_world.ii_worldwidth = lo_set.ii_worldwidth;
+    ao_world.ii_worldheight = lo_set.ii_worldheight;
     ao_world.io_canvas.setsize(ao_base.id_width, ao_base.id_height);
 
     uo_worldread lo_read;

@@ -9,7 +9,6 @@
 #include <QBuffer>
 #include <QDialog>
 #include <QDir>
-#include <QFileInfo>
 #include <QImage>
 #include <QInputDialog>
 #include <QLocale>
@@ -26,6 +25,7 @@
 
 #include "mainwindow/uo_pacer.h"
 #include "platform/qt/uo_ask.h"
+#include "platform/qt/uo_bytepath.h"
 #include "platform/qt/uo_canvaswidget.h"
 #include "platform/qt/uo_gifwriter.h"
 #include "platform/qt/uo_savefile.h"
@@ -41,29 +41,50 @@ const QString gs_giffilters = QStringLiteral("GIF Animations (*.gif)");
 
 // A name without an extension gets as_extension (".png").
 QString uf_withextension(const QString& as_path, const QString& as_extension) {
-    return QFileInfo(as_path).fileName().contains(QLatin1Char('.')) ? as_path
-                                                                    : as_path + as_extension;
+    const qsizetype li_name = as_path.lastIndexOf(QLatin1Char('/')) + 1;
+    return as_path.indexOf(QLatin1Char('.'), li_name) >= 0 ? as_path : as_path + as_extension;
 }
 
-// Where the chooser starts: the World's own file name with as_extension, if
-// it has one.
-QString uf_startname(const std::string& as_world, const QString& as_extension) {
-    if (as_world.empty()) {
+// Where the chooser starts: the World's own file name (path text) with
+// as_extension in place of its own, if it has one.
+QString uf_startname(const QString& as_world, const QString& as_extension) {
+    if (as_world.isEmpty()) {
         return QString();
     }
-    const QFileInfo lo_info(QString::fromStdString(as_world));
-    return lo_info.dir().filePath(lo_info.completeBaseName() + as_extension);
+    // By hand, not QFileInfo: the name's stray bytes (lone surrogates) stay.
+    const qsizetype li_name = as_world.lastIndexOf(QLatin1Char('/')) + 1;
+    const qsizetype li_dot = as_world.lastIndexOf(QLatin1Char('.'));
+    const qsizetype li_end = li_dot > li_name ? li_dot : as_world.size();
+    return as_world.left(li_end) + as_extension;
+}
+
+// A chooser that knows names only as Qt decodes them gives the offered name
+// back with U+FFFD for its stray bytes: that is the offered file.
+QString uf_chosenname(const QString& as_chosen, const QString& as_offered) {
+    if (as_chosen != as_offered && as_chosen.contains(QChar::ReplacementCharacter) &&
+        uf_shownpath(as_chosen) == uf_shownpath(as_offered)) {
+        return as_offered;
+    }
+    return as_chosen;
 }
 
 // The file a picture goes to, from the save chooser titled as_title and
-// starting at the World's own name with as_suffix ("png"); a name without an
-// extension gets that one. Empty when the user cancelled.
+// starting at as_world's name (path text) with as_suffix ("png"); a name
+// without an extension gets that one. Empty when the user cancelled.
 QString uf_askpicturepath(QWidget* ao_parent, const QString& as_title, const QString& as_filters,
-                          const std::string& as_world, const QString& as_suffix) {
+                          const QString& as_world, const QString& as_suffix) {
     const QString ls_extension = QLatin1Char('.') + as_suffix;
-    const QString ls_path = uf_ask().uf_savefile(ao_parent, as_title, as_filters,
-                                                 uf_startname(as_world, ls_extension), as_suffix);
-    return ls_path.isEmpty() ? ls_path : uf_withextension(ls_path, ls_extension);
+    const QString ls_start = uf_startname(as_world, ls_extension);
+    const QString ls_path =
+        uf_ask().uf_savefile(ao_parent, as_title, as_filters, ls_start, as_suffix);
+    return ls_path.isEmpty() ? ls_path
+                             : uf_withextension(uf_chosenname(ls_path, ls_start), ls_extension);
+}
+
+// The GIF writer opens its file by Qt's name, which cannot hold stray
+// bytes: its chooser starts at the World's name as shown.
+QString uf_gifstart(const std::string& as_world) {
+    return as_world.empty() ? QString() : uf_shownpath(uf_pathtext(as_world));
 }
 
 QColor uf_qcolor(uo_rgb ao_rgb) {
@@ -221,7 +242,8 @@ bool w_main::uf_exportpicture(const QString& as_path, QString& as_error) {
 
 void w_main::m_exportpicture_Click() {
     const QString ls_path = uf_askpicturepath(this, QStringLiteral("Export Picture"),
-                                              gs_picturefilters, is_filename, QStringLiteral("png"));
+                                              gs_picturefilters, uf_pathtext(is_filename),
+                                              QStringLiteral("png"));
     if (ls_path.isEmpty()) {
         return;
     }
@@ -292,7 +314,8 @@ w_main::ge_record w_main::uf_recordanimation(const QString& as_path, double ad_s
 
 void w_main::m_recordanimation_Click() {
     const QString ls_path = uf_askpicturepath(this, QStringLiteral("Record Animation"),
-                                              gs_giffilters, is_filename, QStringLiteral("gif"));
+                                              gs_giffilters, uf_gifstart(is_filename),
+                                              QStringLiteral("gif"));
     if (ls_path.isEmpty()) {
         return;
     }

@@ -11,13 +11,13 @@
 
 #include <QAction>
 #include <QDir>
-#include <QFile>
 #include <QTimer>
 
 #include <string>
 #include <utility>
 
 #include "platform/qt/uo_ask.h"
+#include "platform/qt/uo_bytepath.h"
 #include "platform/qt/uo_clock.h"
 #include "platform/qt/uo_recovery.h"
 #include "world/uo_headless.h"
@@ -58,7 +58,7 @@ bool uf_autosavewanted(w_main& ao_main) {
 // reads (a regular file only, piece by piece, so memory follows the
 // records and not the file's size), into a World of its own.
 bool uf_wholecopy(const QString& as_path) {
-    uo_regularfile lo_file(QFile::encodeName(as_path).toStdString());
+    uo_regularfile lo_file(uf_pathbytes(as_path));
     if (lo_file.uf_state() != ge_fileopen::opened) {
         return false;
     }
@@ -152,8 +152,10 @@ void w_main::offerrecovery(bool ab_writable) {
         const QString ls_load =
             ab_writable && io_recovery->uf_adopt(ls_copy) ? io_recovery->uf_worldpath() : ls_copy;
         ClearWorld(false);
-        LoadWorld(QFile::encodeName(ls_load).toStdString());
-        is_filename = QFile::encodeName(ls_name).toStdString();
+        LoadWorld(uf_pathbytes(ls_load));
+        // The name is kept as stored path text, so a name whose bytes are no
+        // UTF-8 comes back byte for byte and Save writes that very file.
+        is_filename = uf_pathbytes(uf_unstoredpath(ls_name));
         // Restored, not saved: the save question will ask before it is
         // thrown away, and the recovery stays until then.
         ib_saved = false;
@@ -201,7 +203,7 @@ void w_main::autosavenow() {
             as_bytes = QByteArray(ls_text.data(), static_cast<qsizetype>(ls_text.size()));
             return true;
         },
-        QFile::decodeName(QByteArray::fromStdString(is_filename)));
+        uf_storedpath(uf_pathtext(is_filename)));
     ii_unsavedsince = uf_clock().uf_now();
 }
 

@@ -123,9 +123,12 @@ int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostr
         lf_error(ao_run.is_input, "the World is too large for the memory there is");
         return gi_headlessbadinput;
     }
-    // The walls stand where a canvas of this size has them.
-    lo_world.io_canvas.setsize(static_cast<float>(ao_run.id_width),
-                               static_cast<float>(ao_run.id_height));
+    // The walls stand where a canvas of this size has them; a World of a
+    // size of its own has them there already (read with its settings).
+    if (ao_run.ib_canvas || lo_world.ii_worldwidth <= 0 || lo_world.ii_worldheight <= 0) {
+        lo_world.io_canvas.setsize(static_cast<float>(ao_run.id_width),
+                                   static_cast<float>(ao_run.id_height));
+    }
 
     // One run of Play: the wall code starts at 0 and is carried from step
     // to step; the canvas objects are not moved, which changes no number.

@@ -29,7 +29,11 @@ struct uo_headlessrun {
     std::string is_input;          // IN.flm
     std::string is_output;         // OUT.flm; empty: standard output
     std::int64_t ii_steps = 0;     // N >= 0 (the caller has checked it)
-    double id_width = 9855, id_height = 4575; // canvas, twips
+    // The canvas, twips. A World whose file stores a size of its own has its
+    // walls there, as in the window, unless ib_canvas says this canvas was
+    // asked for; a World that follows the window's size always gets it.
+    double id_width = 9855, id_height = 4575;
+    bool ib_canvas = false;
     // When set: called with the World before the first step (0) and after
     // every step (1 to N). False stops the run: no World is written and
     // the run ends with gi_headlessbadoutput (the callback says why).

@@ -34,6 +34,8 @@ class tst_commandline : public QObject {
     void program();
     void headlessoutput_data();
     void headlessoutput();
+    void ownsize_data();
+    void ownsize();
     void argbytes_data();
     void argbytes();
     void bytenames_data();
@@ -90,6 +92,7 @@ void tst_commandline::parse() {
     QTEST(static_cast<qint64>(lo_line.ii_steps), "steps");
     QTEST(lo_line.id_width, "width");
     QTEST(lo_line.id_height, "height");
+    QCOMPARE(lo_line.ib_canvas, !arguments.filter(QStringLiteral("--canvas")).isEmpty());
     if (mode == uo_commandline::ge_mode::timedemo) {
         QCOMPARE(lo_line.id_seconds, 2.5);
     }
@@ -260,6 +263,62 @@ void tst_commandline::headlessoutput() {
     QFile lo_file(ls_outfile);
     QVERIFY(lo_file.open(QIODevice::ReadOnly));
     QCOMPARE(lo_file.readAll(), QByteArray::fromStdString(lo_out.str()));
+}
+
+// The program run on a World whose file stores a size of its own: its walls
+// stand there unless --canvas is given.
+void tst_commandline::ownsize_data() {
+    QTest::addColumn<QString>("canvas");
+    QTest::addColumn<double>("wallx"); // where the walls must stand
+    QTest::addColumn<double>("wally");
+    QTest::newRow("no --canvas") << "" << 2600.0 << 1300.0;
+    QTest::newRow("--canvas 9855x4575") << "9855x4575" << 9855.0 << 4575.0;
+}
+void tst_commandline::ownsize() {
+    QFETCH(QString, canvas);
+    QFETCH(double, wallx);
+    QFETCH(double, wally);
+    QTemporaryDir lo_dir;
+    QVERIFY(lo_dir.isValid());
+    QFile lo_example(uf_testfile("example.flm"));
+    QVERIFY(lo_example.open(QIODevice::ReadOnly));
+    QList<QByteArray> lo_lines = lo_example.readAll().split('\n');
+    QList<QByteArray> lo_settings = lo_lines[1].split(',');
+    QCOMPARE(lo_settings.size(), 9);
+    lo_settings[7] = "2600";
+    lo_settings[8] = "1300\r";
+    lo_lines[1] = lo_settings.join(',');
+    const QString ls_in = lo_dir.filePath(QStringLiteral("own.flm"));
+    QFile lo_file(ls_in);
+    QVERIFY(lo_file.open(QIODevice::WriteOnly));
+    lo_file.write(lo_lines.join('\n'));
+    lo_file.close();
+
+    QStringList lo_arguments{"--steps", "500", ls_in};
+    if (!canvas.isEmpty()) {
+        lo_arguments << "--canvas" << canvas;
+    }
+    QProcess lo_flumo;
+    lo_flumo.start(QStringLiteral(FLUMO_EXE), lo_arguments);
+    QVERIFY(lo_flumo.waitForFinished(60000));
+    QCOMPARE(lo_flumo.exitCode(), 0);
+    const QByteArray ls_printed = lo_flumo.readAllStandardOutput();
+
+    // The same World run between the walls it must have, and between the
+    // others: the walls' place shows.
+    const auto lf_run = [&ls_in](double ad_width, double ad_height) {
+        flumo::uo_headlessrun lo_run;
+        lo_run.is_input = ls_in.toStdString();
+        lo_run.ii_steps = 500;
+        lo_run.id_width = ad_width;
+        lo_run.id_height = ad_height;
+        lo_run.ib_canvas = true;
+        std::ostringstream lo_out, lo_err;
+        return flumo::uf_runheadless(lo_run, lo_out, lo_err) == 0 ? lo_out.str() : std::string();
+    };
+    QCOMPARE(ls_printed, QByteArray::fromStdString(lf_run(wallx, wally)));
+    QVERIFY(ls_printed != QByteArray::fromStdString(lf_run(wallx == 2600 ? 9855 : 2600,
+                                                           wally == 1300 ? 4575 : 1300)));
 }
 
 // Any bytes a name can hold come back as themselves; valid UTF-8 reads as

@@ -198,6 +198,20 @@ void tst_editing::fragment_text_round_trip() {
                             "\"spring\"\r\n\" 1\",\" 1\",\" 2\",900,#TRUE#,1\r\n\"...\"\r\n"));
     uo_fragment lo_back;
     QVERIFY(uf_readfragment(ls_text, lo_back, ls_error));
+    // Read in parts on threads of its own: the same fragment.
+    for (const int li_threads : {2, 3}) {
+        uo_fragment lo_parts;
+        QVERIFY(uf_readfragment(ls_text, lo_parts, ls_error, li_threads, 1));
+        QCOMPARE(lo_parts.io_masses.size(), lo_back.io_masses.size());
+        for (std::size_t li = 0; li < lo_back.io_masses.size(); ++li) {
+            QCOMPARE(lo_parts.io_masses[li].is_name, lo_back.io_masses[li].is_name);
+            QCOMPARE(lo_parts.io_masses[li].id_x, lo_back.io_masses[li].id_x);
+            QCOMPARE(lo_parts.io_masses[li].id_y, lo_back.io_masses[li].id_y);
+        }
+        QCOMPARE(lo_parts.io_springs.size(), lo_back.io_springs.size());
+        QCOMPARE(lo_parts.io_springs[0].is_mass2, lo_back.io_springs[0].is_mass2);
+        QCOMPARE(lo_parts.io_springs[0].id_startlength, lo_back.io_springs[0].id_startlength);
+    }
     QCOMPARE(lo_back.io_masses.size(), std::size_t{2});
     QCOMPARE(lo_back.io_masses[1].id_y, 2000.0);
     QCOMPARE(lo_back.io_springs.size(), std::size_t{1});
@@ -234,13 +248,16 @@ void tst_editing::bad_text_is_refused_data() {
 void tst_editing::bad_text_is_refused() {
     QFETCH(QString, text);
     QFETCH(QString, message);
-    uo_fragment lo_fragment;
-    lo_fragment.io_masses.push_back({});
-    std::string ls_error;
-    QVERIFY(!uf_readfragment(text.toStdString(), lo_fragment, ls_error));
-    QVERIFY2(QString::fromStdString(ls_error).startsWith(message), ls_error.c_str());
-    QVERIFY(lo_fragment.uf_empty());
-    QVERIFY(lo_fragment.io_springs.empty());
+    // On the caller's thread, and in parts on threads of its own: the same.
+    for (const int li_threads : {1, 3}) {
+        uo_fragment lo_fragment;
+        lo_fragment.io_masses.push_back({});
+        std::string ls_error;
+        QVERIFY(!uf_readfragment(text.toStdString(), lo_fragment, ls_error, li_threads, 1));
+        QVERIFY2(QString::fromStdString(ls_error).startsWith(message), ls_error.c_str());
+        QVERIFY(lo_fragment.uf_empty());
+        QVERIFY(lo_fragment.io_springs.empty());
+    }
 }
 
 void tst_editing::added_fragment_gets_fresh_keys() {

@@ -30,6 +30,8 @@ class tst_evolve : public QObject {
     void trialIsTheRunOfTheWrittenFile_data();
     void trialIsTheRunOfTheWrittenFile();
     void trialOfARunningWorldIsItsNextRun();
+    void worldsOwnSize_data();
+    void worldsOwnSize();
     void writtenWorldDiffersOnlyInPhases();
     void phasesWrapIntoOneTurnAsTheFileHoldsThem();
     void seededSearchRepeats();
@@ -121,6 +123,70 @@ void tst_evolve::trialIsTheRunOfTheWrittenFile() {
         QCOMPARE(uf_runheadless(lo_run, lo_stdout, lo_stderr), gi_headlessdone);
         QCOMPARE(lo_stdout.str(), uf_text(lo_trial));
     }
+}
+
+// A World whose file stores a size of its own: its trials have their walls
+// there unless --canvas is given, and a trial is then what a headless run of
+// the written file gives without --canvas.
+void tst_evolve::worldsOwnSize_data() {
+    QTest::addColumn<QStringList>("canvas"); // the option, if given
+    QTest::addColumn<double>("wallx");
+    QTest::newRow("no --canvas") << QStringList{} << 4000.0;
+    QTest::newRow("--canvas 9855x4575") << QStringList{"--canvas", "9855x4575"} << 9855.0;
+}
+void tst_evolve::worldsOwnSize() {
+    QFETCH(QStringList, canvas);
+    QFETCH(double, wallx);
+    QTemporaryDir lo_dir;
+    QStringList lo_lines = QString::fromStdString(uf_read(uf_examples() + "/walker.flm"))
+                               .split(QStringLiteral("\r\n"));
+    QStringList lo_settings = lo_lines[1].split(QLatin1Char(','));
+    QCOMPARE(lo_settings.size(), 9);
+    lo_settings[7] = QStringLiteral("4000");
+    lo_settings[8] = QStringLiteral("4575");
+    lo_lines[1] = lo_settings.join(QLatin1Char(','));
+    const QString ls_input = lo_dir.filePath("in.flm");
+    write(ls_input, lo_lines.join(QStringLiteral("\r\n")).toStdString());
+
+    std::vector<std::string> la_arguments{"flumo", "--evolve", "--output", "out.flm"};
+    for (const QString& ls_word : canvas) {
+        la_arguments.push_back(ls_word.toStdString());
+    }
+    la_arguments.push_back(ls_input.toStdString());
+    const uo_evolveline lo_line = uf_parseevolve(la_arguments);
+    QVERIFY2(lo_line.ib_ok, lo_line.is_message.c_str());
+    QCOMPARE(lo_line.ib_canvas, !canvas.isEmpty());
+
+    uo_trialbase lo_base;
+    std::string ls_error;
+    QVERIFY2(uf_loadbase(ls_input.toStdString(), static_cast<float>(lo_line.id_width),
+                         static_cast<float>(lo_line.id_height), lo_base, ls_error,
+                         lo_line.ib_canvas),
+             ls_error.c_str());
+    QCOMPARE(lo_base.id_width, static_cast<float>(wallx));
+    QCOMPARE(lo_base.id_height, 4575.0f);
+
+    // The walker meets a wall at 4000 within 3000 steps: the walls' place
+    // shows in the score.
+    const std::vector<double> la_phases = uf_randomphases(lo_base.ia_muscles.size(), 5);
+    const QString ls_out = lo_dir.filePath("out.flm");
+    QVERIFY(uf_savephases(lo_base, la_phases, ls_out.toStdString(), ls_error));
+    const double ld_trial = uf_trialdx(lo_base, la_phases, 3000);
+    QCOMPARE(std::bit_cast<std::uint64_t>(ld_trial),
+             std::bit_cast<std::uint64_t>(
+                 uf_headlessdx(uf_read(ls_out), static_cast<float>(wallx), 4575, 3000)));
+    QVERIFY(ld_trial != uf_headlessdx(uf_read(ls_out), wallx == 4000 ? 9855 : 4000, 4575, 3000));
+    uo_headlessrun lo_run;
+    lo_run.is_input = ls_out.toStdString();
+    lo_run.ii_steps = 3000;
+    lo_run.id_width = lo_line.id_width;
+    lo_run.id_height = lo_line.id_height;
+    lo_run.ib_canvas = lo_line.ib_canvas;
+    std::ostringstream lo_stdout, lo_stderr;
+    QCOMPARE(uf_runheadless(lo_run, lo_stdout, lo_stderr), gi_headlessdone);
+    uo_world lo_trial;
+    runtrial(lo_base, la_phases, 3000, lo_trial);
+    QCOMPARE(lo_stdout.str(), uf_text(lo_trial));
 }
 
 // A World caught in the middle of a run (rest lengths away from the present

@@ -260,6 +260,29 @@ class tst_w_main_bytenames : public QObject {
         QCOMPARE(uf_entries(uf_folder()), lo_names);
     }
 
+    // Export Picture beside such a World: the chooser starts at the World's
+    // own name, bytes kept, and the picture lands beside the World, also
+    // when the chooser gives that name back as Qt decodes it.
+    void exportBeside_data() {
+        QTest::addColumn<bool>("qtsname");
+        QTest::newRow("the offered name") << false;
+        QTest::newRow("the offered name as Qt decodes it") << true;
+    }
+    void exportBeside() {
+        QFETCH(bool, qtsname);
+        const QByteArray ls_world = uf_folder() + "/in_\xff.v2.flm";
+        const QByteArray ls_picture = uf_folder() + "/in_\xff.v2.png";
+        QVERIFY(uf_posixwrite(ls_world, gs_world));
+        io_w->opencommandline(uf_decodearg(ls_world));
+        QCOMPARE(io_w->io_masses->Count(), 2);
+        io_ask.io_files = {qtsname ? QFile::decodeName(ls_picture) : uf_decodearg(ls_picture)};
+        io_w->m_exportpicture_Click();
+        QCOMPARE(io_ask.io_messages.size(), std::size_t(0));
+        QCOMPARE(io_ask.io_choosers.back().is_start, uf_decodearg(ls_picture));
+        QVERIFY(uf_posixread(ls_picture).startsWith("\x89PNG"));
+        QCOMPARE(uf_entries(uf_folder()), (QList<QByteArray>{"in_\xff.v2.flm", "in_\xff.v2.png"}));
+    }
+
     // A name that truly cannot be opened is still told so, readably: a
     // recent entry whose file went, and a folder under such a name.
     void cannotOpen_data() {

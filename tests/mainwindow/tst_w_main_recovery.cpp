@@ -264,13 +264,18 @@ class tst_w_main_recovery : public QObject {
     }
 
     // ---- start-up --------------------------------------------------------------------
+    // The World's name comes back byte for byte, also one that is no UTF-8,
+    // so that Save after a restore writes the World's own file.
     void restore_data() {
-        QTest::addColumn<QString>("name");
-        QTest::newRow("never saved") << "";
-        QTest::newRow("opened from a file") << "/some/world.flm";
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("never saved") << QByteArray();
+        QTest::newRow("opened from a file") << QByteArray("/some/world.flm");
+        QTest::newRow("UTF-8 name") << QByteArray("/some/gr\xc3\xbcn.flm");
+        QTest::newRow("bytes FF FE") << QByteArray("/some/in_\xff\xfe.flm");
+        QTest::newRow("Latin-1 folder") << QByteArray("/caf\xe9/world.flm");
     }
     void restore() {
-        QFETCH(QString, name);
+        QFETCH(QByteArray, name);
         start();
         buildworld(*io_w);
         io_w->is_filename = name.toStdString();
@@ -282,7 +287,7 @@ class tst_w_main_recovery : public QObject {
         start();
         QCOMPARE(io_ask.io_calls, QStringList{gs_restore});
         QCOMPARE(uf_bytes(*io_w), ls_world);
-        QCOMPARE(QString::fromStdString(io_w->is_filename), name);
+        QCOMPARE(QByteArray::fromStdString(io_w->is_filename), name);
         QCOMPARE(io_w->io_masses->Count(), 2);
         QVERIFY(!io_w->ib_saved);
         QVERIFY(io_w->m_play->isEnabled());

@@ -15,12 +15,14 @@
 #include <QComboBox>
 #include <QMenu>
 
+#include <algorithm>
 #include <utility>
 
 #include "controls/uc_scroll.h"
 #include "mainwindow/uo_pacer.h"
 #include "model/uo_stepthreads.h"
 #include "platform/qt/uo_canvaswidget.h"
+#include "platform/qt/uo_rasterpool.h"
 
 namespace flumo {
 
@@ -67,8 +69,13 @@ void w_main::Animate() {
     ib_running = true;
     setloopcontrols(true);
 
-    // The step on every core but one, which is left for painting.
-    io_world.setthreads(uf_machinethreads() - 1);
+    // The step on the cores the pictures' threads leave (the paint thread
+    // draws with its raster pool), but on half the machine at least: a
+    // step's threads that wait for one another would otherwise hold back a
+    // picture under way.
+    const int li_machine = uf_machinethreads();
+    io_world.setthreads(std::max({1, li_machine / 2,
+                                  li_machine - uo_rasterpool::uf_shared().uf_threads()}));
     std::int16_t li_code = 0; // the run's wall code, kept from step to step
     uo_pacer lo_pacer;
     do {

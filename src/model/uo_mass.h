@@ -187,7 +187,7 @@ private:
     friend class uo_spring;
     friend void uf_step(masses&, springs&, const uo_stepsettings&, uo_stepstate&,
                         const uo_mass*, double, double, uo_stepthreads*);
-    friend void uf_redraw(masses&, springs&);
+    friend void uf_redraw(masses&, springs&, uo_stepthreads*);
     friend struct uo_steploops;
 
     // MoveMass and doBounds against a canvas of the given outer size; the

@@ -213,7 +213,7 @@ private:
     friend class springs;
     friend void uf_step(masses&, springs&, const uo_stepsettings&, uo_stepstate&,
                         const uo_mass*, double, double, uo_stepthreads*);
-    friend void uf_redraw(masses&, springs&);
+    friend void uf_redraw(masses&, springs&, uo_stepthreads*);
     friend struct uo_steploops;
 
     std::uint32_t uf_m1() const { return io_store ? io_store->extra2(ii_place).ii_m1 : gi_noplace; }

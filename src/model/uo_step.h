@@ -61,7 +61,10 @@ int uf_impulsewidth();
 void setimpulsewidth(int ai_width);
 
 // The canvas bookkeeping after a step: every line whose end entered another
-// pixel moves, then every circle whose centre did.
-void uf_redraw(masses& ao_masses, springs& ao_springs);
+// pixel moves, then every circle whose centre did. With ao_threads (may be
+// null) of more than one thread, the masses and then the springs are
+// shared out by chunk where all of them are on one canvas; the canvas ends
+// up the same as on one thread.
+void uf_redraw(masses& ao_masses, springs& ao_springs, uo_stepthreads* ao_threads = nullptr);
 
 } // namespace flumo

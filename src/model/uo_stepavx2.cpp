@@ -190,11 +190,21 @@ __attribute__((target("avx2"))) bool uo_steploops::move4avx2(uo_mass* ao_m,
     // Gravity, the speed cap (before drag), drag, the move.
     const __m256d ld_vyg =
         _mm256_add_pd(ld_vy, _mm256_set1_pd(ao_in.ii_gravity * ao_in.id_gravity));
-    const __m256d ld_speed = _mm256_sqrt_pd(
-        _mm256_add_pd(_mm256_mul_pd(ld_vx, ld_vx), _mm256_mul_pd(ld_vyg, ld_vyg)));
-    const __m256d ld_cap = _mm256_blendv_pd(
-        _mm256_set1_pd(1.0), _mm256_div_pd(_mm256_set1_pd(gd_speedcap), ld_speed),
-        _mm256_cmp_pd(ld_speed, _mm256_set1_pd(gd_speedcap), _CMP_GE_OQ));
+    // Where every square of a speed lies clearly below the cap's square,
+    // no speed reaches the cap (a square root rounds to within half a unit
+    // of the last place), and the square root and the division, the
+    // slowest links of the chain, are left out: the factor is 1 all the
+    // same. A NaN square compares false either way.
+    constexpr double gd_surelyslow = gd_speedcap * gd_speedcap * 0.999;
+    const __m256d ld_square =
+        _mm256_add_pd(_mm256_mul_pd(ld_vx, ld_vx), _mm256_mul_pd(ld_vyg, ld_vyg));
+    __m256d ld_cap = _mm256_set1_pd(1.0);
+    if (_mm256_movemask_pd(_mm256_cmp_pd(ld_square, _mm256_set1_pd(gd_surelyslow), _CMP_GE_OQ))) {
+        const __m256d ld_speed = _mm256_sqrt_pd(ld_square);
+        ld_cap = _mm256_blendv_pd(
+            ld_cap, _mm256_div_pd(_mm256_set1_pd(gd_speedcap), ld_speed),
+            _mm256_cmp_pd(ld_speed, _mm256_set1_pd(gd_speedcap), _CMP_GE_OQ));
+    }
     const __m256d ld_k = _mm256_mul_pd(ld_cap, _mm256_set1_pd(1.0 - ao_in.id_drag));
     __m256d ld_nvx = _mm256_blendv_pd(_mm256_mul_pd(ld_k, ld_vx), ld_vx, ld_fixed);
     __m256d ld_nvy = _mm256_blendv_pd(_mm256_mul_pd(ld_k, ld_vyg), ld_vy, ld_fixed);

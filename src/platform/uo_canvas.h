@@ -85,6 +85,22 @@ public:
         lo_c.id_top = ad_top;
         touch();
     }
+    // The same two moves without marking the canvas changed, for a caller
+    // that moves many objects at once, on several threads (each object on
+    // one only), and then calls markchanged() once if it moved any.
+    void placecircle(std::int32_t ai_handle, float ad_left, float ad_top) {
+        uo_circle& lo_c = io_circles[ai_handle];
+        lo_c.id_left = ad_left;
+        lo_c.id_top = ad_top;
+    }
+    void placeline(std::int32_t ai_handle, float ad_x1, float ad_y1, float ad_x2, float ad_y2) {
+        uo_line& lo_l = io_lines[ai_handle];
+        lo_l.id_x1 = ad_x1;
+        lo_l.id_y1 = ad_y1;
+        lo_l.id_x2 = ad_x2;
+        lo_l.id_y2 = ad_y2;
+    }
+    void markchanged() { touch(); }
     void setcirclecolours(std::int32_t ai_handle, uo_rgb ao_fill, uo_rgb ao_border);
     void setcirclefill(std::int32_t ai_handle, uo_rgb ao_fill);
     void setcirclevisible(std::int32_t ai_handle, bool ab_visible);

@@ -94,7 +94,7 @@ void uo_world::setthreads(int ai_threads) {
 
 int uo_world::uf_threads() const { return io_threads ? io_threads->uf_threads() : 1; }
 
-void uo_world::redraw() { uf_redraw(*io_masses, *io_springs); }
+void uo_world::redraw() { uf_redraw(*io_masses, *io_springs, io_threads.get()); }
 
 void uo_world::clear() {
     // The walks may delete the element they stand on; the key is copied

@@ -31,6 +31,20 @@ bool same(float ad_a, float ad_b) {
     return std::bit_cast<std::uint32_t>(ad_a) == std::bit_cast<std::uint32_t>(ad_b);
 }
 
+bool samecircles(const std::vector<uo_circle>& aa_a, const std::vector<uo_circle>& aa_b) {
+    return std::equal(aa_a.begin(), aa_a.end(), aa_b.begin(), aa_b.end(),
+                      [](const uo_circle& a, const uo_circle& b) {
+                          return same(a.id_left, b.id_left) && same(a.id_top, b.id_top);
+                      });
+}
+bool samelines(const std::vector<uo_line>& aa_a, const std::vector<uo_line>& aa_b) {
+    return std::equal(aa_a.begin(), aa_a.end(), aa_b.begin(), aa_b.end(),
+                      [](const uo_line& a, const uo_line& b) {
+                          return same(a.id_x1, b.id_x1) && same(a.id_y1, b.id_y1) &&
+                                 same(a.id_x2, b.id_x2) && same(a.id_y2, b.id_y2);
+                      });
+}
+
 struct plainmass {
     double x, y, ox, oy, vx, vy;
     bool fixed;
@@ -204,6 +218,13 @@ private slots:
             << 13.5f << 14.25f << 16.6f << 11.3f << 2 << 36 << 32 << 60. << 110. << 3;
         QTest::newRow("one spring at a time, 7 threads")
             << 15.f << 15.f << 15.f << 15.f << 1 << 36 << 32 << 60. << 110. << 7;
+        // The redraw shared out too: lines that make their own test (made
+        // under other twips per pixel, or run under twips per pixel that
+        // are not whole) are moved after the chunks, in walk order.
+        QTest::newRow("springs made under others, 4 threads")
+            << 12.f << 20.f << 15.f << 15.f << 4 << 36 << 32 << 60. << 110. << 4;
+        QTest::newRow("run under not whole, 3 threads")
+            << 15.f << 15.f << 16.6f << 11.3f << 4 << 72 << 40 << 30. << 88. << 3;
     }
     void matchesPlainLoop() {
         QFETCH(float, maketx);
@@ -308,7 +329,15 @@ private slots:
             uf_step(lo_w.io_masses, lo_w.io_springs, lo_set, lo_state,
                     lb_hold ? lo_w.io_grid[li_held].get() : nullptr, ld_hx, ld_hy,
                     lo_threads.get());
-            uf_redraw(lo_w.io_masses, lo_w.io_springs);
+            // The canvas is marked changed when, and only when, the redraw
+            // moved one of its objects.
+            lo_w.io_canvas.uf_takechanged();
+            const std::vector<uo_circle> la_circles = lo_w.io_canvas.uf_circles();
+            const std::vector<uo_line> la_lines = lo_w.io_canvas.uf_lines();
+            uf_redraw(lo_w.io_masses, lo_w.io_springs, lo_threads.get());
+            QCOMPARE(lo_w.io_canvas.uf_changed(),
+                     !samecircles(la_circles, lo_w.io_canvas.uf_circles()) ||
+                         !samelines(la_lines, lo_w.io_canvas.uf_lines()));
             lo_p.step(lo_set, lb_hold ? long(li_held) : -1, ld_hx, ld_hy);
             lo_p.redraw();
 

@@ -133,7 +133,16 @@ void uo_canvaswidget::landed() {
     ib_inflight = false;
     putonscreen(std::move(lo_done->io_image), lo_done->io_view);
     update();
-    if (uf_stale()) {
+    if (!uf_stale()) {
+        return;
+    }
+    // A picture slower than a frame: the next one starts now rather than
+    // at the next turn of the window's events, which in a running World
+    // comes only after a further step.
+    if (isVisible() && !io_frame.isActive() && io_sincepaint.isValid() &&
+        io_sincepaint.elapsed() >= gi_frameinterval) {
+        startpicture(false);
+    } else {
         canvaschanged();
     }
 }

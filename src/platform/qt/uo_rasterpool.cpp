@@ -23,7 +23,7 @@ uo_rasterpool::~uo_rasterpool() {
 
 uo_rasterpool& uo_rasterpool::uf_shared() {
     static uo_rasterpool lo_pool(
-        std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 4, 1, 3));
+        std::clamp(static_cast<int>(std::thread::hardware_concurrency()) / 2, 1, 7));
     return lo_pool;
 }
 

@@ -141,52 +141,74 @@ void setspringenergywide(bool ab_wide) {
     gb_widesprings = ab_wide;
 }
 
-double uf_springenergy(const springs& ao_springs, uo_stepthreads* ao_threads) {
-    // Straight over the store's arrays, chunk by chunk: the ends' centres
-    // from the masses' hot records, K and the rest length from the arrays
-    // the spring pass reads; no handle is made. Each chunk keeps four sums
-    // of its own, place n going to sum n mod 4 (a chunk holds a multiple of
-    // four places); the chunks' sums are added up in chunk order and the
-    // four at the end in a fixed order: the same number wherever, on however
-    // many threads, it is worked out.
-    static_assert(sizeof(uo_springK) == sizeof(double) && sizeof(uo_springrest) == sizeof(double));
-    static_assert(uo_sstore::gi_chunk % 4 == 0);
-    const uo_sstore& lo_store = ao_springs.uf_store();
-    const std::uint32_t li_size = lo_store.uf_size();
-    if (li_size == 0 || !lo_store.io_masses) {
-        return 0;
+namespace {
+
+// The spring energy, straight over the store's arrays, chunk by chunk: the
+// ends' centres from the masses' hot records, K and the rest length from
+// the arrays the spring pass reads; no handle is made. Each chunk keeps four
+// sums of its own, place n going to sum n mod 4 (a chunk holds a multiple
+// of four places); the chunks' sums are added up in chunk order and the
+// four at the end in a fixed order: the same number wherever, on however
+// many threads, it is worked out.
+class uo_springsums {
+  public:
+    explicit uo_springsums(const springs& ao_springs) : io_store(ao_springs.uf_store()) {
+        static_assert(sizeof(uo_springK) == sizeof(double) &&
+                      sizeof(uo_springrest) == sizeof(double));
+        static_assert(uo_sstore::gi_chunk % 4 == 0);
+        ii_size = io_store.io_masses ? io_store.uf_size() : 0;
+        io_masses = ii_size > 0 ? io_store.io_masses->uf_hotbase() : nullptr;
+        ii_chunks = (ii_size + uo_sstore::gi_chunk - 1) >> uo_sstore::gi_bits;
+        io_sums.assign(ii_chunks, {0, 0, 0, 0});
     }
-    const uo_mass* lo_masses = lo_store.io_masses->uf_hotbase();
-    const std::uint32_t li_chunks = (li_size + uo_sstore::gi_chunk - 1) >> uo_sstore::gi_bits;
-    std::vector<std::array<double, 4>> la_sums(li_chunks, {0, 0, 0, 0});
-    const auto lf_chunks = [&](std::uint32_t ai_first, std::uint32_t ai_end) {
-        for (std::uint32_t li_chunk = ai_first; li_chunk < ai_end; ++li_chunk) {
-            const std::uint32_t li_first = li_chunk << uo_sstore::gi_bits;
-            const uo_springchunk lo_chunk{
-                lo_store.uf_warmchunks()[li_chunk], lo_store.uf_extrachunks()[li_chunk],
-                lo_store.uf_extra2chunks()[li_chunk], lo_store.uf_extra3chunks()[li_chunk]};
-            const std::uint32_t li_count = std::min(uo_sstore::gi_chunk, li_size - li_first);
+    std::uint32_t uf_chunks() const { return ii_chunks; }
+    // Sums chunk ai_chunk; chunks may be summed on any threads, each once.
+    void sum(std::uint32_t ai_chunk) {
+        const std::uint32_t li_first = ai_chunk << uo_sstore::gi_bits;
+        const uo_springchunk lo_chunk{
+            io_store.uf_warmchunks()[ai_chunk], io_store.uf_extrachunks()[ai_chunk],
+            io_store.uf_extra2chunks()[ai_chunk], io_store.uf_extra3chunks()[ai_chunk]};
+        const std::uint32_t li_count = std::min(uo_sstore::gi_chunk, ii_size - li_first);
 #if defined(__x86_64__)
-            if (gb_avx2 && gb_widesprings) {
-                addchunkavx2(lo_chunk, lo_masses, li_count, la_sums[li_chunk].data());
-                continue;
-            }
+        if (gb_avx2 && gb_widesprings) {
+            addchunkavx2(lo_chunk, io_masses, li_count, io_sums[ai_chunk].data());
+            return;
+        }
 #endif
-            addchunk(lo_chunk, lo_masses, li_count, la_sums[li_chunk].data());
+        addchunk(lo_chunk, io_masses, li_count, io_sums[ai_chunk].data());
+    }
+    double uf_total() const {
+        double la_sum[4] = {0, 0, 0, 0};
+        for (const std::array<double, 4>& la_chunk : io_sums) {
+            for (int li = 0; li < 4; ++li) {
+                la_sum[li] += la_chunk[li];
+            }
+        }
+        return (la_sum[0] + la_sum[1]) + (la_sum[2] + la_sum[3]);
+    }
+
+  private:
+    const uo_sstore& io_store;
+    const uo_mass* io_masses = nullptr;
+    std::uint32_t ii_size = 0, ii_chunks = 0;
+    std::vector<std::array<double, 4>> io_sums;
+};
+
+} // namespace
+
+double uf_springenergy(const springs& ao_springs, uo_stepthreads* ao_threads) {
+    uo_springsums lo_sums(ao_springs);
+    const auto lf_chunks = [&lo_sums](std::uint32_t ai_first, std::uint32_t ai_end) {
+        for (std::uint32_t li = ai_first; li < ai_end; ++li) {
+            lo_sums.sum(li);
         }
     };
-    if (ao_threads && li_chunks > 1) {
-        ao_threads->each(li_chunks, lf_chunks);
+    if (ao_threads && lo_sums.uf_chunks() > 1) {
+        ao_threads->each(lo_sums.uf_chunks(), lf_chunks);
     } else {
-        lf_chunks(0, li_chunks);
+        lf_chunks(0, lo_sums.uf_chunks());
     }
-    double la_sum[4] = {0, 0, 0, 0};
-    for (const std::array<double, 4>& la_chunk : la_sums) {
-        for (int li = 0; li < 4; ++li) {
-            la_sum[li] += la_chunk[li];
-        }
-    }
-    return (la_sum[0] + la_sum[1]) + (la_sum[2] + la_sum[3]);
+    return lo_sums.uf_total();
 }
 
 namespace {
@@ -212,9 +234,11 @@ uo_sample uf_measure(const masses& ao_masses, const springs& ao_springs, const u
     std::vector<uo_masssums> la_blocks(li_blocks);
     const auto lf_blocks = [&](std::uint32_t ai_first, std::uint32_t ai_end) {
         for (std::uint32_t li_block = ai_first; li_block < ai_end; ++li_block) {
-            uo_masssums& lo_sums = la_blocks[li_block];
+            // Summed in locals and stored once: sums kept in the block's
+            // record would go through memory at every mass.
+            uo_masssums lo_sums;
             ao_masses.uf_eachin(li_block * gi_massblock, (li_block + 1) * gi_massblock,
-                                [&](const uo_mass& ao_mass) {
+                                [&lo_sums, ad_height](const uo_mass& ao_mass) {
                 if (ao_mass.uf_isfixed()) {
                     return;
                 }
@@ -226,12 +250,25 @@ uo_sample uf_measure(const masses& ao_masses, const springs& ao_springs, const u
                 const float ld_floor = ad_height - static_cast<float>(ao_mass.Size());
                 lo_sums.id_height += static_cast<double>(ld_floor) - ao_mass.id_y;
             });
+            la_blocks[li_block] = lo_sums;
         }
     };
-    if (ao_threads && li_blocks > 1) {
-        ao_threads->each(li_blocks, lf_blocks);
+    // One share-out for the masses' blocks and the springs' chunks alike.
+    uo_springsums lo_springsums(ao_springs);
+    const std::uint32_t li_work = li_blocks + lo_springsums.uf_chunks();
+    const auto lf_work = [&](std::uint32_t ai_first, std::uint32_t ai_end) {
+        for (std::uint32_t li = ai_first; li < ai_end; ++li) {
+            if (li < li_blocks) {
+                lf_blocks(li, li + 1);
+            } else {
+                lo_springsums.sum(li - li_blocks);
+            }
+        }
+    };
+    if (ao_threads && li_work > 1) {
+        ao_threads->each(li_work, lf_work);
     } else {
-        lf_blocks(0, li_blocks);
+        lf_work(0, li_work);
     }
     uo_masssums lo_all;
     for (const uo_masssums& lo_sums : la_blocks) {
@@ -242,7 +279,7 @@ uo_sample uf_measure(const masses& ao_masses, const springs& ao_springs, const u
     }
     lo_sample.id_kinetic = lo_all.id_kinetic;
     lo_sample.id_gravitational = ao_in.id_gravity * ao_in.ii_gravity * lo_all.id_height;
-    lo_sample.id_spring = uf_springenergy(ao_springs, ao_threads);
+    lo_sample.id_spring = lo_springsums.uf_total();
     lo_sample.id_total = lo_sample.id_kinetic + lo_sample.id_gravitational + lo_sample.id_spring;
     lo_sample.id_comy = lo_all.ii_free > 0 ? lo_all.id_height / lo_all.ii_free : 0.0;
     if (ao_means) {

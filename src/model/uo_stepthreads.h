@@ -15,7 +15,7 @@
 
 namespace flumo {
 
-// The machine's hardware threads, at least 1.
+// The processors this process may run on (its CPU affinity), at least 1.
 int uf_machinethreads();
 
 class uo_stepthreads {

@@ -25,6 +25,7 @@
 #include "benchsupport.h"
 #include "editing/uo_fragment.h"
 #include "mainwindow/w_main.h"
+#include "windowcloth.h"
 #include "platform/qt/uo_canvaswidget.h"
 
 namespace {
@@ -36,38 +37,7 @@ std::unique_ptr<w_main> uf_clothworld(int ai_columns, int ai_rows) {
     lo_window->resize(1400, 1000);
     lo_window->show();
     QApplication::processEvents();
-    constexpr double ld_spacing = 45;
-    std::vector<std::shared_ptr<flumo::uo_mass>> la_masses;
-    la_masses.reserve(static_cast<std::size_t>(ai_columns * ai_rows));
-    for (int li_row = 0; li_row < ai_rows; ++li_row) {
-        for (int li_col = 0; li_col < ai_columns; ++li_col) {
-            la_masses.push_back(lo_window->io_masses->Add(&lo_window->io_canvas,
-                                                          300 + li_col * ld_spacing,
-                                                          300 + li_row * ld_spacing, li_row == 0));
-        }
-    }
-    const auto at = [&](int ai_col, int ai_row) {
-        return la_masses[static_cast<std::size_t>(ai_row * ai_columns + ai_col)];
-    };
-    for (int li_row = 0; li_row < ai_rows; ++li_row) {
-        for (int li_col = 0; li_col < ai_columns; ++li_col) {
-            const bool lb_right = li_col + 1 < ai_columns;
-            const bool lb_down = li_row + 1 < ai_rows;
-            if (lb_right) {
-                lo_window->AddSpring(at(li_col, li_row), at(li_col + 1, li_row));
-            }
-            if (lb_down) {
-                lo_window->AddSpring(at(li_col, li_row), at(li_col, li_row + 1));
-            }
-            if (lb_right && lb_down) {
-                lo_window->AddSpring(at(li_col, li_row), at(li_col + 1, li_row + 1))
-                    ->uf_setphase(0.3 * li_col, true);
-                lo_window->AddSpring(at(li_col + 1, li_row), at(li_col, li_row + 1));
-            }
-        }
-    }
-    lo_window->setworldhasmasses(true);
-    QApplication::processEvents();
+    flumo::bench::fillcloth(*lo_window, ai_columns, ai_rows, 45);
     return lo_window;
 }
 

@@ -31,6 +31,7 @@
 
 #include "mainwindow/uo_commands.h"
 #include "mainwindow/w_main.h"
+#include "windowcloth.h"
 #include "benchsupport.h"
 
 // Heap bytes in use through operator new, for kept_bytes.
@@ -70,46 +71,14 @@ int uf_columns(std::int64_t ai_masses) {
     }
 }
 
-// The cloth is built through the collections directly: AddMass selects at
-// every new mass, which hit-tests the masses before it.
+// A cloth of about ai_masses masses, 20 twips apart.
 std::unique_ptr<w_main> uf_clothworld(std::int64_t ai_masses) {
     auto lo_window = std::make_unique<w_main>();
     lo_window->show();
     QApplication::processEvents();
     const int li_columns = uf_columns(ai_masses);
     const int li_rows = static_cast<int>(ai_masses / li_columns);
-    constexpr double ld_spacing = 20;
-    std::vector<std::shared_ptr<flumo::uo_mass>> la_masses;
-    la_masses.reserve(static_cast<std::size_t>(li_columns * li_rows));
-    for (int li_row = 0; li_row < li_rows; ++li_row) {
-        for (int li_col = 0; li_col < li_columns; ++li_col) {
-            la_masses.push_back(lo_window->io_masses->Add(&lo_window->io_canvas,
-                                                          300 + li_col * ld_spacing,
-                                                          300 + li_row * ld_spacing, li_row == 0));
-        }
-    }
-    const auto at = [&](int ai_col, int ai_row) {
-        return la_masses[static_cast<std::size_t>(ai_row * li_columns + ai_col)];
-    };
-    for (int li_row = 0; li_row < li_rows; ++li_row) {
-        for (int li_col = 0; li_col < li_columns; ++li_col) {
-            const bool lb_right = li_col + 1 < li_columns;
-            const bool lb_down = li_row + 1 < li_rows;
-            if (lb_right) {
-                lo_window->AddSpring(at(li_col, li_row), at(li_col + 1, li_row));
-            }
-            if (lb_down) {
-                lo_window->AddSpring(at(li_col, li_row), at(li_col, li_row + 1));
-            }
-            if (lb_right && lb_down) {
-                lo_window->AddSpring(at(li_col, li_row), at(li_col + 1, li_row + 1))
-                    ->uf_setphase(0.3 * li_col, true);
-                lo_window->AddSpring(at(li_col + 1, li_row), at(li_col, li_row + 1));
-            }
-        }
-    }
-    lo_window->setworldhasmasses(true);
-    QApplication::processEvents();
+    flumo::bench::fillcloth(*lo_window, li_columns, li_rows, 20);
     return lo_window;
 }
 

@@ -112,24 +112,37 @@ struct uo_springstore
     // while they are still in the cache.
     std::vector<std::uint32_t> ia_massready;
     std::uint32_t ii_planmasses = 0; // mass places the plan was made for
-    // For a step shared out to threads, made with the plan when such a step
-    // first needs it: per mass place m, the springs that hold it, in walk
-    // order, at ia_holders[ia_holdfirst[m]] up to ia_holders[ia_holdfirst[m
-    // + 1]]; each the spring's place, with gi_secondend where m is its
-    // second end. A mass gathers its impulses from them in spring order.
-    static constexpr std::uint32_t gi_secondend = 0x80000000u;
-    std::vector<std::uint32_t> ia_holdfirst;
-    std::vector<std::uint32_t> ia_holders;
-    bool ib_holdersmade = false;
-    // Such a step's impulses (x, y) per spring place; per chunk whether
-    // every spring of it pushed, and for a chunk where one did not, whether
-    // each did, per place.
-    struct uo_impulse {
+    // For a step shared out to threads as ii_shareitems items, made with
+    // the plan when such a step first needs it: the springs cut into that
+    // many runs of whole chunks (run k from chunk ia_sharesprings[k] up to
+    // ia_sharesprings[k + 1]; a run may be empty), the masses likewise
+    // (ia_sharemasses, and each mass chunk's run in ia_sharerun). Runs of
+    // springs go on any threads at once, each adding its impulses straight
+    // to the velocities of the masses whose first spring is one of its own.
+    // The other ends, whose masses an earlier run holds too, are marked in
+    // ia_shareends (bit 0 the first end, bit 1 the second; read only in a
+    // chunk whose ia_sharechunks is set): such an impulse is put aside for
+    // the run of masses it goes to, which adds it after every run of
+    // springs before has added its own, so that each mass still takes its
+    // impulses in spring order. Run j of masses moves once the runs of
+    // springs ia_sharewait[2j] up to ia_sharewait[2j + 1] (those that hold
+    // its masses) are done.
+    std::uint32_t ii_shareitems = 0; // 0: not made for the present plan
+    std::vector<std::uint32_t> ia_sharesprings;
+    std::vector<std::uint32_t> ia_sharemasses;
+    std::vector<std::uint32_t> ia_sharerun; // per chunk of masses, its run
+    std::vector<std::uint32_t> ia_sharewait;
+    std::vector<std::uint8_t> ia_shareends;
+    std::vector<std::uint8_t> ia_sharechunks;
+    // An impulse put aside: the mass's place (with gi_secondend where it is
+    // the spring's second end, which gains the impulse; the first loses it).
+    struct uo_asideimpulse {
+        std::uint32_t ii_entry;
         double id_x, id_y;
     };
-    std::vector<uo_impulse> ia_impulses;
-    std::vector<std::uint8_t> ia_pushed;
-    std::vector<std::uint8_t> ia_allpushed;
+    static constexpr std::uint32_t gi_secondend = 0x80000000u;
+    // By run of springs, then run of masses: ia_aside[k * ii_shareitems + j].
+    std::vector<std::vector<uo_asideimpulse>> ia_aside;
     void uf_replan() { ib_plandirty = true; }
 
     void uf_setlive(std::uint32_t ai_place, bool ab_live) {

@@ -183,17 +183,7 @@ void uo_steploops::springpass(uo_springstore& ao_store, uo_mass* ao_masses,
     for (std::uint32_t li_base = 0; li_base < li_size; li_base += gi_chunk) {
         const uo_chunkwork lo_work = springchunk(ao_store, ao_masses, li_base, ad_magnitude, ad_k,
                                                  lo_b, lo_b.la_ix, lo_b.la_iy, lo_b.la_pushes);
-        if (lo_work.ib_flat) {
-            const uo_springends* const lo_ends = lo_endchunks[li_base >> gi_bits];
-            uf_addimpulses(lo_work.ii_n, lo_b.la_pushes, lo_b.la_ix, lo_b.la_iy,
-                           [&](std::uint32_t aj) {
-                               return std::pair{ao_masses + lo_ends[aj].ii_m1,
-                                                ao_masses + lo_ends[aj].ii_m2};
-                           });
-        } else {
-            uf_addimpulses(lo_work.ii_n, lo_b.la_pushes, lo_b.la_ix, lo_b.la_iy,
-                           [&](std::uint32_t aj) { return std::pair{lo_b.la_m1[aj], lo_b.la_m2[aj]}; });
-        }
+        uf_addchunk(lo_work, lo_b, lo_endchunks[li_base >> gi_bits], ao_masses);
         af_massesready(ao_store.ia_massready[li_base >> gi_bits]);
     }
     af_massesready(ai_masses);

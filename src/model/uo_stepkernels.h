@@ -201,6 +201,20 @@ inline void uf_addimpulses(std::uint32_t ai_n, const std::uint8_t* aa_pushes, co
     }
 }
 
+// Adds one chunk's impulses, as springchunk left them in ao_work and ao_b,
+// to both ends' velocities in spring order; ao_ends are the chunk's ends.
+inline void uf_addchunk(const uo_chunkwork& ao_work, const uo_chunkbuffers& ao_b,
+                        const uo_springends* ao_ends, uo_mass* ao_masses) {
+    if (ao_work.ib_flat) {
+        uf_addimpulses(ao_work.ii_n, ao_b.la_pushes, ao_b.la_ix, ao_b.la_iy, [&](std::uint32_t aj) {
+            return std::pair{ao_masses + ao_ends[aj].ii_m1, ao_masses + ao_ends[aj].ii_m2};
+        });
+    } else {
+        uf_addimpulses(ao_work.ii_n, ao_b.la_pushes, ao_b.la_ix, ao_b.la_iy,
+                       [&](std::uint32_t aj) { return std::pair{ao_b.la_m1[aj], ao_b.la_m2[aj]}; });
+    }
+}
+
 // Whether ao_mass is one of the ai_n records from ao_first on.
 inline bool uf_among(const uo_mass* ao_mass, const uo_mass* ao_first, std::uint32_t ai_n) {
     const auto li_at = reinterpret_cast<std::uintptr_t>(ao_mass);
@@ -230,8 +244,9 @@ struct uo_steploops {
                                     std::uint32_t ai_base, double ad_magnitude, double ad_k,
                                     stepkernels::uo_chunkbuffers& ao_b, double* aa_ix, double* aa_iy,
                                     std::uint8_t* aa_pushes);
-    // Per mass, the springs that hold it (uo_springstore::ia_holders).
-    static void holders(uo_springstore& ao_store, std::uint32_t ai_masses);
+    // The runs of springs and masses of a step shared out as ai_items items
+    // (uo_springstore::ii_shareitems).
+    static void share(uo_springstore& ao_store, std::uint32_t ai_masses, std::uint32_t ai_items);
     // The step's springs and masses on ao_threads (uo_stepparallel.cpp).
     static void threadedstep(uo_massstore& ao_mstore, uo_springstore& ao_sstore,
                              const uo_stepsettings& ao_set, uo_stepstate& ao_state,

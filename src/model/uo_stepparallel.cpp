@@ -1,17 +1,28 @@
 // The step shared out to threads, to the bits of the step on one thread.
 //
 // On one thread a spring adds its impulse to both ends' velocities as it
-// goes, so every mass takes its impulses in spring order. Here the springs'
-// impulses are first worked out chunk by chunk, each chunk on any thread,
-// into one array by spring place; then each mass adds the impulses of the
-// springs that hold it, in spring order (the plan's list of its holders),
-// and moves, chunks of masses again on any thread. Each velocity thus sees
-// the same additions in the same order, and each move the same arithmetic,
-// as on one thread. What depends on the masses' walk order -- the
-// auto-reverse rule, which reads every wall code in turn, and the held mass
-// placed at the pointer, which redraws its circle -- is noted per chunk and
-// done on the caller's thread afterwards, chunk after chunk.
+// goes, so every mass takes its impulses in spring order. Here the springs
+// are cut into runs, worked on at once by the threads, and each run adds
+// its impulses straight to the masses that no earlier run holds: such a
+// mass takes all of them from that run alone, in spring order. A mass that
+// an earlier run holds too (in a World built row by row, a row or two at
+// each cut) has the impulses of the later runs put aside, which its run of
+// masses adds, run after run, once the springs that hold its masses are
+// done; then that run of masses moves, while other threads may still be
+// working out springs that do not hold them. Each velocity thus sees the
+// same additions in the same order, and each move the same arithmetic, as
+// on one thread. What depends on the masses' walk order -- the auto-reverse
+// rule, which reads every wall code in turn, and the held mass placed at
+// the pointer, which redraws its circle -- is noted per chunk and done on
+// the caller's thread afterwards, chunk after chunk.
+//
+// All of it is one dispatch to the threads: a thread takes runs of springs
+// while there are any, then runs of masses, so a thread that joins late
+// finds the work done by the others.
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
 
 #include "model/uo_stepkernels.h"
 #include "model/uo_stepthreads.h"
@@ -20,37 +31,97 @@ namespace flumo {
 
 using namespace stepkernels;
 
-void uo_steploops::holders(uo_springstore& ao_store, std::uint32_t ai_masses) {
-    std::vector<std::uint32_t>& la_first = ao_store.ia_holdfirst;
-    std::vector<std::uint32_t>& la_holders = ao_store.ia_holders;
+namespace {
+
+// Items of each kind per thread: a few, so that a thread that starts late
+// or is held up leaves little for the others to wait for; not many, as
+// every cut puts a few impulses aside.
+constexpr std::uint32_t gi_itemsperthread = 2;
+
+// Waits until ao_flag is set, by another thread that is working towards it.
+void uf_waitfor(const std::atomic<std::uint8_t>& ao_flag) {
+    for (int li_spins = 0; !ao_flag.load(std::memory_order_acquire); ++li_spins) {
+        if (li_spins < 4096) {
+#if defined(__x86_64__)
+            __builtin_ia32_pause();
+#endif
+        } else {
+            std::this_thread::yield();
+        }
+    }
+}
+
+} // namespace
+
+void uo_steploops::share(uo_springstore& ao_store, std::uint32_t ai_masses,
+                         std::uint32_t ai_items) {
     const std::uint32_t li_size = ao_store.uf_size();
-    const auto lf_each = [&](auto af) {
-        for (std::uint32_t li_place = 0; li_place < li_size; ++li_place) {
-            const uo_springends& lo_ends = ao_store.extra2(li_place);
-            if (ao_store.warm(li_place).ib_live && lo_ends.ii_m1 != gi_noplace) {
-                if (lo_ends.ii_m1 < ai_masses) {
-                    af(lo_ends.ii_m1, li_place);
-                }
-                if (lo_ends.ii_m2 < ai_masses) {
-                    af(lo_ends.ii_m2, li_place | uo_springstore::gi_secondend);
-                }
-            }
+    const std::uint32_t li_springchunks = (li_size + gi_chunk - 1) >> gi_bits;
+    const std::uint32_t li_masschunks = (ai_masses + gi_chunk - 1) >> gi_bits;
+    // Runs of as many chunks as can be, the longer ones first.
+    const auto lf_cut = [ai_items](std::vector<std::uint32_t>& aa_first, std::uint32_t ai_chunks) {
+        aa_first.resize(std::size_t{ai_items} + 1);
+        for (std::uint32_t lk = 0; lk <= ai_items; ++lk) {
+            aa_first[lk] = static_cast<std::uint32_t>(std::uint64_t{lk} * ai_chunks / ai_items);
         }
     };
-    // Counts, then their running sums: la_first[m + 1] is where mass m's
-    // list starts while it is filled, and where it ends afterwards.
-    la_first.assign(std::size_t{ai_masses} + 2, 0);
-    lf_each([&](std::uint32_t ai_mass, std::uint32_t) { ++la_first[ai_mass + 2]; });
-    for (std::size_t li = 2; li < la_first.size(); ++li) {
-        la_first[li] += la_first[li - 1];
+    lf_cut(ao_store.ia_sharesprings, li_springchunks);
+    lf_cut(ao_store.ia_sharemasses, li_masschunks);
+    ao_store.ia_sharerun.resize(li_masschunks);
+    for (std::uint32_t lj = 0; lj < ai_items; ++lj) {
+        std::fill(ao_store.ia_sharerun.begin() + ao_store.ia_sharemasses[lj],
+                  ao_store.ia_sharerun.begin() + ao_store.ia_sharemasses[lj + 1], lj);
     }
-    la_holders.resize(la_first.back());
-    // Springs in walk order: each list comes out sorted by spring place.
-    lf_each([&](std::uint32_t ai_mass, std::uint32_t ai_entry) {
-        la_holders[la_first[ai_mass + 1]++] = ai_entry;
-    });
-    la_first.pop_back();
-    ao_store.ib_holdersmade = true;
+    // The first run that holds each mass, and per run of masses the runs of
+    // springs that hold its masses.
+    constexpr std::uint32_t li_none = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> la_firstrun(ai_masses, li_none);
+    std::vector<std::uint32_t>& la_wait = ao_store.ia_sharewait;
+    la_wait.assign(2 * std::size_t{ai_items}, 0);
+    for (std::uint32_t lj = 0; lj < ai_items; ++lj) {
+        la_wait[2 * lj] = li_none;
+    }
+    ao_store.ia_shareends.assign(li_size, 0);
+    ao_store.ia_sharechunks.assign(li_springchunks, 0);
+    for (std::uint32_t lk = 0; lk < ai_items; ++lk) {
+        const std::uint32_t li_end =
+            std::min(li_size, ao_store.ia_sharesprings[lk + 1] << gi_bits);
+        for (std::uint32_t li_place = ao_store.ia_sharesprings[lk] << gi_bits; li_place < li_end;
+             ++li_place) {
+            const uo_springends& lo_ends = ao_store.extra2(li_place);
+            // Only springs that push anything: live, with both ends.
+            if (!ao_store.warm(li_place).ib_live || lo_ends.ii_m1 == gi_noplace) {
+                continue;
+            }
+            std::uint8_t li_aside = 0;
+            for (const std::uint32_t li_end2 : {0u, 1u}) {
+                const std::uint32_t li_mass = li_end2 ? lo_ends.ii_m2 : lo_ends.ii_m1;
+                if (li_mass >= ai_masses) {
+                    // Beyond the walk: put aside and dropped, as no run of
+                    // masses takes it.
+                    li_aside |= static_cast<std::uint8_t>(1u << li_end2);
+                    continue;
+                }
+                if (la_firstrun[li_mass] == li_none) {
+                    la_firstrun[li_mass] = lk;
+                } else if (la_firstrun[li_mass] != lk) {
+                    li_aside |= static_cast<std::uint8_t>(1u << li_end2);
+                }
+                const std::uint32_t lj = ao_store.ia_sharerun[li_mass >> gi_bits];
+                la_wait[2 * lj] = std::min(la_wait[2 * lj], lk);
+                la_wait[2 * lj + 1] = std::max(la_wait[2 * lj + 1], lk + 1);
+            }
+            if (li_aside) {
+                ao_store.ia_shareends[li_place] = li_aside;
+                ao_store.ia_sharechunks[li_place >> gi_bits] = 1;
+            }
+        }
+    }
+    for (std::uint32_t lj = 0; lj < ai_items; ++lj) {
+        la_wait[2 * lj] = std::min(la_wait[2 * lj], la_wait[2 * lj + 1]);
+    }
+    ao_store.ia_aside.resize(std::size_t{ai_items} * ai_items);
+    ao_store.ii_shareitems = ai_items;
 }
 
 void uo_steploops::threadedstep(uo_massstore& ao_mstore, uo_springstore& ao_sstore,
@@ -60,100 +131,97 @@ void uo_steploops::threadedstep(uo_massstore& ao_mstore, uo_springstore& ao_ssto
     const std::uint32_t li_masses = ao_mstore.uf_size();
     uo_mass* const lo_masses = ao_mstore.uf_hotbase();
     preparesprings(ao_sstore, li_masses, ao_state.id_phase, &ao_threads);
-    if (!ao_sstore.ib_holdersmade) {
-        holders(ao_sstore, li_masses);
+    const std::uint32_t li_items =
+        static_cast<std::uint32_t>(ao_threads.uf_threads()) * gi_itemsperthread;
+    if (ao_sstore.ii_shareitems != li_items) {
+        share(ao_sstore, li_masses, li_items);
     }
-
-    // The springs' impulses, by place, x and y side by side: a mass reads
-    // each of its springs' from one cache line.
-    const std::uint32_t li_springs = ao_sstore.uf_size();
-    const std::uint32_t li_springchunks = (li_springs + gi_chunk - 1) >> gi_bits;
-    if (ao_sstore.ia_pushed.size() < li_springs) {
-        ao_sstore.ia_impulses.resize(li_springs);
-        ao_sstore.ia_pushed.resize(li_springs);
+    const std::uint32_t li_chunks = (li_masses + gi_chunk - 1) >> gi_bits;
+    if (ao_mstore.ia_stepevents.size() < li_chunks) {
+        ao_mstore.ia_stepevents.resize(li_chunks);
     }
-    ao_sstore.ia_allpushed.resize(li_springchunks);
-    uo_springstore::uo_impulse* const la_impulses = ao_sstore.ia_impulses.data();
-    std::uint8_t* const la_pushed = ao_sstore.ia_pushed.data();
     const double ld_magnitude = ao_set.id_amp / 2;
     const double ld_k = ao_set.io_in.id_k;
-    ao_threads.each(li_springchunks, [&](std::uint32_t ai_first, std::uint32_t ai_end) {
-        uo_chunkbuffers lo_b;
-        for (std::uint32_t li_chunk = ai_first; li_chunk < ai_end; ++li_chunk) {
+    const uo_springends* const* const lo_endchunks = ao_sstore.uf_extra2chunks();
+    const std::uint8_t* const la_shareends = ao_sstore.ia_shareends.data();
+    const std::uint32_t* const la_sharerun = ao_sstore.ia_sharerun.data();
+    std::vector<uo_springstore::uo_asideimpulse>* const la_aside = ao_sstore.ia_aside.data();
+
+    // Run lk of springs: the impulses of its chunks, added in spring order
+    // to the ends that are its own, the others put aside.
+    const auto lf_springs = [&](std::uint32_t lk, uo_chunkbuffers& ao_b) {
+        std::vector<uo_springstore::uo_asideimpulse>* const la_mine = la_aside + lk * li_items;
+        for (std::uint32_t lj = 0; lj < li_items; ++lj) {
+            la_mine[lj].clear();
+        }
+        for (std::uint32_t li_chunk = ao_sstore.ia_sharesprings[lk];
+             li_chunk < ao_sstore.ia_sharesprings[lk + 1]; ++li_chunk) {
             const std::uint32_t li_base = li_chunk << gi_bits;
-            const std::uint32_t li_count = std::min(gi_chunk, li_springs - li_base);
             const uo_chunkwork lo_work = springchunk(ao_sstore, lo_masses, li_base, ld_magnitude,
-                                                     ld_k, lo_b, lo_b.la_ix, lo_b.la_iy,
-                                                     lo_b.la_pushes);
-            // Holes and springs without ends push nothing. The push flags
-            // are kept only for a chunk where some spring did not push.
-            std::uint8_t li_all = lo_work.ii_n == li_count;
-            for (std::uint32_t lj = 0; lj < lo_work.ii_n; ++lj) {
-                const std::uint32_t li_place = li_base + lo_work.aa_places[lj];
-                la_impulses[li_place] = {lo_b.la_ix[lj], lo_b.la_iy[lj]};
-                li_all &= lo_b.la_pushes[lj];
+                                                     ld_k, ao_b, ao_b.la_ix, ao_b.la_iy,
+                                                     ao_b.la_pushes);
+            const uo_springends* const lo_ends = lo_endchunks[li_chunk];
+            if (!ao_sstore.ia_sharechunks[li_chunk]) {
+                uf_addchunk(lo_work, ao_b, lo_ends, lo_masses);
+                continue;
             }
-            if (!li_all) {
-                std::fill_n(la_pushed + li_base, li_count, std::uint8_t{0});
-                for (std::uint32_t lj = 0; lj < lo_work.ii_n; ++lj) {
-                    la_pushed[li_base + lo_work.aa_places[lj]] = lo_b.la_pushes[lj];
+            const auto lf_aside = [&](uo_mass* ao_m, std::uint32_t ai_second, std::uint32_t aj) {
+                const auto li_mass = static_cast<std::uint32_t>(ao_m - lo_masses);
+                if (li_mass < li_masses) {
+                    la_mine[la_sharerun[li_mass >> gi_bits]].push_back(
+                        {li_mass | ai_second, ao_b.la_ix[aj], ao_b.la_iy[aj]});
+                }
+            };
+            for (std::uint32_t lj = 0; lj < lo_work.ii_n; ++lj) {
+                if (!ao_b.la_pushes[lj]) {
+                    continue;
+                }
+                const std::uint32_t li_at = lo_work.aa_places[lj];
+                uo_mass* const lo_m1 = lo_work.ib_flat ? lo_masses + lo_ends[li_at].ii_m1 : ao_b.la_m1[lj];
+                uo_mass* const lo_m2 = lo_work.ib_flat ? lo_masses + lo_ends[li_at].ii_m2 : ao_b.la_m2[lj];
+                const std::uint8_t li_aside = la_shareends[li_base + li_at];
+                if (li_aside & 1) {
+                    lf_aside(lo_m1, 0, lj);
+                } else {
+                    lo_m1->id_velX -= ao_b.la_ix[lj];
+                    lo_m1->id_velY -= ao_b.la_iy[lj];
+                }
+                if (li_aside & 2) {
+                    lf_aside(lo_m2, uo_springstore::gi_secondend, lj);
+                } else {
+                    lo_m2->id_velX += ao_b.la_ix[lj];
+                    lo_m2->id_velY += ao_b.la_iy[lj];
                 }
             }
-            ao_sstore.ia_allpushed[li_chunk] = li_all;
         }
-    });
-    // Mostly every spring pushed: then no mass needs to ask.
-    const bool lb_allpushed =
-        std::find(ao_sstore.ia_allpushed.begin(), ao_sstore.ia_allpushed.end(), 0) ==
-        ao_sstore.ia_allpushed.end();
+    };
 
-    // Each mass its impulses, in spring order, then its move, chunk by
-    // chunk; the walls from the canvas's size, read once when every mass is
-    // on one canvas.
+    // Run lj of masses: the impulses put aside for it, run of springs after
+    // run (only those that hold its masses have any), then the moves, chunk by chunk; the walls from the canvas's
+    // size, read once when every mass is on one canvas.
     const uo_canvas* const lo_canvas = ao_mstore.io_canvas;
     const bool lb_onecanvas = ao_mstore.ib_onecanvas && lo_canvas;
     const float ld_width = lb_onecanvas ? lo_canvas->Width() : 0;
     const float ld_height = lb_onecanvas ? lo_canvas->Height() : 0;
     const bool lb_four = lb_onecanvas && gi_impulsewidth == 4;
-    const std::uint32_t li_chunks = (li_masses + gi_chunk - 1) >> gi_bits;
-    if (ao_mstore.ia_stepevents.size() < li_chunks) {
-        ao_mstore.ia_stepevents.resize(li_chunks);
-    }
-    const std::uint8_t* const la_allpushed = ao_sstore.ia_allpushed.data();
-    const std::uint32_t* const la_first = ao_sstore.ia_holdfirst.data();
-    const std::uint32_t* const la_holders = ao_sstore.ia_holders.data();
-    ao_threads.each(li_chunks, [&](std::uint32_t ai_first, std::uint32_t ai_end) {
-        for (std::uint32_t li_chunk = ai_first; li_chunk < ai_end; ++li_chunk) {
+    const std::uint32_t* const la_wait = ao_sstore.ia_sharewait.data();
+    const auto lf_masses = [&](std::uint32_t lj) {
+        for (std::uint32_t lk = la_wait[2 * lj]; lk < la_wait[2 * lj + 1]; ++lk) {
+            for (const uo_springstore::uo_asideimpulse& lo_i : la_aside[lk * li_items + lj]) {
+                uo_mass& lo_m = lo_masses[lo_i.ii_entry & ~uo_springstore::gi_secondend];
+                if (lo_i.ii_entry & uo_springstore::gi_secondend) {
+                    lo_m.id_velX += lo_i.id_x;
+                    lo_m.id_velY += lo_i.id_y;
+                } else {
+                    lo_m.id_velX -= lo_i.id_x;
+                    lo_m.id_velY -= lo_i.id_y;
+                }
+            }
+        }
+        for (std::uint32_t li_chunk = ao_sstore.ia_sharemasses[lj];
+             li_chunk < ao_sstore.ia_sharemasses[lj + 1]; ++li_chunk) {
             const std::uint32_t li_begin = li_chunk << gi_bits;
             const std::uint32_t li_end = std::min(li_begin + gi_chunk, li_masses);
-            for (std::uint32_t li_mass = li_begin; li_mass < li_end; ++li_mass) {
-                std::uint32_t lk = la_first[li_mass];
-                const std::uint32_t lk_end = la_first[li_mass + 1];
-                if (lk == lk_end) {
-                    continue;
-                }
-                uo_mass& lo_m = lo_masses[li_mass];
-                double ld_vx = lo_m.id_velX, ld_vy = lo_m.id_velY;
-                for (; lk < lk_end; ++lk) {
-                    const std::uint32_t li_entry = la_holders[lk];
-                    const std::uint32_t li_spring = li_entry & ~uo_springstore::gi_secondend;
-                    if (!lb_allpushed && !la_allpushed[li_spring >> gi_bits] &&
-                        !la_pushed[li_spring]) {
-                        continue;
-                    }
-                    const uo_springstore::uo_impulse lo_i = la_impulses[li_spring];
-                    if (li_entry & uo_springstore::gi_secondend) {
-                        ld_vx += lo_i.id_x;
-                        ld_vy += lo_i.id_y;
-                    } else {
-                        ld_vx -= lo_i.id_x;
-                        ld_vy -= lo_i.id_y;
-                    }
-                }
-                lo_m.id_velX = ld_vx;
-                lo_m.id_velY = ld_vy;
-            }
-
             std::vector<uo_massstore::uo_stepevent>& la_events = ao_mstore.ia_stepevents[li_chunk];
             la_events.clear();
             const auto lf_code = [&la_events](std::int16_t ai_code) {
@@ -192,6 +260,43 @@ void uo_steploops::threadedstep(uo_massstore& ao_mstore, uo_springstore& ao_ssto
                 }
             }
         }
+    };
+
+    // Runs of springs first, then runs of masses. Each slot takes its own
+    // runs of each kind first, where its thread's cache holds them from
+    // the step before, then any left over; a run of masses waits for the
+    // runs of springs that hold its masses, which other threads have taken.
+    const auto lo_flags = std::make_unique<std::atomic<std::uint8_t>[]>(3 * std::size_t{li_items});
+    std::atomic<std::uint8_t>* const la_springstaken = lo_flags.get();
+    std::atomic<std::uint8_t>* const la_springsdone = la_springstaken + li_items;
+    std::atomic<std::uint8_t>* const la_massestaken = la_springsdone + li_items;
+    const auto lf_take = [li_items](std::uint32_t ai_slot, std::atomic<std::uint8_t>* aa_taken,
+                                    auto af_run) {
+        const auto lf_try = [&](std::uint32_t ai_item) {
+            if (!aa_taken[ai_item].load(std::memory_order_relaxed) &&
+                !aa_taken[ai_item].exchange(1, std::memory_order_relaxed)) {
+                af_run(ai_item);
+            }
+        };
+        for (std::uint32_t li = 0; li < gi_itemsperthread; ++li) {
+            lf_try(ai_slot * gi_itemsperthread + li);
+        }
+        for (std::uint32_t li = 0; li < li_items; ++li) {
+            lf_try(li);
+        }
+    };
+    ao_threads.together([&](std::uint32_t ai_slot) {
+        uo_chunkbuffers lo_b;
+        lf_take(ai_slot, la_springstaken, [&](std::uint32_t lk) {
+            lf_springs(lk, lo_b);
+            la_springsdone[lk].store(1, std::memory_order_release);
+        });
+        lf_take(ai_slot, la_massestaken, [&](std::uint32_t lj) {
+            for (std::uint32_t lk = la_wait[2 * lj]; lk < la_wait[2 * lj + 1]; ++lk) {
+                uf_waitfor(la_springsdone[lk]);
+            }
+            lf_masses(lj);
+        });
     });
 
     // In walk order: the rule after every mass (after the held one with the

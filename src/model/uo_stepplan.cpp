@@ -71,7 +71,7 @@ void uo_steploops::plan(uo_springstore& ao_store, std::uint32_t ai_masses) {
     ao_store.ii_plansize = li_size;
     ao_store.ii_planmasses = ai_masses;
     ao_store.ib_plandirty = false;
-    ao_store.ib_holdersmade = false;
+    ao_store.ii_shareitems = 0;
 }
 
 } // namespace flumo

@@ -50,4 +50,27 @@ void uo_stepthreads::run(std::uint32_t ai_n, uo_rangefunction af_range, void* ap
     });
 }
 
+void uo_stepthreads::runtogether(uo_slotfunction af, void* ap_work) {
+    if (!io_arena) {
+        af(ap_work, 0);
+        return;
+    }
+    // One task per thread; a worker still asleep when the others are done
+    // finds nothing left. The arena's slot of a thread stays the same while
+    // the thread stays in the arena, as its workers mostly do between calls.
+    io_arena->io_arena.execute([&] {
+        tbb::parallel_for(
+            tbb::blocked_range<int>(0, ii_threads, 1),
+            [&](const tbb::blocked_range<int>& ao_range) {
+                const int li_slot = tbb::this_task_arena::current_thread_index();
+                const auto li_mine = static_cast<std::uint32_t>(
+                    li_slot >= 0 && li_slot < ii_threads ? li_slot : 0);
+                for (int li = ao_range.begin(); li < ao_range.end(); ++li) {
+                    af(ap_work, li_mine);
+                }
+            },
+            tbb::simple_partitioner());
+    });
+}
+
 } // namespace flumo

@@ -37,12 +37,31 @@ public:
             const_cast<void*>(static_cast<const void*>(std::addressof(af))));
     }
 
+    // Calls af(slot) once on each of up to uf_threads() threads at the same
+    // time (the caller's among them) and returns when every call has
+    // returned. slot, below uf_threads(), names the thread: mostly the same
+    // thread has the same slot from call to call, so that work given to a
+    // slot finds its data in that thread's cache. A thread may join late or
+    // not at all, so each call takes its work from what is left (atomic
+    // flags, say), its own slot's first, and returns when none is left; a
+    // call may wait for work another call has taken, never for work still
+    // to be taken. One dispatch for work of several stages.
+    template <class F> void together(F&& af) {
+        runtogether(&uf_callslot<std::remove_reference_t<F>>,
+                    const_cast<void*>(static_cast<const void*>(std::addressof(af))));
+    }
+
 private:
     using uo_rangefunction = void (*)(void* ap_work, std::uint32_t ai_first, std::uint32_t ai_end);
     template <class F> static void uf_call(void* ap_work, std::uint32_t ai_first, std::uint32_t ai_end) {
         (*static_cast<F*>(ap_work))(ai_first, ai_end);
     }
+    using uo_slotfunction = void (*)(void* ap_work, std::uint32_t ai_slot);
+    template <class F> static void uf_callslot(void* ap_work, std::uint32_t ai_slot) {
+        (*static_cast<F*>(ap_work))(ai_slot);
+    }
     void run(std::uint32_t ai_n, uo_rangefunction af_range, void* ap_work);
+    void runtogether(uo_slotfunction af, void* ap_work);
 
     struct uo_arena;
     int ii_threads;

@@ -7,10 +7,12 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -196,35 +198,54 @@ private slots:
         QTest::addColumn<double>("dy");
         // The threads the step is shared out to (0: no pool at all).
         QTest::addColumn<int>("threads");
-        QTest::newRow("whole twips per pixel") << 15.f << 15.f << 15.f << 15.f << 4 << 6 << 5 << 400. << 350. << 0;
-        QTest::newRow("not whole") << 13.5f << 14.25f << 13.5f << 14.25f << 4 << 6 << 5 << 400. << 350. << 0;
-        QTest::newRow("springs made under others") << 12.f << 20.f << 15.f << 15.f << 4 << 6 << 5 << 400. << 350. << 0;
-        QTest::newRow("run under not whole") << 15.f << 15.f << 16.6f << 11.3f << 4 << 6 << 5 << 400. << 350. << 0;
-        QTest::newRow("two springs at a time") << 15.f << 15.f << 15.f << 15.f << 2 << 6 << 5 << 400. << 350. << 0;
-        QTest::newRow("one spring at a time") << 13.5f << 14.25f << 13.5f << 14.25f << 1 << 6 << 5 << 400. << 350. << 0;
+        // Springs made in no particular order, so that the runs of springs
+        // the threads take hold masses all over the World.
+        QTest::addColumn<bool>("shuffled");
+        // The threads of another pool that steps the World from step 200 on
+        // (0: the same pool throughout).
+        QTest::addColumn<int>("later");
+        QTest::newRow("whole twips per pixel") << 15.f << 15.f << 15.f << 15.f << 4 << 6 << 5 << 400. << 350. << 0 << false << 0;
+        QTest::newRow("not whole") << 13.5f << 14.25f << 13.5f << 14.25f << 4 << 6 << 5 << 400. << 350. << 0 << false << 0;
+        QTest::newRow("springs made under others") << 12.f << 20.f << 15.f << 15.f << 4 << 6 << 5 << 400. << 350. << 0 << false << 0;
+        QTest::newRow("run under not whole") << 15.f << 15.f << 16.6f << 11.3f << 4 << 6 << 5 << 400. << 350. << 0 << false << 0;
+        QTest::newRow("two springs at a time") << 15.f << 15.f << 15.f << 15.f << 2 << 6 << 5 << 400. << 350. << 0 << false << 0;
+        QTest::newRow("one spring at a time") << 13.5f << 14.25f << 13.5f << 14.25f << 1 << 6 << 5 << 400. << 350. << 0 << false << 0;
         // Springs and masses over several of the stores' chunks: masses move
         // as soon as the spring pass is done with them, and the spring made
         // between steps holds a mass of the first rows back to the end.
-        QTest::newRow("several chunks") << 15.f << 15.f << 15.f << 15.f << 4 << 36 << 32 << 60. << 110. << 0;
-        QTest::newRow("several chunks, not whole") << 13.5f << 14.25f << 16.6f << 11.3f << 2 << 36 << 32 << 60. << 110. << 0;
-        // Shared out to threads: chunks of springs and of masses on any
+        QTest::newRow("several chunks") << 15.f << 15.f << 15.f << 15.f << 4 << 36 << 32 << 60. << 110. << 0 << false << 0;
+        QTest::newRow("several chunks, not whole") << 13.5f << 14.25f << 16.6f << 11.3f << 2 << 36 << 32 << 60. << 110. << 0 << false << 0;
+        // Shared out to threads: runs of springs and of masses on any
         // thread, the walls' codes read in walk order afterwards.
         for (const int li_threads : {1, 2, 3, 4, 7}) {
             QTest::addRow("several chunks, %d threads", li_threads)
-                << 15.f << 15.f << 15.f << 15.f << 4 << 72 << 40 << 30. << 88. << li_threads;
+                << 15.f << 15.f << 15.f << 15.f << 4 << 72 << 40 << 30. << 88. << li_threads << false << 0;
         }
-        QTest::newRow("one chunk, 4 threads") << 13.5f << 14.25f << 13.5f << 14.25f << 4 << 6 << 5 << 400. << 350. << 4;
+        QTest::newRow("several chunks, 4 then 2 threads")
+            << 15.f << 15.f << 15.f << 15.f << 4 << 72 << 40 << 30. << 88. << 4 << false << 2;
+        QTest::newRow("several chunks, 1 then 5 threads")
+            << 15.f << 15.f << 15.f << 15.f << 4 << 72 << 40 << 30. << 88. << 1 << false << 5;
+        // More runs than chunks: most runs of springs and masses are empty.
+        QTest::newRow("several chunks, 15 threads")
+            << 15.f << 15.f << 15.f << 15.f << 4 << 72 << 40 << 30. << 88. << 15 << false << 0;
+        QTest::newRow("springs in no order, 4 threads")
+            << 15.f << 15.f << 15.f << 15.f << 4 << 72 << 40 << 30. << 88. << 4 << true << 0;
+        QTest::newRow("springs in no order, 3 then 7 threads")
+            << 13.5f << 14.25f << 16.6f << 11.3f << 2 << 72 << 40 << 30. << 88. << 3 << true << 7;
+        QTest::newRow("springs in no order, one thread")
+            << 15.f << 15.f << 15.f << 15.f << 4 << 72 << 40 << 30. << 88. << 0 << true << 0;
+        QTest::newRow("one chunk, 4 threads") << 13.5f << 14.25f << 13.5f << 14.25f << 4 << 6 << 5 << 400. << 350. << 4 << false << 0;
         QTest::newRow("not whole, two springs at a time, 3 threads")
-            << 13.5f << 14.25f << 16.6f << 11.3f << 2 << 36 << 32 << 60. << 110. << 3;
+            << 13.5f << 14.25f << 16.6f << 11.3f << 2 << 36 << 32 << 60. << 110. << 3 << false << 0;
         QTest::newRow("one spring at a time, 7 threads")
-            << 15.f << 15.f << 15.f << 15.f << 1 << 36 << 32 << 60. << 110. << 7;
+            << 15.f << 15.f << 15.f << 15.f << 1 << 36 << 32 << 60. << 110. << 7 << false << 0;
         // The redraw shared out too: lines that make their own test (made
         // under other twips per pixel, or run under twips per pixel that
         // are not whole) are moved after the chunks, in walk order.
         QTest::newRow("springs made under others, 4 threads")
-            << 12.f << 20.f << 15.f << 15.f << 4 << 36 << 32 << 60. << 110. << 4;
+            << 12.f << 20.f << 15.f << 15.f << 4 << 36 << 32 << 60. << 110. << 4 << false << 0;
         QTest::newRow("run under not whole, 3 threads")
-            << 15.f << 15.f << 16.6f << 11.3f << 4 << 72 << 40 << 30. << 88. << 3;
+            << 15.f << 15.f << 16.6f << 11.3f << 4 << 72 << 40 << 30. << 88. << 3 << false << 0;
     }
     void matchesPlainLoop() {
         QFETCH(float, maketx);
@@ -237,6 +258,8 @@ private slots:
         QFETCH(double, dx);
         QFETCH(double, dy);
         QFETCH(int, threads);
+        QFETCH(bool, shuffled);
+        QFETCH(int, later);
         std::unique_ptr<uo_stepthreads> lo_threads;
         if (threads > 0) {
             lo_threads = std::make_unique<uo_stepthreads>(threads);
@@ -255,24 +278,30 @@ private slots:
             }
         }
         const auto at = [&](int r, int c) { return lo_w.io_grid[r * li_cols + c]; };
-        int li_n = 0;
+        // Structural and one diagonal spring per mass, row by row, or in an
+        // order of their own.
+        std::vector<std::array<int, 4>> la_joins;
         for (int r = 0; r < li_rows; ++r) {
             for (int c = 0; c < li_cols; ++c) {
-                std::vector<std::shared_ptr<uo_spring>> la_new;
-                if (c + 1 < li_cols) la_new.push_back(lo_w.io_springs.Add(&lo_w.io_canvas, at(r, c), at(r, c + 1), 0.2));
-                if (r + 1 < li_rows) la_new.push_back(lo_w.io_springs.Add(&lo_w.io_canvas, at(r, c), at(r + 1, c), 0.2));
-                if (r + 1 < li_rows && c + 1 < li_cols)
-                    la_new.push_back(lo_w.io_springs.Add(&lo_w.io_canvas, at(r, c), at(r + 1, c + 1), 0.2));
-                for (const auto& lo_s : la_new) {
-                    QVERIFY(lo_s);
-                    lo_s->uf_setphase((li_n % 4) * 0.7, li_n % 3 == 0); // muscles share phases
-                    if (li_n % 7 == 0) {
-                        lo_s->uf_setK(0.05);
-                        lo_s->uf_setfixedK(true);
-                    }
-                    ++li_n;
-                }
+                if (c + 1 < li_cols) la_joins.push_back({r, c, r, c + 1});
+                if (r + 1 < li_rows) la_joins.push_back({r, c, r + 1, c});
+                if (r + 1 < li_rows && c + 1 < li_cols) la_joins.push_back({r, c, r + 1, c + 1});
             }
+        }
+        if (shuffled) {
+            std::mt19937 lo_random(21);
+            std::shuffle(la_joins.begin(), la_joins.end(), lo_random);
+        }
+        int li_n = 0;
+        for (const auto& [r1, c1, r2, c2] : la_joins) {
+            const auto lo_s = lo_w.io_springs.Add(&lo_w.io_canvas, at(r1, c1), at(r2, c2), 0.2);
+            QVERIFY(lo_s);
+            lo_s->uf_setphase((li_n % 4) * 0.7, li_n % 3 == 0); // muscles share phases
+            if (li_n % 7 == 0) {
+                lo_s->uf_setK(0.05);
+                lo_s->uf_setfixedK(true);
+            }
+            ++li_n;
         }
 
         {
@@ -381,6 +410,9 @@ private slots:
             if (li_step == 200) {
                 // The common K changes while the World runs.
                 lo_set.io_in.id_k = 0.25;
+                if (later > 0) {
+                    lo_threads = std::make_unique<uo_stepthreads>(later);
+                }
             }
             if (li_step == 330) {
                 // A spring given a K of its own between steps, and one

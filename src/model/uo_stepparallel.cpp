@@ -37,6 +37,9 @@ namespace {
 // or is held up leaves little for the others to wait for; not many, as
 // every cut puts a few impulses aside.
 constexpr std::uint32_t gi_itemsperthread = 2;
+// And at most this many of each kind, as the impulses put aside are kept
+// per pair of runs; beyond, the threads without runs of their own help out.
+constexpr std::uint32_t gi_mostitems = 256;
 
 // Waits until ao_flag is set, by another thread that is working towards it.
 void uf_waitfor(const std::atomic<std::uint8_t>& ao_flag) {
@@ -131,8 +134,8 @@ void uo_steploops::threadedstep(uo_massstore& ao_mstore, uo_springstore& ao_ssto
     const std::uint32_t li_masses = ao_mstore.uf_size();
     uo_mass* const lo_masses = ao_mstore.uf_hotbase();
     preparesprings(ao_sstore, li_masses, ao_state.id_phase, &ao_threads);
-    const std::uint32_t li_items =
-        static_cast<std::uint32_t>(ao_threads.uf_threads()) * gi_itemsperthread;
+    const std::uint32_t li_items = std::min(
+        gi_mostitems, static_cast<std::uint32_t>(ao_threads.uf_threads()) * gi_itemsperthread);
     if (ao_sstore.ii_shareitems != li_items) {
         share(ao_sstore, li_masses, li_items);
     }
@@ -278,8 +281,9 @@ void uo_steploops::threadedstep(uo_massstore& ao_mstore, uo_springstore& ao_ssto
                 af_run(ai_item);
             }
         };
-        for (std::uint32_t li = 0; li < gi_itemsperthread; ++li) {
-            lf_try(ai_slot * gi_itemsperthread + li);
+        for (std::uint32_t li = ai_slot * gi_itemsperthread;
+             li < std::min(li_items, (ai_slot + 1) * gi_itemsperthread); ++li) {
+            lf_try(li);
         }
         for (std::uint32_t li = 0; li < li_items; ++li) {
             lf_try(li);

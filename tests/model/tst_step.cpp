@@ -225,9 +225,12 @@ private slots:
             << 15.f << 15.f << 15.f << 15.f << 4 << 72 << 40 << 30. << 88. << 4 << false << 2;
         QTest::newRow("several chunks, 1 then 5 threads")
             << 15.f << 15.f << 15.f << 15.f << 4 << 72 << 40 << 30. << 88. << 1 << false << 5;
-        // More runs than chunks: most runs of springs and masses are empty.
+        // More runs than chunks: most runs of springs and masses are empty;
+        // and more threads than runs, most of them without runs of their own.
         QTest::newRow("several chunks, 15 threads")
             << 15.f << 15.f << 15.f << 15.f << 4 << 72 << 40 << 30. << 88. << 15 << false << 0;
+        QTest::newRow("several chunks, 200 threads")
+            << 15.f << 15.f << 15.f << 15.f << 4 << 72 << 40 << 30. << 88. << 200 << false << 0;
         QTest::newRow("springs in no order, 4 threads")
             << 15.f << 15.f << 15.f << 15.f << 4 << 72 << 40 << 30. << 88. << 4 << true << 0;
         QTest::newRow("springs in no order, 3 then 7 threads")

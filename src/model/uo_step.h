@@ -44,11 +44,13 @@ inline constexpr double gd_phaseperiod = 6.2831854;
 // as soon as no spring still to come holds it, in walk order all the same:
 // the numbers are those of the order above.)
 //
-// With ao_threads (may be null) of more than one thread, the springs'
-// impulses are worked out chunk by chunk on those threads, then each mass
-// gathers its own in spring order and moves, the masses too shared out by
-// chunk, and the auto-reverse rule goes through the masses' wall codes in
-// walk order afterwards: every number is the same as on one thread.
+// With ao_threads (may be null) of more than one thread, runs of springs
+// work out their impulses on those threads at once and add them to their
+// masses, an impulse for a mass that an earlier run holds too put aside
+// and added after that run's; runs of masses then move on any thread once
+// the springs that hold them are done, and the auto-reverse rule goes
+// through the masses' wall codes in walk order afterwards: every number is
+// the same as on one thread.
 void uf_step(masses& ao_masses, springs& ao_springs, const uo_stepsettings& ao_set,
              uo_stepstate& ao_state, const uo_mass* ao_held, double ad_heldx, double ad_heldy,
              uo_stepthreads* ao_threads = nullptr);

@@ -36,7 +36,7 @@ namespace {
 // Items of each kind per thread: a few, so that a thread that starts late
 // or is held up leaves little for the others to wait for; not many, as
 // every cut puts a few impulses aside.
-constexpr std::uint32_t gi_itemsperthread = 2;
+constexpr std::uint32_t gi_itemsperthread = 4;
 // And at most this many of each kind, as the impulses put aside are kept
 // per pair of runs; beyond, the threads without runs of their own help out.
 constexpr std::uint32_t gi_mostitems = 256;

@@ -68,14 +68,20 @@ struct uo_trialbatch::uo_body {
     // phase, direction and last wall.
     std::vector<uo_lanes> ia_x, ia_y, ia_vx, ia_vy;
     uo_lanes io_phase, io_direction, io_lastwall;
-    // Per lane the muscles' distinct phase angles, and per muscle the
-    // index of its angle among them (the sine of each worked out once).
-    std::array<std::vector<double>, gi_lanes> ia_angles;
-    std::array<std::vector<std::uint32_t>, gi_lanes> ia_angleof;
+    // The sines a step works out: the muscles' distinct phase angles of
+    // every lane (the sine of each once), lane by lane; per muscle, the
+    // place among them of its angle in each lane (a spare lane reads the
+    // first lane's).
+    struct uo_sinework {
+        double id_angle;
+        std::uint32_t ii_lane;
+    };
+    std::vector<uo_sinework> ia_work;
+    std::vector<std::array<std::uint32_t, gi_lanes>> ia_sineof;
     std::size_t ii_used = 0; // lanes of the latest group with a set of their own
-    // The step's: per distinct angle and lane its sine, per muscle its rest
-    // length in four lanes.
-    std::vector<uo_lanes> ia_sines, ia_rests;
+    // The step's: per entry of ia_work its sine, per muscle its rest length.
+    std::vector<double> ia_sines;
+    std::vector<uo_lanes> ia_rests;
 
     // Without lanes: where each trial of the latest group ended.
     std::array<uo_laneend, gi_lanes> ia_ends;
@@ -146,6 +152,7 @@ uo_trialbatch::uo_trialbatch(std::shared_ptr<const uo_trialbase> ao_base)
     lo_b.ia_vx.resize(li_masses);
     lo_b.ia_vy.resize(li_masses);
     lo_b.ia_rests.resize(lo_b.ia_startlength.size());
+    lo_b.ia_sineof.resize(lo_b.ia_startlength.size());
 }
 
 uo_trialbatch::~uo_trialbatch() = default;
@@ -168,30 +175,31 @@ void uo_trialbatch::uo_body::load(const std::vector<double>* const* aa_sets,
     io_phase.ia.fill(id_startphase);
     io_direction.ia.fill(id_startdirection);
     io_lastwall.ia.fill(id_startlastwall);
-    std::size_t li_most = 0;
+    ia_work.clear();
     for (std::size_t li_lane = 0; li_lane < ai_count; ++li_lane) {
         const std::vector<double>& la_set = *aa_sets[li_lane];
-        std::vector<double>& la_angles = ia_angles[li_lane];
-        std::vector<std::uint32_t>& la_of = ia_angleof[li_lane];
-        la_angles.clear();
-        la_of.clear();
+        const std::size_t li_first = ia_work.size();
         // The same bits, the same angle, the same sine; a muscle beyond the
         // set keeps the base's phase, as a runner's does.
         for (std::size_t li = 0; li < ia_startlength.size(); ++li) {
             const double ld_phase = li < la_set.size() ? la_set[li] : ia_basephases[li];
-            std::size_t lj = 0;
-            while (lj < la_angles.size() && std::bit_cast<std::uint64_t>(la_angles[lj]) !=
-                                                std::bit_cast<std::uint64_t>(ld_phase)) {
+            std::size_t lj = li_first;
+            while (lj < ia_work.size() && std::bit_cast<std::uint64_t>(ia_work[lj].id_angle) !=
+                                              std::bit_cast<std::uint64_t>(ld_phase)) {
                 ++lj;
             }
-            if (lj == la_angles.size()) {
-                la_angles.push_back(ld_phase);
+            if (lj == ia_work.size()) {
+                ia_work.push_back({ld_phase, static_cast<std::uint32_t>(li_lane)});
             }
-            la_of.push_back(static_cast<std::uint32_t>(lj));
+            ia_sineof[li][li_lane] = static_cast<std::uint32_t>(lj);
         }
-        li_most = std::max(li_most, la_angles.size());
     }
-    ia_sines.resize(li_most);
+    for (std::array<std::uint32_t, gi_lanes>& la_of : ia_sineof) {
+        for (std::size_t li_lane = ai_count; li_lane < gi_lanes; ++li_lane) {
+            la_of[li_lane] = la_of[0];
+        }
+    }
+    ia_sines.resize(ia_work.size());
 }
 
 double uo_trialbatch::uo_body::uf_dx(std::size_t ai_lane) const {
@@ -228,13 +236,15 @@ __attribute__((target("avx2"))) void uo_trialbatch::uo_body::runlanes(std::int64
     const __m256d ld_nowall = _mm256_set1_pd(gi_nowall);
     const __m256d ld_rightcode = _mm256_set1_pd(gi_rightwall);
     const __m256d ld_leftcode = _mm256_set1_pd(gi_leftwall);
+    static_assert(sizeof(uo_lanes) == 4 * sizeof(double));
     double* const la_x = ia_x.front().ia.data();
     double* const la_y = ia_y.front().ia.data();
     double* const la_vx = ia_vx.front().ia.data();
     double* const la_vy = ia_vy.front().ia.data();
-    static_assert(sizeof(uo_lanes) == 4 * sizeof(double));
     const std::size_t li_masses = ia_masses.size();
     const std::size_t li_muscles = ia_startlength.size();
+    const std::size_t li_sines = ia_work.size();
+    double* const la_sines = ia_sines.data();
 
     __m256d ld_phase = _mm256_load_pd(io_phase.ia.data());
     __m256d ld_direction = _mm256_load_pd(io_direction.ia.data());
@@ -246,39 +256,30 @@ __attribute__((target("avx2"))) void uo_trialbatch::uo_body::runlanes(std::int64
                                     _mm256_cmp_pd(ld_phase, ld_period, _CMP_GT_OQ));
         ld_phase = _mm256_blendv_pd(ld_phase, _mm256_add_pd(ld_phase, ld_period),
                                     _mm256_cmp_pd(ld_phase, ld_zero, _CMP_LT_OQ));
-        // The sine of each distinct angle of each lane; a spare lane is a
-        // copy of the first, and so is its sine.
         alignas(32) double la_angle[gi_lanes];
         _mm256_store_pd(la_angle, ld_phase);
-        for (std::size_t li_lane = 0; li_lane < ii_used; ++li_lane) {
-            const std::vector<double>& la_angles = ia_angles[li_lane];
-            for (std::size_t lk = 0; lk < la_angles.size(); ++lk) {
-                ia_sines[lk].ia[li_lane] = std::sin(la_angles[lk] + la_angle[li_lane]);
-            }
+        // The sine of each distinct angle of each lane.
+        for (std::size_t lk = 0; lk < li_sines; ++lk) {
+            la_sines[lk] = std::sin(ia_work[lk].id_angle + la_angle[ia_work[lk].ii_lane]);
         }
+        // The muscles' rest lengths, L0 + sin L0 mag.
         for (std::size_t li = 0; li < li_muscles; ++li) {
-            alignas(32) double la_sine[gi_lanes];
-            for (std::size_t li_lane = 0; li_lane < gi_lanes; ++li_lane) {
-                const std::size_t li_from = li_lane < ii_used ? li_lane : 0;
-                la_sine[li_lane] = ia_sines[ia_angleof[li_from][li]].ia[li_from];
-            }
-            // L0 + sin L0 mag.
+            const std::array<std::uint32_t, gi_lanes>& la_of = ia_sineof[li];
+            const __m256d ld_sine = _mm256_set_pd(la_sines[la_of[3]], la_sines[la_of[2]],
+                                                  la_sines[la_of[1]], la_sines[la_of[0]]);
             const __m256d ld_l0 = _mm256_set1_pd(ia_startlength[li]);
             _mm256_store_pd(ia_rests[li].ia.data(),
-                            _mm256_add_pd(ld_l0, _mm256_mul_pd(_mm256_mul_pd(_mm256_load_pd(la_sine),
-                                                                            ld_l0),
+                            _mm256_add_pd(ld_l0, _mm256_mul_pd(_mm256_mul_pd(ld_sine, ld_l0),
                                                               ld_magnitude)));
         }
         // Springs in walk order: the impulse from the centres at the start
         // of the step, taken from the first end and given to the second.
         for (const uo_spring4& lo_s : ia_springs) {
-            double* const la_x1 = la_x + 4 * lo_s.ii_m1;
-            double* const la_x2 = la_x + 4 * lo_s.ii_m2;
             const std::size_t li_o1 = 4 * std::size_t{lo_s.ii_m1};
             const std::size_t li_o2 = 4 * std::size_t{lo_s.ii_m2};
-            const __m256d ld_x1 = _mm256_load_pd(la_x1);
+            const __m256d ld_x1 = _mm256_load_pd(la_x + li_o1);
             const __m256d ld_y1 = _mm256_load_pd(la_y + li_o1);
-            const __m256d ld_x2 = _mm256_load_pd(la_x2);
+            const __m256d ld_x2 = _mm256_load_pd(la_x + li_o2);
             const __m256d ld_y2 = _mm256_load_pd(la_y + li_o2);
             const __m256d ld_dx = _mm256_sub_pd(ld_x2, ld_x1);
             const __m256d ld_dy = _mm256_sub_pd(ld_y2, ld_y1);
@@ -286,11 +287,11 @@ __attribute__((target("avx2"))) void uo_trialbatch::uo_body::runlanes(std::int64
                 _mm256_add_pd(_mm256_mul_pd(ld_dx, ld_dx), _mm256_mul_pd(ld_dy, ld_dy)));
             // A spring of length 0 (or NaN) pushes nothing.
             const __m256d ld_pushes = _mm256_cmp_pd(ld_length, ld_zero, _CMP_GT_OQ);
-            const __m256d ld_rest = lo_s.ii_muscle >= 0
-                                        ? _mm256_load_pd(ia_rests[static_cast<std::size_t>(
-                                                                      lo_s.ii_muscle)]
-                                                             .ia.data())
-                                        : _mm256_set1_pd(lo_s.id_rest);
+            const __m256d ld_rest =
+                lo_s.ii_muscle >= 0
+                    ? _mm256_load_pd(ia_rests[static_cast<std::size_t>(lo_s.ii_muscle)].ia.data())
+                    : _mm256_set1_pd(lo_s.id_rest);
+            // f = (L - rest) K / L scales the centre difference to the impulse.
             const __m256d ld_f = _mm256_div_pd(
                 _mm256_mul_pd(_mm256_sub_pd(ld_length, ld_rest), _mm256_set1_pd(lo_s.id_K)),
                 ld_length);

@@ -297,18 +297,18 @@ __attribute__((target("avx2"))) void uo_trialbatch::uo_body::runlanes(std::int64
                 ld_length);
             const __m256d ld_ix = _mm256_mul_pd(_mm256_sub_pd(ld_x1, ld_x2), ld_f);
             const __m256d ld_iy = _mm256_mul_pd(_mm256_sub_pd(ld_y1, ld_y2), ld_f);
-            const __m256d ld_vx1 = _mm256_load_pd(la_vx + li_o1);
-            const __m256d ld_vy1 = _mm256_load_pd(la_vy + li_o1);
-            _mm256_store_pd(la_vx + li_o1,
-                            _mm256_blendv_pd(ld_vx1, _mm256_sub_pd(ld_vx1, ld_ix), ld_pushes));
-            _mm256_store_pd(la_vy + li_o1,
-                            _mm256_blendv_pd(ld_vy1, _mm256_sub_pd(ld_vy1, ld_iy), ld_pushes));
-            const __m256d ld_vx2 = _mm256_load_pd(la_vx + li_o2);
-            const __m256d ld_vy2 = _mm256_load_pd(la_vy + li_o2);
-            _mm256_store_pd(la_vx + li_o2,
-                            _mm256_blendv_pd(ld_vx2, _mm256_add_pd(ld_vx2, ld_ix), ld_pushes));
-            _mm256_store_pd(la_vy + li_o2,
-                            _mm256_blendv_pd(ld_vy2, _mm256_add_pd(ld_vy2, ld_iy), ld_pushes));
+            // Mostly every lane pushes, and no blend is needed.
+            const bool lb_all = _mm256_movemask_pd(ld_pushes) == 15;
+            const auto lf_give = [&](double* aa_v, __m256d ad_i, bool ab_second)
+                                     __attribute__((target("avx2"), always_inline)) {
+                const __m256d ld_v = _mm256_load_pd(aa_v);
+                const __m256d ld_new = ab_second ? _mm256_add_pd(ld_v, ad_i) : _mm256_sub_pd(ld_v, ad_i);
+                _mm256_store_pd(aa_v, lb_all ? ld_new : _mm256_blendv_pd(ld_v, ld_new, ld_pushes));
+            };
+            lf_give(la_vx + li_o1, ld_ix, false);
+            lf_give(la_vy + li_o1, ld_iy, false);
+            lf_give(la_vx + li_o2, ld_ix, true);
+            lf_give(la_vy + li_o2, ld_iy, true);
         }
         // Masses in walk order: gravity, the speed cap, drag, the move, the
         // walls; after each, the auto-reverse rule on its wall code.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <unordered_map>
@@ -31,7 +32,7 @@ bool uf_machinehaslanes() {
 #endif
 }
 
-bool gb_lanes = uf_machinehaslanes();
+std::atomic<bool> gb_lanes = uf_machinehaslanes();
 
 } // namespace
 

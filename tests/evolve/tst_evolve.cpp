@@ -108,8 +108,15 @@ void tst_evolve::trialIsTheRunOfTheWrittenFile() {
 
     uo_trialrunner lo_runner(std::make_shared<const uo_trialbase>(lo_base));
     (void)lo_runner.uf_dx(uf_randomphases(lo_base.ia_muscles.size(), 99), steps / 2);
+    // The three sets side by side in one batch, too.
+    std::vector<std::vector<double>> la_sets;
     for (unsigned li_seed = 1; li_seed <= 3; ++li_seed) {
-        const std::vector<double> la_phases = uf_randomphases(lo_base.ia_muscles.size(), li_seed);
+        la_sets.push_back(uf_randomphases(lo_base.ia_muscles.size(), li_seed));
+    }
+    uo_trialbatch lo_batch(std::make_shared<const uo_trialbase>(lo_base));
+    const std::vector<double> la_batched = lo_batch.uf_dx(la_sets, steps);
+    for (unsigned li_seed = 1; li_seed <= 3; ++li_seed) {
+        const std::vector<double>& la_phases = la_sets[li_seed - 1];
         const QString ls_out = lo_dir.filePath("out.flm");
         QVERIFY(uf_savephases(lo_base, la_phases, ls_out.toStdString(), ls_error));
 
@@ -120,6 +127,8 @@ void tst_evolve::trialIsTheRunOfTheWrittenFile() {
         const double ld_run = uf_headlessdx(uf_read(ls_out), static_cast<float>(width),
                                             static_cast<float>(height), steps);
         QCOMPARE(std::bit_cast<std::uint64_t>(ld_trial), std::bit_cast<std::uint64_t>(ld_run));
+        QCOMPARE(std::bit_cast<std::uint64_t>(la_batched[li_seed - 1]),
+                 std::bit_cast<std::uint64_t>(ld_run));
 
         // The program's own headless run writes the World the trial ends in.
         uo_world lo_trial;

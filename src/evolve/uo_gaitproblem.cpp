@@ -1,5 +1,9 @@
 #include "evolve/uo_gaitproblem.h"
 
+#include <limits>
+
+#include "evolve/uo_lanealgorithm.h"
+
 namespace flumo {
 
 std::vector<double> uo_gaitproblem::uf_phasesof(const pagmo::vector_double& aa_x) const {
@@ -11,6 +15,17 @@ std::vector<double> uo_gaitproblem::uf_phasesof(const pagmo::vector_double& aa_x
 }
 
 pagmo::vector_double uo_gaitproblem::fitness(const pagmo::vector_double& aa_x) const {
+    // Inside a lane algorithm's generation: a candidate written down gets a
+    // placeholder, one worked out already its score.
+    if (uo_trialnotes* lo_notes = uo_trialnotes::uf_current()) {
+        if (lo_notes->uf_note(aa_x)) {
+            return {std::numeric_limits<double>::max()};
+        }
+        double ld_f = 0;
+        if (lo_notes->uf_score(aa_x, ld_f)) {
+            return {ld_f};
+        }
+    }
     if (io_gather) {
         return {-uf_score(io_gather->uf_dx(uf_phasesof(aa_x), ii_steps), ie_direction)};
     }

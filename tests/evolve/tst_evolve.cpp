@@ -6,6 +6,13 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <pagmo/algorithms/cmaes.hpp>
+#include <pagmo/algorithms/de.hpp>
+#include <pagmo/algorithms/pso.hpp>
+#include <pagmo/algorithms/sade.hpp>
+#include <pagmo/algorithms/xnes.hpp>
+#include <pagmo/problem.hpp>
+
 #include <fstream>
 #include <latch>
 #include <thread>
@@ -19,6 +26,7 @@
 #include "evolve/uo_evolvesearch.h"
 #include "evolve/uo_trial.h"
 #include "evolve/uo_gaitproblem.h"
+#include "evolve/uo_lanealgorithm.h"
 #include "evolve/uo_trialbatch.h"
 #include "evolve/uo_trialgather.h"
 #include "world/uo_headless.h"
@@ -40,6 +48,8 @@ class tst_evolve : public QObject {
     void batchGivesEachSetItsOwnTrial();
     void gatheredTrialsAreEachCallersOwn();
     void problemJudgesInBatchesAsOneByOne();
+    void laneAlgorithmEvolvesAsItsAlgorithm_data();
+    void laneAlgorithmEvolvesAsItsAlgorithm();
     void worldsOwnSize_data();
     void worldsOwnSize();
     void writtenWorldDiffersOnlyInPhases();
@@ -471,6 +481,93 @@ void tst_evolve::problemJudgesInBatchesAsOneByOne() {
                  std::bit_cast<std::uint64_t>(la_want[li]));
     }
     QVERIFY(std::set<double>(la_want.begin(), la_want.end()).size() == la_want.size());
+}
+
+void tst_evolve::laneAlgorithmEvolvesAsItsAlgorithm_data() {
+    QTest::addColumn<QString>("algorithm");
+    QTest::addColumn<bool>("foreseen"); // builds a generation from its start alone
+    QTest::newRow("sade") << "sade" << true;
+    QTest::newRow("de") << "de" << true;
+    QTest::newRow("cmaes") << "cmaes" << true;
+    QTest::newRow("xnes") << "xnes" << true;
+    QTest::newRow("pso") << "pso" << false;
+}
+
+// Generations run through the lane algorithm leave the population, the
+// algorithm's own state and the count of trials exactly as the algorithm
+// run alone does; its candidates were judged in batches.
+void tst_evolve::laneAlgorithmEvolvesAsItsAlgorithm() {
+    QFETCH(QString, algorithm);
+    QFETCH(bool, foreseen);
+    uo_trialbase lo_base;
+    std::string ls_error;
+    QVERIFY(uf_loadbase((uf_files() + "/crawler.flm").toStdString(), 9855, 4575, lo_base,
+                        ls_error));
+    uo_gaitproblem lo_gait;
+    lo_gait.io_base = std::make_shared<const uo_trialbase>(lo_base);
+    lo_gait.ii_steps = 300;
+    const auto lf_algorithm = [&]() -> pagmo::algorithm {
+        constexpr unsigned li_seed = 17;
+        if (algorithm == QLatin1String("sade")) {
+            return pagmo::algorithm(pagmo::sade(1, 2, 1, 0, 0, true, li_seed));
+        }
+        if (algorithm == QLatin1String("de")) {
+            return pagmo::algorithm(pagmo::de(1, 0.8, 0.9, 2, 0, 0, li_seed));
+        }
+        if (algorithm == QLatin1String("cmaes")) {
+            return pagmo::algorithm(
+                pagmo::cmaes(1, -1, -1, -1, -1, 0.5, 0, 0, true, false, li_seed));
+        }
+        if (algorithm == QLatin1String("xnes")) {
+            return pagmo::algorithm(pagmo::xnes(1, -1, -1, -1, -1, 0, 0, true, false, li_seed));
+        }
+        return pagmo::algorithm(pagmo::pso(1, 0.7298, 2.05, 2.05, 0.5, 5, 2, 4, true, li_seed));
+    };
+    const pagmo::population lo_start(pagmo::problem(lo_gait), 16, 23);
+    constexpr unsigned li_generations = 3;
+
+    pagmo::algorithm lo_alone = lf_algorithm();
+    pagmo::population lo_a = lo_start;
+    for (unsigned li = 0; li < li_generations; ++li) {
+        lo_a = lo_alone.evolve(lo_a);
+    }
+    pagmo::algorithm lo_lanes(uo_lanealgorithm(lf_algorithm(), li_generations));
+    const pagmo::population lo_b = lo_lanes.evolve(lo_start);
+
+    const auto lf_bits = [](const std::vector<pagmo::vector_double>& aa) {
+        std::vector<std::uint64_t> la_bits;
+        for (const pagmo::vector_double& la : aa) {
+            for (const double ld : la) {
+                la_bits.push_back(std::bit_cast<std::uint64_t>(ld));
+            }
+        }
+        return la_bits;
+    };
+    const auto lf_fevals = [&](const pagmo::population& ao_pop) {
+        return static_cast<std::int64_t>(ao_pop.get_problem().get_fevals() -
+                                         lo_start.get_problem().get_fevals());
+    };
+    QCOMPARE(lf_bits(lo_b.get_x()), lf_bits(lo_a.get_x()));
+    QCOMPARE(lf_bits(lo_b.get_f()), lf_bits(lo_a.get_f()));
+    QCOMPARE(lf_fevals(lo_b), lf_fevals(lo_a));
+    // The algorithm's own state (random numbers, what it adapted) went the
+    // same way: the next generations agree too.
+    for (unsigned li = 0; li < li_generations; ++li) {
+        lo_a = lo_alone.evolve(lo_a);
+    }
+    const pagmo::population lo_c = lo_lanes.evolve(lo_b);
+    QCOMPARE(lf_bits(lo_c.get_x()), lf_bits(lo_a.get_x()));
+    QCOMPARE(lf_bits(lo_c.get_f()), lf_bits(lo_a.get_f()));
+    QCOMPARE(lf_fevals(lo_c), lf_fevals(lo_a));
+    // Every trial of the generations was foreseen and batched, or (where
+    // candidates follow from earlier scores of the generation) some.
+    const auto* lo_inner = lo_lanes.extract<uo_lanealgorithm>();
+    QVERIFY(lo_inner);
+    QCOMPARE(lo_inner->uf_found() + lo_inner->uf_missed(), lf_fevals(lo_c));
+    QVERIFY(lo_inner->uf_found() > 0);
+    if (foreseen) {
+        QCOMPARE(lo_inner->uf_missed(), 0);
+    }
 }
 
 void tst_evolve::writtenWorldDiffersOnlyInPhases() {

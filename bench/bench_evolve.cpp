@@ -24,11 +24,21 @@
 //                  a time through one uo_trialgather, as islands of an
 //                  optimiser that judges one gait after another would: run
 //                  on C cores, T = 4 C fills every lane
+//   sade/lanes:L   one island of the search's default algorithm, a
+//                  generation of 16 gaits per iteration: alone (L = 0), or
+//                  through uo_lanealgorithm (L = 1), which judges each
+//                  generation's candidates four at a time with the same
+//                  numbers; trials/s from the problem's count
 //   mpi/ranks:R/farm:0  flumo-mpi under mpirun with R ranks of one island
 //                  each, a fixed number of trials; trials/s from its own
 //                  count (only when flumo-mpi and mpirun are there)
 //   mpi/ranks:3/farm:1  the same with the first rank farming out trials
 #include <benchmark/benchmark.h>
+
+#include <pagmo/algorithm.hpp>
+#include <pagmo/algorithms/sade.hpp>
+#include <pagmo/population.hpp>
+#include <pagmo/problem.hpp>
 
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +50,8 @@
 
 #include "evolve/uo_evolvefile.h"
 #include "evolve/uo_trial.h"
+#include "evolve/uo_gaitproblem.h"
+#include "evolve/uo_lanealgorithm.h"
 #include "evolve/uo_trialbatch.h"
 #include "evolve/uo_trialgather.h"
 #include "world/uo_world.h"
@@ -257,6 +269,29 @@ BENCHMARK(BM_gather)
     ->Threads(4)
     ->Threads(8)
     ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+void BM_sade(benchmark::State& ao_state) {
+    uo_gaitproblem lo_gait;
+    lo_gait.io_base = std::make_shared<const uo_trialbase>(uf_walker());
+    lo_gait.ii_steps = gi_steps;
+    pagmo::population lo_pop(pagmo::problem(lo_gait), 16, 7);
+    const pagmo::algorithm lo_sade(pagmo::sade(1, 2, 1, 0, 0, true, 7));
+    pagmo::algorithm lo_algorithm =
+        ao_state.range(0) != 0 ? pagmo::algorithm(uo_lanealgorithm(lo_sade, 1)) : lo_sade;
+    const auto li_before = lo_pop.get_problem().get_fevals();
+    for (auto _ : ao_state) {
+        lo_pop = lo_algorithm.evolve(lo_pop);
+    }
+    ao_state.counters["trials/s"] = benchmark::Counter(
+        static_cast<double>(lo_pop.get_problem().get_fevals() - li_before), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_sade)
+    ->Name("sade")
+    ->ArgName("lanes")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 #ifdef FLUMO_MPI_EXE

@@ -20,10 +20,6 @@
 //   batch/sets:1/newphases:1  one new set at a time in a batch (its spare
 //                  lanes copy it and work out no sine of their own)
 //   batch/threads:T  T threads each running batches of new phase sets
-//   gather/threads:T  T threads each asking for one trial of new phases at
-//                  a time through one uo_trialgather, as islands of an
-//                  optimiser that judges one gait after another would: run
-//                  on C cores, T = 4 C fills every lane
 //   sade/lanes:L   one island of the search's default algorithm, a
 //                  generation of 16 gaits per iteration: alone (L = 0), or
 //                  through uo_lanealgorithm (L = 1), which judges each
@@ -42,8 +38,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <mutex>
 #include <memory>
 #include <string>
 #include <thread>
@@ -53,7 +47,6 @@
 #include "evolve/uo_gaitproblem.h"
 #include "evolve/uo_lanealgorithm.h"
 #include "evolve/uo_trialbatch.h"
-#include "evolve/uo_trialgather.h"
 #include "world/uo_world.h"
 
 using namespace flumo;
@@ -232,42 +225,6 @@ void BM_batchthreads(benchmark::State& ao_state) {
 BENCHMARK(BM_batchthreads)
     ->Name("batch/threads")
     ->Apply(threadcounts)
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime();
-
-// One gather per count of threads, shared by them.
-uo_trialgather& uf_gather(const std::shared_ptr<const uo_trialbase>& ao_base, int ai_callers) {
-    static std::mutex lo_mutex;
-    static std::map<int, std::unique_ptr<uo_trialgather>> lo_gathers;
-    const std::lock_guard lo_lock(lo_mutex);
-    std::unique_ptr<uo_trialgather>& lo_gather = lo_gathers[ai_callers];
-    if (!lo_gather) {
-        lo_gather = std::make_unique<uo_trialgather>(ao_base, ai_callers);
-    }
-    return *lo_gather;
-}
-
-void BM_gather(benchmark::State& ao_state) {
-    const auto lo_base = std::make_shared<const uo_trialbase>(uf_walker());
-    uo_trialgather& lo_gather = uf_gather(lo_base, ao_state.threads());
-    std::vector<std::vector<double>> la_sets(1, uf_startphases(*lo_base));
-    double ld_shift = ao_state.thread_index();
-    for (auto _ : ao_state) {
-        nextphases(la_sets, ld_shift);
-        benchmark::DoNotOptimize(lo_gather.uf_dx(la_sets.front(), gi_steps));
-    }
-    ao_state.counters["trials/s"] =
-        benchmark::Counter(static_cast<double>(ao_state.iterations()), benchmark::Counter::kIsRate);
-    if (ao_state.thread_index() == 0) {
-        ao_state.counters["lanes"] = static_cast<double>(lo_gather.uf_trials()) /
-                                     static_cast<double>(std::max<std::int64_t>(1, lo_gather.uf_batches()));
-    }
-}
-BENCHMARK(BM_gather)
-    ->Name("gather")
-    ->Threads(1)
-    ->Threads(4)
-    ->Threads(8)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 

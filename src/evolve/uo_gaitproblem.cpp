@@ -26,9 +26,6 @@ pagmo::vector_double uo_gaitproblem::fitness(const pagmo::vector_double& aa_x) c
             return {ld_f};
         }
     }
-    if (io_gather) {
-        return {-uf_score(io_gather->uf_dx(uf_phasesof(aa_x), ii_steps), ie_direction)};
-    }
     if (!io_slot.io_runner) {
         io_slot.io_runner = std::make_unique<uo_trialrunner>(io_base);
     }

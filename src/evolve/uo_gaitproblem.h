@@ -18,7 +18,6 @@
 
 #include "evolve/uo_trial.h"
 #include "evolve/uo_trialbatch.h"
-#include "evolve/uo_trialgather.h"
 
 namespace flumo {
 
@@ -40,10 +39,6 @@ struct uo_gaitproblem {
     std::shared_ptr<const uo_trialbase> io_base;
     std::int64_t ii_steps = 3000;
     ge_direction ie_direction = ge_direction::right;
-    // When set, every copy's trials go through it, four at a time across the
-    // islands that share it (see uo_trialgather); the numbers are the same.
-    std::shared_ptr<uo_trialgather> io_gather;
-
     // The optimiser's coordinates as phases.
     std::vector<double> uf_phasesof(const pagmo::vector_double& aa_x) const;
     pagmo::vector_double fitness(const pagmo::vector_double& aa_x) const;

@@ -14,8 +14,6 @@
 #include <pagmo/problem.hpp>
 
 #include <fstream>
-#include <latch>
-#include <thread>
 #include <random>
 #include <set>
 #include <sstream>
@@ -28,7 +26,6 @@
 #include "evolve/uo_gaitproblem.h"
 #include "evolve/uo_lanealgorithm.h"
 #include "evolve/uo_trialbatch.h"
-#include "evolve/uo_trialgather.h"
 #include "world/uo_headless.h"
 #include "world/uo_world.h"
 #include "worldfile/uo_regularfile.h"
@@ -46,7 +43,6 @@ class tst_evolve : public QObject {
     void trialOfARunningWorldIsItsNextRun();
     void batchGivesEachSetItsOwnTrial_data();
     void batchGivesEachSetItsOwnTrial();
-    void gatheredTrialsAreEachCallersOwn();
     void problemJudgesInBatchesAsOneByOne();
     void laneAlgorithmEvolvesAsItsAlgorithm_data();
     void laneAlgorithmEvolvesAsItsAlgorithm();
@@ -410,45 +406,8 @@ void tst_evolve::batchGivesEachSetItsOwnTrial() {
     uo_trialbatch::setlanes(true);
 }
 
-// Threads asking for trials at once, of two lengths: however the gather
-// groups them, each gets its own trial's distance.
-void tst_evolve::gatheredTrialsAreEachCallersOwn() {
-    uo_trialbase lo_base;
-    std::string ls_error;
-    QVERIFY(uf_loadbase((uf_examples() + "/walker.flm").toStdString(), 4000, 4575, lo_base,
-                        ls_error));
-    const auto lo_shared = std::make_shared<const uo_trialbase>(lo_base);
-    constexpr int li_threads = 6, li_each = 4;
-    uo_trialgather lo_gather(lo_shared, li_threads);
-    std::vector<std::vector<double>> la_phases, la_got(li_threads);
-    std::vector<std::int64_t> la_steps;
-    for (int li = 0; li < li_threads * li_each; ++li) {
-        la_phases.push_back(uf_randomphases(lo_base.ia_muscles.size(), 300 + li));
-        la_steps.push_back(li % 3 == 0 ? 700 : 500);
-    }
-    std::latch lo_start(li_threads);
-    std::vector<std::thread> la_callers;
-    for (int li_t = 0; li_t < li_threads; ++li_t) {
-        la_callers.emplace_back([&, li_t] {
-            lo_start.arrive_and_wait();
-            for (int li = li_t * li_each; li < (li_t + 1) * li_each; ++li) {
-                la_got[li_t].push_back(lo_gather.uf_dx(la_phases[li], la_steps[li]));
-            }
-        });
-    }
-    for (std::thread& lo_t : la_callers) {
-        lo_t.join();
-    }
-    for (int li = 0; li < li_threads * li_each; ++li) {
-        QCOMPARE(std::bit_cast<std::uint64_t>(la_got[li / li_each][li % li_each]),
-                 std::bit_cast<std::uint64_t>(uf_trialdx(lo_base, la_phases[li], la_steps[li])));
-    }
-    QCOMPARE(lo_gather.uf_trials(), li_threads * li_each);
-    QVERIFY(lo_gather.uf_batches() >= 1 && lo_gather.uf_batches() <= li_threads * li_each);
-}
-
-// The optimiser's problem gives the same fitness one by one, in a batch of
-// decision vectors (any reals, wrapped into phases) and through a gather.
+// The optimiser's problem gives the same fitness one by one and in a batch
+// of decision vectors (any reals, wrapped into phases).
 void tst_evolve::problemJudgesInBatchesAsOneByOne() {
     uo_trialbase lo_base;
     std::string ls_error;
@@ -472,14 +431,6 @@ void tst_evolve::problemJudgesInBatchesAsOneByOne() {
         la_want.push_back(lo_gait.fitness(la_x)[0]);
     }
     QCOMPARE(lo_gait.batch_fitness(la_xs), la_want);
-    uo_gaitproblem lo_gathered = lo_gait;
-    lo_gathered.io_gather = std::make_shared<uo_trialgather>(lo_gait.io_base, 1);
-    for (std::size_t li = 0; li < la_want.size(); ++li) {
-        const pagmo::vector_double la_x(la_xs.begin() + static_cast<std::ptrdiff_t>(li * li_n),
-                                        la_xs.begin() + static_cast<std::ptrdiff_t>((li + 1) * li_n));
-        QCOMPARE(std::bit_cast<std::uint64_t>(lo_gathered.fitness(la_x)[0]),
-                 std::bit_cast<std::uint64_t>(la_want[li]));
-    }
     QVERIFY(std::set<double>(la_want.begin(), la_want.end()).size() == la_want.size());
 }
 

@@ -17,6 +17,7 @@
 #include <pagmo/types.hpp>
 
 #include "evolve/uo_trial.h"
+#include "evolve/uo_trialbatch.h"
 
 namespace flumo {
 
@@ -29,6 +30,7 @@ class uo_runnerslot {
     uo_runnerslot(const uo_runnerslot&) {}
     uo_runnerslot& operator=(const uo_runnerslot&) { return *this; }
     std::unique_ptr<uo_trialrunner> io_runner;
+    std::unique_ptr<uo_trialbatch> io_batch;
 };
 
 struct uo_gaitproblem {
@@ -37,10 +39,13 @@ struct uo_gaitproblem {
     std::shared_ptr<const uo_trialbase> io_base;
     std::int64_t ii_steps = 3000;
     ge_direction ie_direction = ge_direction::right;
-
     // The optimiser's coordinates as phases.
     std::vector<double> uf_phasesof(const pagmo::vector_double& aa_x) const;
     pagmo::vector_double fitness(const pagmo::vector_double& aa_x) const;
+    // The fitness of every decision vector of aa_xs (one after another),
+    // four trials at a time: what an algorithm that judges a population at
+    // once calls through pagmo::member_bfe.
+    pagmo::vector_double batch_fitness(const pagmo::vector_double& aa_xs) const;
     std::pair<pagmo::vector_double, pagmo::vector_double> get_bounds() const;
     std::string get_name() const { return "Flumo! gait"; }
 

@@ -6,8 +6,16 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <pagmo/algorithms/cmaes.hpp>
+#include <pagmo/algorithms/de.hpp>
+#include <pagmo/algorithms/pso.hpp>
+#include <pagmo/algorithms/sade.hpp>
+#include <pagmo/algorithms/xnes.hpp>
+#include <pagmo/problem.hpp>
+
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "evolve/uo_evolvefile.h"
@@ -15,6 +23,9 @@
 #include "evolve/uo_evolverun.h"
 #include "evolve/uo_evolvesearch.h"
 #include "evolve/uo_trial.h"
+#include "evolve/uo_gaitproblem.h"
+#include "evolve/uo_lanealgorithm.h"
+#include "evolve/uo_trialbatch.h"
 #include "world/uo_headless.h"
 #include "world/uo_world.h"
 #include "worldfile/uo_regularfile.h"
@@ -30,6 +41,11 @@ class tst_evolve : public QObject {
     void trialIsTheRunOfTheWrittenFile_data();
     void trialIsTheRunOfTheWrittenFile();
     void trialOfARunningWorldIsItsNextRun();
+    void batchGivesEachSetItsOwnTrial_data();
+    void batchGivesEachSetItsOwnTrial();
+    void problemJudgesInBatchesAsOneByOne();
+    void laneAlgorithmEvolvesAsItsAlgorithm_data();
+    void laneAlgorithmEvolvesAsItsAlgorithm();
     void worldsOwnSize_data();
     void worldsOwnSize();
     void writtenWorldDiffersOnlyInPhases();
@@ -98,8 +114,15 @@ void tst_evolve::trialIsTheRunOfTheWrittenFile() {
 
     uo_trialrunner lo_runner(std::make_shared<const uo_trialbase>(lo_base));
     (void)lo_runner.uf_dx(uf_randomphases(lo_base.ia_muscles.size(), 99), steps / 2);
+    // The three sets side by side in one batch, too.
+    std::vector<std::vector<double>> la_sets;
     for (unsigned li_seed = 1; li_seed <= 3; ++li_seed) {
-        const std::vector<double> la_phases = uf_randomphases(lo_base.ia_muscles.size(), li_seed);
+        la_sets.push_back(uf_randomphases(lo_base.ia_muscles.size(), li_seed));
+    }
+    uo_trialbatch lo_batch(std::make_shared<const uo_trialbase>(lo_base));
+    const std::vector<double> la_batched = lo_batch.uf_dx(la_sets, steps);
+    for (unsigned li_seed = 1; li_seed <= 3; ++li_seed) {
+        const std::vector<double>& la_phases = la_sets[li_seed - 1];
         const QString ls_out = lo_dir.filePath("out.flm");
         QVERIFY(uf_savephases(lo_base, la_phases, ls_out.toStdString(), ls_error));
 
@@ -110,6 +133,8 @@ void tst_evolve::trialIsTheRunOfTheWrittenFile() {
         const double ld_run = uf_headlessdx(uf_read(ls_out), static_cast<float>(width),
                                             static_cast<float>(height), steps);
         QCOMPARE(std::bit_cast<std::uint64_t>(ld_trial), std::bit_cast<std::uint64_t>(ld_run));
+        QCOMPARE(std::bit_cast<std::uint64_t>(la_batched[li_seed - 1]),
+                 std::bit_cast<std::uint64_t>(ld_run));
 
         // The program's own headless run writes the World the trial ends in.
         uo_world lo_trial;
@@ -227,6 +252,273 @@ void tst_evolve::trialOfARunningWorldIsItsNextRun() {
     }
     QCOMPARE(std::bit_cast<std::uint64_t>(ld_trial),
              std::bit_cast<std::uint64_t>(uf_meanx(lo_world) - ld_start));
+}
+
+void tst_evolve::batchGivesEachSetItsOwnTrial_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("edits"); // "line:field=value" of the file's text
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<int>("steps");
+    const QString ls_walker = uf_examples() + "/walker.flm";
+    const QString ls_crawler = uf_files() + "/crawler.flm";
+    // The walker on a narrow canvas meets both walls and turns at each, each
+    // lane at steps of its own.
+    QTest::newRow("walls, auto-reverse") << ls_walker << QStringList{} << 4000.0 << 4575.0 << 3000;
+    QTest::newRow("walls, no auto-reverse")
+        << ls_walker << QStringList{"2:0=#FALSE#"} << 4000.0 << 4575.0 << 3000;
+    QTest::newRow("gravity up") << ls_crawler << QStringList{"1:6=-1", "2:1=#FALSE#"} << 9855.0
+                                << 4575.0 << 2000;
+    QTest::newRow("non-default canvas") << ls_crawler << QStringList{} << 14000.0 << 6000.0 << 2500;
+    // A fixed mass beyond the left wall: put on it at the first step, it
+    // makes the left wall's code after every step, and gets impulses.
+    QTest::newRow("fixed mass at the wall")
+        << ls_walker << QStringList{"4:1=10", "4:5=#TRUE#"} << 4000.0 << 4575.0 << 2500;
+    // Strong gravity, no drag, a tall canvas: falling masses reach the
+    // speed cap.
+    QTest::newRow("speed cap") << ls_walker << QStringList{"1:1=4", "1:4=0"} << 9855.0 << 30000.0
+                               << 1500;
+    // The phase running down from near a whole turn wraps below 0.
+    QTest::newRow("phase backwards") << ls_walker << QStringList{"1:2=6.2", "1:5=-1"} << 4000.0
+                                     << 4575.0 << 2000;
+    QTest::newRow("wheel") << uf_examples() + "/wheel.flm" << QStringList{} << 9855.0 << 4575.0
+                           << 1500;
+    // The first spring between masses 8 and 9, which start at one point:
+    // of length 0, it pushes nothing at the first step.
+    QTest::newRow("spring of length 0")
+        << ls_walker << QStringList{"28:1=\" 8\"", "28:2=\" 9\""} << 9855.0 << 4575.0 << 1000;
+    // A World caught in the middle of a run (see below).
+    QTest::newRow("running World") << ls_walker << QStringList{"running"} << 4000.0 << 4575.0
+                                   << 2000;
+}
+
+// Four phase sets side by side in one batch: each ends exactly where its own
+// trial on a World ends (every mass, the phase, direction and last wall),
+// whatever the other lanes do, in a full group, in a last group with spare
+// lanes, and with the lanes turned off.
+void tst_evolve::batchGivesEachSetItsOwnTrial() {
+    QFETCH(QString, file);
+    QFETCH(QStringList, edits);
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(int, steps);
+    uo_trialbase lo_base;
+    if (edits == QStringList{"running"}) {
+        uo_world lo_world;
+        lo_world.uf_build(uf_readworld(uf_read(file), lo_world.uf_settings()));
+        lo_world.io_canvas.setsize(static_cast<float>(width), static_cast<float>(height));
+        const std::shared_ptr<uo_spring> lo_own = *lo_world.io_springs->NewEnum().begin();
+        lo_own->uf_setfixedK(false);
+        lo_own->uf_setK(0.35);
+        lo_own->uf_setfixedK(true);
+        std::int16_t li_code = 0;
+        for (int li = 0; li < 900; ++li) {
+            lo_world.step(li_code);
+        }
+        QVERIFY(lo_world.ii_lastwall != 0);
+        lo_base = uf_trialbase(lo_world);
+    } else {
+        QStringList lo_lines = QString::fromStdString(uf_read(file)).split(QStringLiteral("\r\n"));
+        for (const QString& ls_edit : edits) {
+            const QRegularExpressionMatch lo_m =
+                QRegularExpression(QStringLiteral("^(\\d+):(\\d+)=(.*)$")).match(ls_edit);
+            QVERIFY(lo_m.hasMatch());
+            QStringList lo_fields = lo_lines[lo_m.captured(1).toInt()].split(QLatin1Char(','));
+            lo_fields[lo_m.captured(2).toInt()] = lo_m.captured(3);
+            lo_lines[lo_m.captured(1).toInt()] = lo_fields.join(QLatin1Char(','));
+        }
+        QTemporaryDir lo_dir;
+        const QString ls_input = lo_dir.filePath("in.flm");
+        write(ls_input, lo_lines.join(QStringLiteral("\r\n")).toStdString());
+        std::string ls_error;
+        QVERIFY2(uf_loadbase(ls_input.toStdString(), static_cast<float>(width),
+                             static_cast<float>(height), lo_base, ls_error),
+                 ls_error.c_str());
+    }
+    const std::size_t li_muscles = lo_base.ia_muscles.size();
+    const auto lo_shared = std::make_shared<const uo_trialbase>(lo_base);
+    QVERIFY(uo_trialbatch::uf_lanes());
+
+    // Six sets: a full group and one of two; among them the base's own
+    // phases (muscles sharing angles) and a set shorter than the muscles.
+    std::vector<std::vector<double>> la_sets;
+    for (unsigned li_seed = 21; li_seed <= 24; ++li_seed) {
+        la_sets.push_back(uf_randomphases(li_muscles, li_seed));
+    }
+    la_sets.push_back(uf_phases(lo_base));
+    la_sets.push_back({uf_wrapphase(2.5)});
+
+    std::vector<double> la_want;
+    std::vector<uo_world> la_worlds(la_sets.size());
+    for (std::size_t li = 0; li < la_sets.size(); ++li) {
+        la_want.push_back(uf_trialdx(lo_base, la_sets[li], steps));
+        runtrial(lo_base, la_sets[li], steps, la_worlds[li]);
+    }
+    // Lanes that go their own ways: the fixture would hide a mix-up else.
+    QVERIFY(std::set<double>(la_want.begin(), la_want.end()).size() == la_want.size());
+
+    const auto lf_bits = [](const std::vector<double>& aa) {
+        std::vector<std::uint64_t> la_bits;
+        for (const double ld : aa) {
+            la_bits.push_back(std::bit_cast<std::uint64_t>(ld));
+        }
+        return la_bits;
+    };
+    const auto lf_sameend = [](const uo_trialbatch::uo_laneend& ao_end, const uo_world& ao_world) {
+        std::vector<std::uint64_t> la_lane, la_world;
+        for (const uo_trialbatch::uo_massend& lo_m : ao_end.ia_masses) {
+            for (const double ld : {lo_m.id_x, lo_m.id_y, lo_m.id_velX, lo_m.id_velY}) {
+                la_lane.push_back(std::bit_cast<std::uint64_t>(ld));
+            }
+        }
+        for (const auto& lo_m : ao_world.io_masses->NewEnum()) {
+            for (const double ld : {lo_m->id_x, lo_m->id_y, lo_m->id_velX, lo_m->id_velY}) {
+                la_world.push_back(std::bit_cast<std::uint64_t>(ld));
+            }
+        }
+        return la_lane == la_world &&
+               std::bit_cast<std::uint64_t>(ao_end.id_phase) ==
+                   std::bit_cast<std::uint64_t>(ao_world.id_phase) &&
+               ao_end.ii_direction == ao_world.ii_direction &&
+               ao_end.ii_lastwall == ao_world.ii_lastwall;
+    };
+
+    for (const bool lb_lanes : {true, false}) {
+        uo_trialbatch::setlanes(lb_lanes);
+        uo_trialbatch lo_batch(lo_shared);
+        // A batch that ran other sets before gives the same.
+        (void)lo_batch.uf_dx({uf_randomphases(li_muscles, 5)}, steps / 3);
+        QCOMPARE(lf_bits(lo_batch.uf_dx(la_sets, steps)), lf_bits(la_want));
+        // The last group: two sets and two spare lanes.
+        for (std::size_t li = 0; li < 2; ++li) {
+            QVERIFY2(lf_sameend(lo_batch.uf_end(li), la_worlds[4 + li]),
+                     qPrintable(QStringLiteral("lanes %1, set %2").arg(lb_lanes).arg(4 + li)));
+        }
+        // A full group.
+        const std::vector<std::vector<double>> la_four(la_sets.begin(), la_sets.begin() + 4);
+        QCOMPARE(lf_bits(lo_batch.uf_dx(la_four, steps)),
+                 lf_bits(std::vector<double>(la_want.begin(), la_want.begin() + 4)));
+        for (std::size_t li = 0; li < 4; ++li) {
+            QVERIFY2(lf_sameend(lo_batch.uf_end(li), la_worlds[li]),
+                     qPrintable(QStringLiteral("lanes %1, set %2").arg(lb_lanes).arg(li)));
+        }
+    }
+    uo_trialbatch::setlanes(true);
+}
+
+// The optimiser's problem gives the same fitness one by one and in a batch
+// of decision vectors (any reals, wrapped into phases).
+void tst_evolve::problemJudgesInBatchesAsOneByOne() {
+    uo_trialbase lo_base;
+    std::string ls_error;
+    QVERIFY(uf_loadbase((uf_files() + "/crawler.flm").toStdString(), 9855, 4575, lo_base,
+                        ls_error));
+    uo_gaitproblem lo_gait;
+    lo_gait.io_base = std::make_shared<const uo_trialbase>(lo_base);
+    lo_gait.ii_steps = 600;
+    lo_gait.ie_direction = ge_direction::left;
+    const std::size_t li_n = lo_base.ia_muscles.size();
+    std::mt19937 lo_gen(3);
+    std::uniform_real_distribution<double> lo_spread(-7, 14);
+    pagmo::vector_double la_xs;
+    pagmo::vector_double la_want;
+    for (int li = 0; li < 6; ++li) {
+        pagmo::vector_double la_x(li_n);
+        for (double& ld : la_x) {
+            ld = lo_spread(lo_gen);
+        }
+        la_xs.insert(la_xs.end(), la_x.begin(), la_x.end());
+        la_want.push_back(lo_gait.fitness(la_x)[0]);
+    }
+    QCOMPARE(lo_gait.batch_fitness(la_xs), la_want);
+    QVERIFY(std::set<double>(la_want.begin(), la_want.end()).size() == la_want.size());
+}
+
+void tst_evolve::laneAlgorithmEvolvesAsItsAlgorithm_data() {
+    QTest::addColumn<QString>("algorithm");
+    QTest::addColumn<bool>("foreseen"); // builds a generation from its start alone
+    QTest::newRow("sade") << "sade" << true;
+    QTest::newRow("de") << "de" << true;
+    QTest::newRow("cmaes") << "cmaes" << true;
+    QTest::newRow("xnes") << "xnes" << true;
+    QTest::newRow("pso") << "pso" << false;
+}
+
+// Generations run through the lane algorithm leave the population, the
+// algorithm's own state and the count of trials exactly as the algorithm
+// run alone does; its candidates were judged in batches.
+void tst_evolve::laneAlgorithmEvolvesAsItsAlgorithm() {
+    QFETCH(QString, algorithm);
+    QFETCH(bool, foreseen);
+    uo_trialbase lo_base;
+    std::string ls_error;
+    QVERIFY(uf_loadbase((uf_files() + "/crawler.flm").toStdString(), 9855, 4575, lo_base,
+                        ls_error));
+    uo_gaitproblem lo_gait;
+    lo_gait.io_base = std::make_shared<const uo_trialbase>(lo_base);
+    lo_gait.ii_steps = 300;
+    const auto lf_algorithm = [&]() -> pagmo::algorithm {
+        constexpr unsigned li_seed = 17;
+        if (algorithm == QLatin1String("sade")) {
+            return pagmo::algorithm(pagmo::sade(1, 2, 1, 0, 0, true, li_seed));
+        }
+        if (algorithm == QLatin1String("de")) {
+            return pagmo::algorithm(pagmo::de(1, 0.8, 0.9, 2, 0, 0, li_seed));
+        }
+        if (algorithm == QLatin1String("cmaes")) {
+            return pagmo::algorithm(
+                pagmo::cmaes(1, -1, -1, -1, -1, 0.5, 0, 0, true, false, li_seed));
+        }
+        if (algorithm == QLatin1String("xnes")) {
+            return pagmo::algorithm(pagmo::xnes(1, -1, -1, -1, -1, 0, 0, true, false, li_seed));
+        }
+        return pagmo::algorithm(pagmo::pso(1, 0.7298, 2.05, 2.05, 0.5, 5, 2, 4, true, li_seed));
+    };
+    const pagmo::population lo_start(pagmo::problem(lo_gait), 16, 23);
+    constexpr unsigned li_generations = 3;
+
+    pagmo::algorithm lo_alone = lf_algorithm();
+    pagmo::population lo_a = lo_start;
+    for (unsigned li = 0; li < li_generations; ++li) {
+        lo_a = lo_alone.evolve(lo_a);
+    }
+    pagmo::algorithm lo_lanes(uo_lanealgorithm(lf_algorithm(), li_generations));
+    const pagmo::population lo_b = lo_lanes.evolve(lo_start);
+
+    const auto lf_bits = [](const std::vector<pagmo::vector_double>& aa) {
+        std::vector<std::uint64_t> la_bits;
+        for (const pagmo::vector_double& la : aa) {
+            for (const double ld : la) {
+                la_bits.push_back(std::bit_cast<std::uint64_t>(ld));
+            }
+        }
+        return la_bits;
+    };
+    const auto lf_fevals = [&](const pagmo::population& ao_pop) {
+        return static_cast<std::int64_t>(ao_pop.get_problem().get_fevals() -
+                                         lo_start.get_problem().get_fevals());
+    };
+    QCOMPARE(lf_bits(lo_b.get_x()), lf_bits(lo_a.get_x()));
+    QCOMPARE(lf_bits(lo_b.get_f()), lf_bits(lo_a.get_f()));
+    QCOMPARE(lf_fevals(lo_b), lf_fevals(lo_a));
+    // The algorithm's own state (random numbers, what it adapted) went the
+    // same way: the next generations agree too.
+    for (unsigned li = 0; li < li_generations; ++li) {
+        lo_a = lo_alone.evolve(lo_a);
+    }
+    const pagmo::population lo_c = lo_lanes.evolve(lo_b);
+    QCOMPARE(lf_bits(lo_c.get_x()), lf_bits(lo_a.get_x()));
+    QCOMPARE(lf_bits(lo_c.get_f()), lf_bits(lo_a.get_f()));
+    QCOMPARE(lf_fevals(lo_c), lf_fevals(lo_a));
+    // Every trial of the generations was foreseen and batched, or (where
+    // candidates follow from earlier scores of the generation) some.
+    const auto* lo_inner = lo_lanes.extract<uo_lanealgorithm>();
+    QVERIFY(lo_inner);
+    QCOMPARE(lo_inner->uf_found() + lo_inner->uf_missed(), lf_fevals(lo_c));
+    QVERIFY(lo_inner->uf_found() > 0);
+    if (foreseen) {
+        QCOMPARE(lo_inner->uf_missed(), 0);
+    }
 }
 
 void tst_evolve::writtenWorldDiffersOnlyInPhases() {

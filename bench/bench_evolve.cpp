@@ -9,7 +9,7 @@
 //   threads:T      T threads running trials at once: trials/s in all and
 //                  per thread (the scaling is per_thread / trial's rate)
 //   mpi/ranks:R/farm:0  flumo-mpi under mpirun with R ranks of one island
-//                  each, bound one to a core of the CPUs this program may
+//                  each, rank r bound to the r-th CPU this program may
 //                  use, searching for a few seconds: trials/s is the steady
 //                  rate, counted from its own lines after the first second
 //                  (start-up, the first population and the last judging
@@ -30,6 +30,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "evolve/uo_evolvefile.h"
@@ -160,36 +161,43 @@ struct uo_mpirate {
     double id_window = 0; // seconds the steady rate was counted over
 };
 
-// The CPUs this process may run on, as mpirun's --cpu-set lists them, so
-// that a run under taskset binds its ranks among those.
-std::string uf_cpuset() {
+// The CPUs this process may run on, as mpirun lists them, and how many.
+std::pair<std::string, int> uf_cpulist() {
     cpu_set_t lo_set;
     CPU_ZERO(&lo_set);
     std::string ls_list;
+    int li_count = 0;
     if (sched_getaffinity(0, sizeof lo_set, &lo_set) == 0) {
         for (int li = 0; li < CPU_SETSIZE; ++li) {
             if (CPU_ISSET(li, &lo_set)) {
-                if (!ls_list.empty()) {
+                if (li_count++ > 0) {
                     ls_list += ',';
                 }
                 ls_list += std::to_string(li);
             }
         }
     }
-    return ls_list;
+    return {ls_list, li_count};
 }
 
 // Zero rates when the run failed or printed too few lines.
 uo_mpirate uf_mpirun(int ai_ranks, bool ab_farm) {
-    const std::string ls_out =
-        "/tmp/bench_evolve_mpi_" + std::to_string(::getpid()) + ".flm";
-    const std::string ls_cpus = uf_cpuset();
+    const std::string ls_out = "/tmp/bench_evolve_mpi_" + std::to_string(::getpid()) + ".flm";
+    // Rank r on the r-th of those CPUs (mpirun's own core binding ignores
+    // a taskset and starts at core 0); with fewer CPUs than ranks, the
+    // ranks share them unbound.
+    const auto [ls_cpus, li_cpus] = uf_cpulist();
     std::string ls_command = "mpirun --allow-run-as-root --oversubscribe";
-    if (!ls_cpus.empty()) {
+    if (li_cpus >= ai_ranks) {
+        ls_command += " --cpu-list ";
+        ls_command += ls_cpus;
+        ls_command += " --bind-to cpu-list:ordered";
+    } else if (li_cpus > 0) {
         ls_command += " --cpu-set ";
         ls_command += ls_cpus;
+        ls_command += " --bind-to none";
     }
-    ls_command += " --bind-to core:overload-allowed -np ";
+    ls_command += " -np ";
     ls_command += std::to_string(ai_ranks);
     ls_command += " " FLUMO_MPI_EXE;
     if (ab_farm) {
@@ -254,9 +262,9 @@ const uo_mpirounds& uf_mpirounds() {
 double uf_median(std::vector<double> aa_values) {
     std::sort(aa_values.begin(), aa_values.end());
     const std::size_t li_n = aa_values.size();
-    return li_n == 0 ? 0.0
-                     : li_n % 2 ? aa_values[li_n / 2]
-                                : (aa_values[li_n / 2 - 1] + aa_values[li_n / 2]) / 2;
+    return li_n == 0  ? 0.0
+           : li_n % 2 ? aa_values[li_n / 2]
+                      : (aa_values[li_n / 2 - 1] + aa_values[li_n / 2]) / 2;
 }
 
 void BM_mpi(benchmark::State& ao_state) {

@@ -90,8 +90,7 @@ void restart(pagmo::population& ao_pop) {
 using lo_clock = std::chrono::steady_clock;
 
 std::int64_t uf_clockns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               lo_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(lo_clock::now().time_since_epoch())
         .count();
 }
 
@@ -235,8 +234,7 @@ uo_evolveresult uf_evolve(std::shared_ptr<const uo_trialbase> ao_base,
             // From now, so that the processes of a search, which leave the
             // exchange together, race deadlines that end together; the last
             // round ends with the budget.
-            const double ld_left =
-                std::min(gd_roundseconds, ao_settings.id_seconds - lf_seconds());
+            const double ld_left = std::min(gd_roundseconds, ao_settings.id_seconds - lf_seconds());
             const std::int64_t li_deadline =
                 uf_clockns() + static_cast<std::int64_t>(ld_left * 1e9);
             for (const auto& lo_round : la_rounds) {

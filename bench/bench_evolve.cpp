@@ -26,21 +26,34 @@
 //                  generation's candidates four at a time with the same
 //                  numbers; trials/s from the problem's count
 //   mpi/ranks:R/farm:0  flumo-mpi under mpirun with R ranks of one island
-//                  each, a fixed number of trials; trials/s from its own
-//                  count (only when flumo-mpi and mpirun are there)
+//                  each, rank r bound to the r-th CPU this program may
+//                  use, searching for a few seconds: trials/s is the steady
+//                  rate, counted from its own lines after the first second
+//                  (start-up, the first population and the last judging
+//                  left out); whole/s the rate of the whole search. The
+//                  three rows run in interleaved rounds and give medians;
+//                  speedup is the median over rounds of the 3 ranks' rate
+//                  over the 1 rank's of the same round, with its range
+//                  (only when flumo-mpi and mpirun are there)
 //   mpi/ranks:3/farm:1  the same with the first rank farming out trials
 #include <benchmark/benchmark.h>
+
+#include <sched.h>
+#include <unistd.h>
 
 #include <pagmo/algorithm.hpp>
 #include <pagmo/algorithms/sade.hpp>
 #include <pagmo/population.hpp>
 #include <pagmo/problem.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "evolve/uo_evolvefile.h"
 #include "evolve/uo_trial.h"
@@ -252,43 +265,154 @@ BENCHMARK(BM_sade)
     ->UseRealTime();
 
 #ifdef FLUMO_MPI_EXE
-// flumo-mpi's last generation line gives its trials and seconds.
-void BM_mpi(benchmark::State& ao_state) {
-    const int li_ranks = static_cast<int>(ao_state.range(0));
-    const bool lb_farm = ao_state.range(1) != 0;
-    const std::int64_t li_trials = 2000 * li_ranks;
-    double ld_trials = 0, ld_seconds = 0;
-    for (auto _ : ao_state) {
-        const std::string ls_command =
-            "mpirun --allow-run-as-root --oversubscribe -np " + std::to_string(li_ranks) + " " +
-            FLUMO_MPI_EXE + (lb_farm ? " --farm" : "") + " --evolve --threads 1 --evaluations " +
-            std::to_string(li_trials) +
-            " --output /tmp/bench_evolve_mpi.flm " FLUMO_EXAMPLES "/walker.flm 2>/dev/null";
-        FILE* lo_pipe = ::popen(ls_command.c_str(), "r");
-        if (!lo_pipe) {
-            ao_state.SkipWithError("mpirun could not be started");
-            return;
-        }
-        char la_line[512];
-        while (std::fgets(la_line, sizeof la_line, lo_pipe)) {
-            long long li_evals = 0;
-            double ld_best = 0, ld_mean = 0, ld_secs = 0;
-            long long li_gen = 0;
-            if (std::sscanf(la_line,
-                            "generation=%lld best=%lf mean=%lf evaluations=%lld seconds=%lf",
-                            &li_gen, &ld_best, &ld_mean, &li_evals, &ld_secs) == 5) {
-                ld_trials = static_cast<double>(li_evals);
-                ld_seconds = ld_secs;
+// One flumo-mpi search of gd_mpiseconds, and its rates from its generation
+// lines (evaluations and seconds since its search began, at most one a
+// second): the steady rate from the first line at or after gd_mpisettle to
+// the last one, and the rate of the whole search.
+constexpr double gd_mpiseconds = 8;
+constexpr double gd_mpisettle = 1;
+constexpr int gi_mpirounds = 3;
+
+struct uo_mpirate {
+    double id_steady = 0; // trials/s after start-up
+    double id_whole = 0;  // trials/s of the whole search
+    double id_window = 0; // seconds the steady rate was counted over
+};
+
+// The CPUs this process may run on, as mpirun lists them, and how many.
+std::pair<std::string, int> uf_cpulist() {
+    cpu_set_t lo_set;
+    CPU_ZERO(&lo_set);
+    std::string ls_list;
+    int li_count = 0;
+    if (sched_getaffinity(0, sizeof lo_set, &lo_set) == 0) {
+        for (int li = 0; li < CPU_SETSIZE; ++li) {
+            if (CPU_ISSET(li, &lo_set)) {
+                if (li_count++ > 0) {
+                    ls_list += ',';
+                }
+                ls_list += std::to_string(li);
             }
         }
-        if (::pclose(lo_pipe) != 0 || ld_seconds <= 0) {
-            ao_state.SkipWithError("flumo-mpi failed");
-            return;
-        }
-        ao_state.SetIterationTime(ld_seconds);
     }
-    ao_state.counters["trials/s"] = ld_trials / ld_seconds;
-    ao_state.counters["per_rank"] = ld_trials / ld_seconds / li_ranks;
+    return {ls_list, li_count};
+}
+
+// Zero rates when the run failed or printed too few lines.
+uo_mpirate uf_mpirun(int ai_ranks, bool ab_farm) {
+    const std::string ls_out = "/tmp/bench_evolve_mpi_" + std::to_string(::getpid()) + ".flm";
+    // Rank r on the r-th of those CPUs (mpirun's own core binding ignores
+    // a taskset and starts at core 0); with fewer CPUs than ranks, the
+    // ranks share them unbound.
+    const auto [ls_cpus, li_cpus] = uf_cpulist();
+    std::string ls_command = "mpirun --allow-run-as-root --oversubscribe";
+    if (li_cpus >= ai_ranks) {
+        ls_command += " --cpu-list ";
+        ls_command += ls_cpus;
+        ls_command += " --bind-to cpu-list:ordered";
+    } else if (li_cpus > 0) {
+        ls_command += " --cpu-set ";
+        ls_command += ls_cpus;
+        ls_command += " --bind-to none";
+    }
+    ls_command += " -np ";
+    ls_command += std::to_string(ai_ranks);
+    ls_command += " " FLUMO_MPI_EXE;
+    if (ab_farm) {
+        ls_command += " --farm";
+    }
+    ls_command += " --evolve --threads 1 --budget ";
+    ls_command += std::to_string(gd_mpiseconds);
+    ls_command += " --output ";
+    ls_command += ls_out;
+    ls_command += " " FLUMO_EXAMPLES "/walker.flm 2>/dev/null";
+    FILE* lo_pipe = ::popen(ls_command.c_str(), "r");
+    if (!lo_pipe) {
+        return {};
+    }
+    double ld_firste = -1, ld_firsts = 0, ld_laste = 0, ld_lasts = 0;
+    char la_line[512];
+    while (std::fgets(la_line, sizeof la_line, lo_pipe)) {
+        long long li_gen = 0, li_evals = 0;
+        double ld_best = 0, ld_mean = 0, ld_secs = 0;
+        if (std::sscanf(la_line, "generation=%lld best=%lf mean=%lf evaluations=%lld seconds=%lf",
+                        &li_gen, &ld_best, &ld_mean, &li_evals, &ld_secs) == 5) {
+            if (ld_firste < 0 && ld_secs >= gd_mpisettle) {
+                ld_firste = static_cast<double>(li_evals);
+                ld_firsts = ld_secs;
+            }
+            ld_laste = static_cast<double>(li_evals);
+            ld_lasts = ld_secs;
+        }
+    }
+    const bool lb_ok = ::pclose(lo_pipe) == 0;
+    std::remove(ls_out.c_str());
+    if (!lb_ok || ld_firste < 0 || ld_lasts <= ld_firsts) {
+        return {};
+    }
+    return {(ld_laste - ld_firste) / (ld_lasts - ld_firsts), ld_laste / ld_lasts,
+            ld_lasts - ld_firsts};
+}
+
+// The three ways, one after another in every round, so that whatever else
+// the machine does slows them alike.
+struct uo_mpirounds {
+    static constexpr int gi_ways = 3; // 1 rank, 3 ranks of islands, 3 ranks farming
+    std::vector<uo_mpirate> ia_runs[gi_ways];
+    bool ib_ok = true;
+};
+
+const uo_mpirounds& uf_mpirounds() {
+    static const uo_mpirounds lo_rounds = [] {
+        uo_mpirounds lo_all;
+        for (int li_round = 0; li_round < gi_mpirounds && lo_all.ib_ok; ++li_round) {
+            for (int li_way = 0; li_way < uo_mpirounds::gi_ways; ++li_way) {
+                const uo_mpirate lo_rate = uf_mpirun(li_way == 0 ? 1 : 3, li_way == 2);
+                lo_all.ib_ok = lo_all.ib_ok && lo_rate.id_steady > 0;
+                lo_all.ia_runs[li_way].push_back(lo_rate);
+            }
+        }
+        return lo_all;
+    }();
+    return lo_rounds;
+}
+
+double uf_median(std::vector<double> aa_values) {
+    std::sort(aa_values.begin(), aa_values.end());
+    const std::size_t li_n = aa_values.size();
+    return li_n == 0  ? 0.0
+           : li_n % 2 ? aa_values[li_n / 2]
+                      : (aa_values[li_n / 2 - 1] + aa_values[li_n / 2]) / 2;
+}
+
+void BM_mpi(benchmark::State& ao_state) {
+    const int li_ranks = static_cast<int>(ao_state.range(0));
+    const int li_way = li_ranks == 1 ? 0 : ao_state.range(1) != 0 ? 2 : 1;
+    const uo_mpirounds& lo_rounds = uf_mpirounds();
+    if (!lo_rounds.ib_ok) {
+        ao_state.SkipWithError("flumo-mpi failed");
+        return;
+    }
+    const std::vector<uo_mpirate>& la_mine = lo_rounds.ia_runs[li_way];
+    std::vector<double> la_steady, la_whole, la_window, la_speedup;
+    for (std::size_t li = 0; li < la_mine.size(); ++li) {
+        la_steady.push_back(la_mine[li].id_steady);
+        la_whole.push_back(la_mine[li].id_whole);
+        la_window.push_back(la_mine[li].id_window);
+        la_speedup.push_back(la_mine[li].id_steady / lo_rounds.ia_runs[0][li].id_steady);
+    }
+    for (auto _ : ao_state) {
+        ao_state.SetIterationTime(uf_median(la_window));
+    }
+    const double ld_rate = uf_median(la_steady);
+    ao_state.counters["trials/s"] = ld_rate;
+    ao_state.counters["per_rank"] = ld_rate / li_ranks;
+    ao_state.counters["whole/s"] = uf_median(la_whole);
+    if (li_way != 0) {
+        ao_state.counters["speedup"] = uf_median(la_speedup);
+        ao_state.counters["speedup_min"] = *std::min_element(la_speedup.begin(), la_speedup.end());
+        ao_state.counters["speedup_max"] = *std::max_element(la_speedup.begin(), la_speedup.end());
+    }
 }
 BENCHMARK(BM_mpi)
     ->Name("mpi")

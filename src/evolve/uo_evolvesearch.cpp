@@ -15,7 +15,6 @@
 #include <pagmo/algorithms/xnes.hpp>
 #include <pagmo/archipelago.hpp>
 #include <pagmo/island.hpp>
-#include <pagmo/islands/thread_island.hpp>
 #include <pagmo/population.hpp>
 #include <pagmo/problem.hpp>
 #include <pagmo/topologies/ring.hpp>
@@ -78,17 +77,60 @@ bool uf_converged(const pagmo::population& ao_pop) {
     return ld_high - ld_low <= 1e-9 * std::max(1.0, std::fabs(ld_low));
 }
 
-// Starts an island again from random phases, its best kept.
-void restart(pagmo::island& ao_island) {
-    pagmo::population lo_pop = ao_island.get_population();
-    const auto li_best = lo_pop.best_idx();
-    for (pagmo::population::size_type li = 0; li < lo_pop.size(); ++li) {
+// Starts a population again from random phases, its best kept.
+void restart(pagmo::population& ao_pop) {
+    const auto li_best = ao_pop.best_idx();
+    for (pagmo::population::size_type li = 0; li < ao_pop.size(); ++li) {
         if (li != li_best) {
-            lo_pop.set_x(li, lo_pop.random_decision_vector());
+            ao_pop.set_x(li, ao_pop.random_decision_vector());
         }
     }
-    ao_island.set_population(lo_pop);
 }
+
+using lo_clock = std::chrono::steady_clock;
+
+std::int64_t uf_clockns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(lo_clock::now().time_since_epoch())
+        .count();
+}
+
+// What the driver and one island's evolutions share.
+struct uo_islandround {
+    // End of the round on the steady clock (ns): the island runs its
+    // algorithm again and again until it is past. 0: once.
+    std::atomic<std::int64_t> ii_deadline{0};
+    std::atomic<std::int64_t> ii_calls{0}; // runs of the algorithm so far
+};
+
+// An island on a thread of its own, as the library's thread island, that
+// runs its algorithm until the round's deadline and starts its population
+// again, its best kept, whenever it has closed in on one gait: an island
+// that has nothing left to learn where it is looks elsewhere at once, on
+// its own thread. Its trials count in the round they are run in.
+struct uo_gaitisland {
+    std::shared_ptr<uo_islandround> io_round;
+
+    void run_evolve(pagmo::island& ao_island) const {
+        pagmo::algorithm lo_algorithm = ao_island.get_algorithm();
+        pagmo::population lo_pop = ao_island.get_population();
+        const std::int64_t li_deadline = io_round ? io_round->ii_deadline.load() : 0;
+        std::int64_t li_calls = 0;
+        do {
+            lo_pop = lo_algorithm.evolve(lo_pop);
+            ++li_calls;
+            if (uf_converged(lo_pop)) {
+                restart(lo_pop);
+            }
+        } while (uf_clockns() < li_deadline);
+        if (io_round) {
+            io_round->ii_calls += li_calls;
+        }
+        // The algorithm goes back too: it keeps its state between calls.
+        ao_island.set_algorithm(std::move(lo_algorithm));
+        ao_island.set_population(std::move(lo_pop));
+    }
+    std::string get_name() const { return "Flumo! gait island"; }
+};
 
 // Generations an island runs between two meetings of all islands: as many
 // as take about a tenth of a second, so that islands seldom wait for each
@@ -118,7 +160,6 @@ uo_evolveresult uf_evolve(std::shared_ptr<const uo_trialbase> ao_base,
                           const uo_evolvesettings& ao_settings,
                           const std::function<void(const uo_evolveprogress&)>& ao_progress,
                           const std::atomic<bool>* ao_stop, uo_evolveexchange* ao_exchange) {
-    using lo_clock = std::chrono::steady_clock;
     const auto lo_begin = lo_clock::now();
     const auto lf_seconds = [&lo_begin] {
         return std::chrono::duration<double>(lo_clock::now() - lo_begin).count();
@@ -143,8 +184,16 @@ uo_evolveresult uf_evolve(std::shared_ptr<const uo_trialbase> ao_base,
     const std::size_t li_size = ao_settings.ii_population > 0
                                     ? static_cast<std::size_t>(ao_settings.ii_population)
                                     : uf_population(la_start.size());
-    const unsigned li_perround = uf_generationsperround(*ao_base, ao_settings.ii_steps, li_size);
+    // A budget of trials runs every island for the same generations in a
+    // round, so that the search repeats; a budget of time lets every island
+    // run generation after generation until the round's deadline, so that
+    // none waits for a slower one (another process on its core, a longer
+    // restart), here or in another process of the search.
+    const bool lb_raced = ao_settings.ii_evaluations <= 0;
+    const unsigned li_percall =
+        lb_raced ? 1u : uf_generationsperround(*ao_base, ao_settings.ii_steps, li_size);
     pagmo::archipelago lo_archi{pagmo::topology{pagmo::ring{}}};
+    std::vector<std::shared_ptr<uo_islandround>> la_rounds;
     for (int li = 0; li < li_islands; ++li) {
         const std::uint32_t li_seed = ao_settings.ii_seed * 7919u + static_cast<std::uint32_t>(li);
         pagmo::population lo_pop(lo_problem, 0, li_seed);
@@ -156,8 +205,9 @@ uo_evolveresult uf_evolve(std::shared_ptr<const uo_trialbase> ao_base,
         for (std::size_t lj = 0; lj < li_random; ++lj) {
             lo_pop.push_back(lo_pop.random_decision_vector());
         }
-        lo_archi.push_back(pagmo::thread_island{},
-                           uf_algorithm(ao_settings.is_algorithm, li_seed, li_perround),
+        la_rounds.push_back(std::make_shared<uo_islandround>());
+        lo_archi.push_back(uo_gaitisland{la_rounds.back()},
+                           uf_algorithm(ao_settings.is_algorithm, li_seed, li_percall),
                            std::move(lo_pop));
     }
 
@@ -180,20 +230,32 @@ uo_evolveresult uf_evolve(std::shared_ptr<const uo_trialbase> ao_base,
     // The first population counts against the budget; the start phases
     // were judged above, outside it.
     do {
+        if (lb_raced) {
+            // From now, so that the processes of a search, which leave the
+            // exchange together, race deadlines that end together; the last
+            // round ends with the budget.
+            const double ld_left = std::min(gd_roundseconds, ao_settings.id_seconds - lf_seconds());
+            const std::int64_t li_deadline =
+                uf_clockns() + static_cast<std::int64_t>(ld_left * 1e9);
+            for (const auto& lo_round : la_rounds) {
+                lo_round->ii_deadline = li_deadline;
+            }
+        }
         lo_archi.evolve(1);
         lo_archi.wait_check();
-        li_generation += li_perround;
+        // The generations of the island that ran the most.
+        std::int64_t li_calls = 0;
+        for (const auto& lo_round : la_rounds) {
+            li_calls = std::max(li_calls, lo_round->ii_calls.load());
+        }
+        li_generation = li_calls * li_percall;
 
         uo_evolveprogress lo_step;
         double ld_sum = 0;
         std::size_t li_count = 0;
         li_evaluations = 0;
-        std::vector<pagmo::island*> la_converged;
         for (pagmo::island& lo_island : lo_archi) {
             const pagmo::population lo_pop = lo_island.get_population();
-            if (uf_converged(lo_pop)) {
-                la_converged.push_back(&lo_island);
-            }
             li_evaluations += static_cast<std::int64_t>(lo_pop.get_problem().get_fevals());
             for (const pagmo::vector_double& la_f : lo_pop.get_f()) {
                 ld_sum += -la_f[0];
@@ -202,20 +264,6 @@ uo_evolveresult uf_evolve(std::shared_ptr<const uo_trialbase> ao_base,
             if (lo_pop.size() > 0 && -lo_pop.champion_f()[0] > ld_best) {
                 ld_best = -lo_pop.champion_f()[0];
                 la_bestx = lo_pop.champion_x();
-            }
-        }
-        // An island that has closed in on one gait has nothing left to learn
-        // there: it starts again elsewhere, each on a thread of its own. Its
-        // trials count from the next generation on.
-        if (la_converged.size() == 1) {
-            restart(*la_converged.front());
-        } else if (!la_converged.empty()) {
-            std::vector<std::thread> la_threads;
-            for (pagmo::island* lo_island : la_converged) {
-                la_threads.emplace_back([lo_island] { restart(*lo_island); });
-            }
-            for (std::thread& lo_thread : la_threads) {
-                lo_thread.join();
             }
         }
         lo_step.ii_generation = li_generation;

@@ -1,8 +1,13 @@
 #pragma once
 // The search on one machine: an archipelago of islands, one per thread,
 // each evolving its own population with the chosen algorithm and passing
-// its best to the next island round a ring. One island and a seed make a
-// search that repeats exactly for the same evaluation budget.
+// its best to the next island round a ring. The islands meet in rounds
+// (progress, stop, the exchange with other processes): with a budget of
+// trials every island runs the same generations in a round, so that one
+// island and a seed make a search that repeats exactly; with a budget of
+// time every island runs generations until the round's deadline, so that
+// no island, and no process of a search spread over several, waits for a
+// slower one.
 
 #include <atomic>
 #include <cstdint>
@@ -20,6 +25,11 @@ namespace flumo {
 std::vector<std::string> uf_algorithms();
 inline constexpr const char* gs_defaultalgorithm = "sade";
 
+// A round of islands racing a deadline, seconds: long enough that the
+// generation an island has begun when it passes is a small part of it,
+// short enough for a plot that moves and a Stop that answers.
+inline constexpr double gd_roundseconds = 0.1;
+
 struct uo_evolvesettings {
     std::int64_t ii_steps = 3000; // steps per trial
     ge_direction ie_direction = ge_direction::right;
@@ -31,7 +41,7 @@ struct uo_evolvesettings {
     int ii_population = 0; // per island; 0: chosen from the muscles
 };
 
-// What the search reports after every generation (a round of all islands).
+// What the search reports after every round of all islands.
 struct uo_evolveprogress {
     std::int64_t ii_generation = 0;
     double id_best = 0;              // best score so far, twips
@@ -51,16 +61,16 @@ struct uo_evolveresult {
     bool ib_stopped = false; // ended by ao_stop
 };
 
-// What a search spread over several processes does between generations,
-// every process at the same generation: it turns this process's numbers
+// What a search spread over several processes does between rounds, every
+// process at the end of the same round: it turns this process's numbers
 // into the whole search's and hands every process the best gait found
 // anywhere. Every process must then see the same numbers, so that all of
-// them stop after the same generation.
+// them stop after the same round.
 class uo_evolveexchange {
   public:
     virtual ~uo_evolveexchange() = default;
-    // ao_step: this process's generation (best, mean, evaluations and
-    // seconds of its own islands); aa_bestx, ad_best: its best coordinates
+    // ao_step: this process's round (best, mean, evaluations and seconds
+    // of its own islands); aa_bestx, ad_best: its best coordinates
     // and score. On return all three describe the whole search, its seconds
     // as the first process counts them.
     virtual void exchange(uo_evolveprogress& ao_step, std::vector<double>& aa_bestx,
@@ -72,7 +82,7 @@ int uf_cores();
 
 // Runs the search until its budget is spent or *ao_stop (may be null)
 // turns true; ao_progress (may be empty) runs on the calling thread after
-// every generation. Throws std::invalid_argument for an unknown algorithm.
+// every round. Throws std::invalid_argument for an unknown algorithm.
 // The base's own phases enter the first island's first population, so the
 // result is never worse than the World as it stands. With ao_exchange the
 // budget counts the whole search's trials and seconds, and a better gait

@@ -51,6 +51,7 @@ class tst_evolve : public QObject {
     void writtenWorldDiffersOnlyInPhases();
     void phasesWrapIntoOneTurnAsTheFileHoldsThem();
     void seededSearchRepeats();
+    void timedSearchEndsWithItsBudget();
     void commandLineRefusals_data();
     void commandLineRefusals();
     void badInputsWriteNothing_data();
@@ -580,6 +581,49 @@ void tst_evolve::seededSearchRepeats() {
         QVERIFY(std::is_sorted(la_bests.begin(), la_bests.end()));
         QCOMPARE(lo_a.id_best, la_bests.back());
     }
+}
+
+// A budget of seconds: the islands race each round's deadline, running as
+// many generations as they manage, and the last round ends with the budget.
+void tst_evolve::timedSearchEndsWithItsBudget() {
+    uo_trialbase lo_base;
+    std::string ls_error;
+    QVERIFY(
+        uf_loadbase((uf_files() + "/crawler.flm").toStdString(), 9855, 4575, lo_base, ls_error));
+    const auto lo_shared = std::make_shared<const uo_trialbase>(lo_base);
+    uo_evolvesettings lo_set;
+    lo_set.ii_steps = 400;
+    lo_set.id_seconds = 0.5;
+    lo_set.ii_threads = 3;
+    std::vector<uo_evolveprogress> la_steps;
+    const uo_evolveresult lo_result = uf_evolve(
+        lo_shared, lo_set, [&](const uo_evolveprogress& ao_p) { la_steps.push_back(ao_p); });
+    // Every round but the last lasts its full time, in which each island
+    // runs generation after generation (one takes a few milliseconds here).
+    QVERIFY(la_steps.size() >= 2);
+    QVERIFY(static_cast<double>(la_steps.size()) <= lo_set.id_seconds / gd_roundseconds + 1);
+    QVERIFY(la_steps.back().ii_generation >= 2 * static_cast<std::int64_t>(la_steps.size()));
+    for (std::size_t li = 1; li < la_steps.size(); ++li) {
+        QVERIFY(la_steps[li].ii_generation > la_steps[li - 1].ii_generation);
+        QVERIFY(la_steps[li].ii_evaluations > la_steps[li - 1].ii_evaluations);
+        QVERIFY(la_steps[li].id_best >= la_steps[li - 1].id_best);
+        // No round but the last reaches the budget.
+        QVERIFY(la_steps[li - 1].id_seconds < lo_set.id_seconds);
+    }
+    // A round ends at its deadline, give or take the generation an island
+    // was in (a few milliseconds here); the bound only catches a round that
+    // does not end with the budget.
+    QVERIFY(la_steps.back().id_seconds >= lo_set.id_seconds);
+    QVERIFY(la_steps.back().id_seconds < lo_set.id_seconds + 2);
+    // The generations are those of the island that ran the most, each of
+    // 16 trials, all of them counted.
+    QVERIFY(la_steps.back().ii_evaluations >= 16 * la_steps.back().ii_generation);
+    QCOMPARE(lo_result.ii_evaluations, la_steps.back().ii_evaluations);
+    QCOMPARE(lo_result.ii_generations, la_steps.back().ii_generation);
+    QCOMPARE(lo_result.id_best, la_steps.back().id_best);
+    QCOMPARE(std::bit_cast<std::uint64_t>(lo_result.id_best),
+             std::bit_cast<std::uint64_t>(uf_trialdx(lo_base, lo_result.ia_phases, 400)));
+    QVERIFY(lo_result.id_best >= lo_result.id_start);
 }
 
 void tst_evolve::commandLineRefusals_data() {

@@ -1,8 +1,11 @@
 #pragma once
 // A search spread over MPI ranks: every rank evolves islands of its own on
-// its own threads, and after every generation the ranks agree on the whole
+// its own threads, and after every round the ranks agree on the whole
 // search's numbers and pass the best gait found anywhere to every rank
-// (one collective call each; a generation of trials takes far longer).
+// (a few collective calls; a round of trials takes far longer). With a
+// budget of seconds every rank's islands race the same deadline, set as
+// the ranks leave the exchange, so a rank slowed by other work on its core
+// runs fewer generations instead of holding the others up.
 
 #include <mpi.h>
 

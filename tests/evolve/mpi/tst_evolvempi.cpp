@@ -32,20 +32,28 @@ QStringList uf_mpirun(int ai_ranks, const QStringList& ao_arguments) {
 
 void tst_evolvempi::threeRanksWriteAJudgedWorld_data() {
     QTest::addColumn<QStringList>("way");
-    QTest::newRow("islands per rank") << QStringList{};
-    QTest::newRow("trials farmed out") << QStringList{"--farm"};
+    QTest::addColumn<QStringList>("budget");
+    QTest::addColumn<qlonglong>("least"); // trials the last line must count
+    const QStringList lo_trials{"--evaluations", "300"};
+    QTest::newRow("islands per rank") << QStringList{} << lo_trials << 300LL;
+    // The ranks race each round's deadline and meet after it.
+    QTest::newRow("islands per rank, seconds")
+        << QStringList{} << QStringList{"--budget", "1"} << 3 * 16LL;
+    QTest::newRow("trials farmed out") << QStringList{"--farm"} << lo_trials << 300LL;
 }
 
 void tst_evolvempi::threeRanksWriteAJudgedWorld() {
     QFETCH(QStringList, way);
+    QFETCH(QStringList, budget);
+    QFETCH(qlonglong, least);
     QTemporaryDir lo_dir;
     const QString ls_in = uf_files() + "/crawler.flm";
     const QString ls_out = lo_dir.filePath("out.flm");
     QProcess lo_run;
     lo_run.start(QStringLiteral("mpirun"),
-                 uf_mpirun(3, way + QStringList{"--evolve", "--threads", "1", "--trial-steps",
-                                                "600", "--evaluations", "300", "--seed", "5",
-                                                "--output", ls_out, ls_in}));
+                 uf_mpirun(3, way + budget +
+                                  QStringList{"--evolve", "--threads", "1", "--trial-steps", "600",
+                                              "--seed", "5", "--output", ls_out, ls_in}));
     QVERIFY(lo_run.waitForFinished(120000));
     const std::string ls_output = lo_run.readAllStandardOutput().toStdString();
     QVERIFY2(lo_run.exitCode() == 0, lo_run.readAllStandardError().constData());
@@ -60,7 +68,7 @@ void tst_evolvempi::threeRanksWriteAJudgedWorld() {
     const QString ls_last = lo_lines[lo_lines.size() - 2];
     const qsizetype li_at = ls_last.indexOf(QStringLiteral("evaluations="));
     QVERIFY(li_at > 0);
-    QVERIFY(ls_last.mid(li_at + 12).section(' ', 0, 0).toLongLong() >= 300);
+    QVERIFY(ls_last.mid(li_at + 12).section(' ', 0, 0).toLongLong() >= least);
 }
 
 void tst_evolvempi::refusedInputWritesNothing() {

@@ -32,6 +32,7 @@
 
 #include "model/masses.h"
 #include "model/springs.h"
+#include "model/uo_springenergy.h"
 #include "model/uo_stepinputs.h"
 #include "model/uo_stepthreads.h"
 
@@ -70,12 +71,20 @@ uo_massmeans uf_massmeans(const masses& ao_masses);
 uo_sample uf_measure(const masses& ao_masses, const springs& ao_springs, const uo_stepinputs& ao_in,
                      float ad_height, uo_massmeans* ao_means = nullptr,
                      uo_stepthreads* ao_threads = nullptr);
+// The same without the springs: spring energy 0, total kinetic +
+// gravitational; uf_setspringenergy completes it.
+uo_sample uf_measuremasses(const masses& ao_masses, const uo_stepinputs& ao_in, float ad_height,
+                           uo_massmeans* ao_means = nullptr, uo_stepthreads* ao_threads = nullptr);
+// Sets a sample's spring energy and its total (kinetic + gravitational +
+// spring, in that order, as uf_measure adds them).
+void uf_setspringenergy(uo_sample& ao_sample, double ad_spring);
 // The spring energy alone.
 double uf_springenergy(const springs& ao_springs, uo_stepthreads* ao_threads = nullptr);
-// The spring energy takes four springs at a time where the machine has
-// AVX2, else one; false takes one at a time anyway (tests and benchmarks
-// compare the two, which give the same bits).
-void setspringenergywide(bool ab_wide);
+// The spring energy of the state the latest step started from, as the step
+// worked it out while its springs' store had ib_energy set: the number
+// uf_springenergy gave for that state, to the bit. A run that samples every
+// step thus takes the springs' square roots once, in the step's own pass.
+double uf_steppedspringenergy(const springs& ao_springs);
 
 // Time zero and the steps since, the start of the distance, and sampling.
 class uo_analysis {
@@ -102,8 +111,14 @@ class uo_analysis {
     uo_sample uf_sample(const masses& ao_masses, const springs& ao_springs,
                         const uo_stepinputs& ao_in, float ad_height,
                         uo_stepthreads* ao_threads = nullptr) const;
+    // The same from the masses alone (see uf_measuremasses).
+    uo_sample uf_samplemasses(const masses& ao_masses, const uo_stepinputs& ao_in,
+                              float ad_height, uo_stepthreads* ao_threads = nullptr) const;
 
   private:
+    // A sample's step, time and distance.
+    void stamp(uo_sample& ao_sample, const uo_massmeans& ao_means) const;
+
     std::int64_t ii_steps = 0;
     bool ib_started = false;
     double id_startx = 0;

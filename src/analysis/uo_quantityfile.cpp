@@ -140,19 +140,38 @@ int uf_runwithquantities(uo_headlessrun ao_run, const std::string& as_csv, std::
         return gi_headlessbadoutput;
     }
     // Exactly the states the run goes through: the World as read, then the
-    // World after every step, with the settings the run steps with.
+    // World after every step, with the settings the run steps with. Step
+    // n + 1 works out the spring energy of the state after step n in its
+    // own spring pass, so a row waits for the next step but for the last,
+    // which is measured whole.
     uo_analysis lo_analysis;
+    uo_sample lo_waiting;
+    bool lb_waiting = false;
+    ao_run.ib_stepenergy = true;
     ao_run.io_onstep = [&](const uo_world& ao_world, std::int64_t ai_step) {
         if (ai_step == 0) {
             lo_analysis.start(*ao_world.io_masses);
         } else {
             lo_analysis.stepped();
         }
-        return lo_file.uf_add(lo_analysis.uf_sample(*ao_world.io_masses, *ao_world.io_springs,
-                                                    ao_world.uf_stepinputs(),
-                                                    ao_world.io_canvas.Height(),
-                                                    ao_world.uf_pool()),
-                              ls_error);
+        if (lb_waiting) {
+            uf_setspringenergy(lo_waiting, uf_steppedspringenergy(*ao_world.io_springs));
+            lb_waiting = false;
+            if (!lo_file.uf_add(lo_waiting, ls_error)) {
+                return false;
+            }
+        }
+        if (ai_step == ao_run.ii_steps) {
+            return lo_file.uf_add(lo_analysis.uf_sample(*ao_world.io_masses, *ao_world.io_springs,
+                                                        ao_world.uf_stepinputs(),
+                                                        ao_world.io_canvas.Height(),
+                                                        ao_world.uf_pool()),
+                                  ls_error);
+        }
+        lo_waiting = lo_analysis.uf_samplemasses(*ao_world.io_masses, ao_world.uf_stepinputs(),
+                                                 ao_world.io_canvas.Height(), ao_world.uf_pool());
+        lb_waiting = true;
+        return true;
     };
     const int li_code = uf_runheadless(ao_run, ao_out, ao_err);
     if (li_code == gi_headlessdone && !lo_file.uf_commit(ls_error)) {

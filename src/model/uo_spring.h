@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "model/uo_springenergy.h"
+
 #include "model/uo_mass.h"
 #include "model/uo_stepinputs.h"
 #include "platform/uo_canvas.h"
@@ -94,6 +96,12 @@ struct uo_springstore
     // share it.
     std::vector<double> ia_phases;
     std::vector<double> ia_sines; // the step's, one per entry of ia_phases
+    // When set, each step's spring pass first sums every chunk's spring
+    // energy (uf_springenergychunk, into ia_energy by chunk) for the state the
+    // step starts from: its ends have not moved yet, and the chunk's rest
+    // lengths and K are still those the step before left.
+    bool ib_energy = false;
+    std::vector<uo_energysums> ia_energy;
     std::vector<uo_muscle> ia_muscles;
     std::vector<std::uint32_t> ia_chunkmuscles; // one per chunk, and one past the last
     std::vector<std::uint8_t> ia_fullchunk;

@@ -43,6 +43,15 @@ void uf_stepeach(masses& ao_masses, springs& ao_springs, const uo_stepsettings& 
                  uo_stepstate& ao_state, const uo_mass* ao_held, double ad_heldx,
                  double ad_heldy) {
     const double ld_magnitude = ao_set.id_amp / 2;
+    uo_springstore& lo_sstore = ao_springs.uf_store();
+    if (lo_sstore.ib_energy) {
+        const std::uint32_t li_chunks = (lo_sstore.uf_size() + gi_chunk - 1) >> gi_bits;
+        lo_sstore.ia_energy.assign(li_chunks, {0, 0, 0, 0});
+        for (std::uint32_t li = 0; li < li_chunks && lo_sstore.io_masses; ++li) {
+            uf_springenergychunk(lo_sstore, lo_sstore.io_masses->uf_hotbase(), li,
+                                 lo_sstore.ia_energy[li]);
+        }
+    }
     ao_masses.uf_store().clearapart(); // each spring records its ends afresh
     for (const auto& lo_spring : ao_springs.NewEnum()) {
         lo_spring->uf_tense(ao_state.id_phase, ld_magnitude);
@@ -65,6 +74,9 @@ void uo_steploops::preparesprings(uo_springstore& ao_store, std::uint32_t ai_mas
     if (ao_store.ib_plandirty || ao_store.ii_plansize != ao_store.uf_size() ||
         ao_store.ii_planmasses != ai_masses) {
         plan(ao_store, ai_masses);
+    }
+    if (ao_store.ib_energy) {
+        ao_store.ia_energy.assign((ao_store.uf_size() + gi_chunk - 1) >> gi_bits, {0, 0, 0, 0});
     }
     // The sine of every distinct muscle angle, once.
     const std::size_t li_phases = ao_store.ia_phases.size();
@@ -100,6 +112,10 @@ uo_chunkwork uo_steploops::springchunk(uo_springstore& ao_store, uo_mass* ao_mas
     uo_springrest* const lo_rest = lo_rests[li_chunk];
     const uo_chunkforces lo_f{lo_Ks[li_chunk], lo_rest};
     const std::uint32_t li_count = std::min(gi_chunk, li_size - ai_base);
+    if (ao_store.ib_energy) {
+        // Before this step changes a rest length or a K of the chunk.
+        uf_springenergychunk(ao_store, ao_masses, li_chunk, ao_store.ia_energy[li_chunk]);
+    }
     // Muscles first: their rest lengths from the phase.
     const double* const la_sines = ao_store.ia_sines.data();
     for (std::uint32_t lk = ao_store.ia_chunkmuscles[li_chunk];

@@ -133,6 +133,7 @@ int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostr
     // One run of Play: the wall code starts at 0 and is carried from step
     // to step; the canvas objects are not moved, which changes no number.
     const auto lo_start = std::chrono::steady_clock::now();
+    lo_world.io_springs->uf_store().ib_energy = ao_run.ib_stepenergy;
     std::int16_t li_code = 0;
     const auto lf_onstep = [&ao_run, &lo_world](std::int64_t ai_step) {
         return !ao_run.io_onstep || ao_run.io_onstep(lo_world, ai_step);

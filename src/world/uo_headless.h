@@ -38,6 +38,9 @@ struct uo_headlessrun {
     // every step (1 to N). False stops the run: no World is written and
     // the run ends with gi_headlessbadoutput (the callback says why).
     std::function<bool(const uo_world&, std::int64_t)> io_onstep;
+    // When set, every step also leaves the spring energy of the state it
+    // started from for io_onstep (uf_steppedspringenergy).
+    bool ib_stepenergy = false;
     int ii_threads = 0; // threads to step on; 0: as many as the machine has
 };
 

@@ -88,6 +88,8 @@ class tst_uo_quantities : public QObject {
     void widesprings();
     void onthreads_data();
     void onthreads();
+    void steppedenergy_data();
+    void steppedenergy();
     void csv_data();
     void csv();
     void energybookkeeping_data();
@@ -270,6 +272,77 @@ void tst_uo_quantities::onthreads() {
     QCOMPARE(lo_shared.ii_free, lo_alone.ii_free);
     QCOMPARE(std::bit_cast<std::uint64_t>(lo_shared.id_meanx),
              std::bit_cast<std::uint64_t>(lo_alone.id_meanx));
+}
+
+void tst_uo_quantities::steppedenergy_data() {
+    QTest::addColumn<int>("threads");
+    for (const int li_threads : {1, 2, 3, 7}) {
+        QTest::addRow("%d threads", li_threads) << li_threads;
+    }
+}
+
+// A step asked for the spring energy finds, in its own spring pass, the
+// energy of the state it starts from to the bit, and steps as it would
+// without: chunks of springs with muscles swinging, springs of their own
+// K, holes and springs that lost an end, on one thread or several.
+void tst_uo_quantities::steppedenergy() {
+    QFETCH(int, threads);
+    const auto lf_build = [threads](uo_world& ao_world) {
+        ao_world.io_canvas.setsize(gd_width, gd_height);
+        ao_world.setthreads(threads);
+        std::vector<std::shared_ptr<uo_mass>> la_masses;
+        for (int li = 0; li < 3000; ++li) {
+            la_masses.push_back(ao_world.uf_addmass(300 + (li % 60) * 150.0,
+                                                    300 + (li / 60) * 80.0, li % 60 == 0, {}));
+        }
+        for (int li = 0; li + 61 < 3000; ++li) {
+            auto lo_spring = ao_world.uf_addspring(la_masses[static_cast<std::size_t>(li)],
+                                                   la_masses[static_cast<std::size_t>(li + 61)]);
+            if (li % 3 == 0) {
+                lo_spring->uf_setphase(0.001 * li, true);
+            }
+            if (li % 29 == 0) {
+                lo_spring->uf_setK(0.05 + 0.001 * (li % 7));
+                lo_spring->uf_setfixedK(true);
+            }
+        }
+        for (int li = 17; li < 2900; li += 211) {
+            std::string ls_key(1, ' ');
+            ls_key += std::to_string(li);
+            ao_world.io_springs->Delete(ls_key);
+        }
+        for (int li = 1000; li < 3000; li += 997) {
+            ao_world.io_masses->Delete(la_masses[static_cast<std::size_t>(li)]->Name());
+        }
+    };
+    uo_world lo_world, lo_plain;
+    lf_build(lo_world);
+    lf_build(lo_plain);
+    lo_world.io_springs->uf_store().ib_energy = true;
+    std::int16_t li_code = 0, li_plaincode = 0;
+    for (int li = 0; li < 60; ++li) {
+        const double ld_before = uf_springenergy(*lo_world.io_springs);
+        lo_world.step(li_code);
+        lo_plain.step(li_plaincode);
+        QCOMPARE(std::bit_cast<std::uint64_t>(uf_steppedspringenergy(*lo_world.io_springs)),
+                 std::bit_cast<std::uint64_t>(ld_before));
+    }
+    QVERIFY(uf_springenergy(*lo_world.io_springs) > 0);
+    QCOMPARE(li_code, li_plaincode);
+    std::vector<double> la_state, la_plainstate;
+    lo_world.io_masses->uf_each([&](const uo_mass& ao_mass) {
+        la_state.insert(la_state.end(), {ao_mass.id_x, ao_mass.id_y, ao_mass.id_velX, ao_mass.id_velY});
+    });
+    lo_plain.io_masses->uf_each([&](const uo_mass& ao_mass) {
+        la_plainstate.insert(la_plainstate.end(),
+                             {ao_mass.id_x, ao_mass.id_y, ao_mass.id_velX, ao_mass.id_velY});
+    });
+    QCOMPARE(la_state.size(), la_plainstate.size());
+    QVERIFY(std::equal(la_state.begin(), la_state.end(), la_plainstate.begin(),
+                       [](double ad_a, double ad_b) {
+                           return std::bit_cast<std::uint64_t>(ad_a) ==
+                                  std::bit_cast<std::uint64_t>(ad_b);
+                       }));
 }
 
 void tst_uo_quantities::csv_data() {

@@ -21,6 +21,7 @@
 #include <pagmo/topology.hpp>
 
 #include "evolve/uo_gaitproblem.h"
+#include "evolve/uo_lanealgorithm.h"
 
 namespace flumo {
 
@@ -206,8 +207,10 @@ uo_evolveresult uf_evolve(std::shared_ptr<const uo_trialbase> ao_base,
             lo_pop.push_back(lo_pop.random_decision_vector());
         }
         la_rounds.push_back(std::make_shared<uo_islandround>());
+        // Each generation's trials four at a time, one per vector lane.
         lo_archi.push_back(uo_gaitisland{la_rounds.back()},
-                           uf_algorithm(ao_settings.is_algorithm, li_seed, li_percall),
+                           pagmo::algorithm(uo_lanealgorithm(
+                               uf_algorithm(ao_settings.is_algorithm, li_seed, 1), li_percall)),
                            std::move(lo_pop));
     }
 

@@ -11,6 +11,7 @@
 #include <pagmo/problem.hpp>
 
 #include "evolve/uo_gaitproblem.h"
+#include "evolve/uo_trialbatch.h"
 
 namespace flumo {
 
@@ -24,24 +25,28 @@ struct uo_farm {
     std::size_t ii_muscles = 0;
     std::int64_t ii_steps = 0;
     ge_direction ie_direction = ge_direction::right;
-    std::unique_ptr<uo_trialrunner> io_runner;
+    std::unique_ptr<uo_trialbatch> io_batch;
 
     // The first and one-past-last trial of a batch of ai_n that rank ai_rank runs.
     std::pair<long, long> uf_slice(long ai_n, int ai_rank) const {
         return {ai_n * ai_rank / ii_ranks, ai_n * (ai_rank + 1) / ii_ranks};
     }
 
-    // This rank's slice of a batch every rank has: the fitness of each.
+    // This rank's slice of a batch every rank has: the fitness of each,
+    // the trials four at a time.
     std::vector<double> uf_run(long ai_n, const std::vector<double>& aa_batch) {
         const auto [li_first, li_end] = uf_slice(ai_n, ii_rank);
-        std::vector<double> la_f;
-        std::vector<double> la_phases(ii_muscles);
+        std::vector<std::vector<double>> la_sets;
         for (long li = li_first; li < li_end; ++li) {
+            std::vector<double>& la_phases = la_sets.emplace_back(ii_muscles);
             for (std::size_t lj = 0; lj < ii_muscles; ++lj) {
                 la_phases[lj] =
                     uf_wrapphase(aa_batch[static_cast<std::size_t>(li) * ii_muscles + lj]);
             }
-            la_f.push_back(-uf_score(io_runner->uf_dx(la_phases, ii_steps), ie_direction));
+        }
+        std::vector<double> la_f = io_batch->uf_dx(la_sets, ii_steps);
+        for (double& ld_f : la_f) {
+            ld_f = -uf_score(ld_f, ie_direction);
         }
         return la_f;
     }
@@ -109,7 +114,7 @@ uo_evolveresult uf_evolvefarm(MPI_Comm ao_comm, std::shared_ptr<const uo_trialba
     lo_farm.ii_muscles = ao_base->ia_muscles.size();
     lo_farm.ii_steps = ao_settings.ii_steps;
     lo_farm.ie_direction = ao_settings.ie_direction;
-    lo_farm.io_runner = std::make_unique<uo_trialrunner>(ao_base);
+    lo_farm.io_batch = std::make_unique<uo_trialbatch>(ao_base);
     uo_evolveresult lo_result;
     if (lo_farm.ii_rank != 0) {
         lo_farm.serve();

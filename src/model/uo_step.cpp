@@ -112,10 +112,21 @@ uo_chunkwork uo_steploops::springchunk(uo_springstore& ao_store, uo_mass* ao_mas
     uo_springrest* const lo_rest = lo_rests[li_chunk];
     const uo_chunkforces lo_f{lo_Ks[li_chunk], lo_rest};
     const std::uint32_t li_count = std::min(gi_chunk, li_size - ai_base);
-    if (ao_store.ib_energy) {
-        // Before this step changes a rest length or a K of the chunk.
+    // The energy of the state the step starts from, before the step changes
+    // a rest length or a K of the chunk: a full chunk's from the lengths the
+    // four-spring pass works out anyway, with the rest lengths kept aside
+    // where muscles change them; any other on its own.
+    const bool lb_muscles =
+        ao_store.ia_chunkmuscles[li_chunk] < ao_store.ia_chunkmuscles[li_chunk + 1];
+    const bool lb_fusedenergy =
+        ao_store.ib_energy && ao_store.ia_fullchunk[li_chunk] && gi_impulsewidth == 4;
+    if (ao_store.ib_energy && !lb_fusedenergy) {
         uf_springenergychunk(ao_store, ao_masses, li_chunk, ao_store.ia_energy[li_chunk]);
+    } else if (lb_fusedenergy && lb_muscles) {
+        std::copy_n(lo_rest, li_count, ao_b.la_oldrest);
     }
+    const uo_springrest* const lo_oldrest = lb_muscles ? ao_b.la_oldrest : lo_rest;
+    double* const la_energy = lb_fusedenergy ? ao_store.ia_energy[li_chunk].data() : nullptr;
     // Muscles first: their rest lengths from the phase.
     const double* const la_sines = ao_store.ia_sines.data();
     for (std::uint32_t lk = ao_store.ia_chunkmuscles[li_chunk];
@@ -141,12 +152,15 @@ uo_chunkwork uo_steploops::springchunk(uo_springstore& ao_store, uo_mass* ao_mas
             const std::uint64_t li_kbits = std::bit_cast<std::uint64_t>(ad_k);
             std::uint64_t& li_chunkK = ao_store.ia_chunkK[li_chunk];
             const uo_springs4 lo_full{nullptr, nullptr, nullptr, lo_ends, ao_masses};
+            const auto lf_pass = [&](auto af_kernel) {
+                return af_kernel(li_count, lo_full, lo_e, lo_f, ad_k, aa_ix, aa_iy, aa_pushes,
+                                 lo_next, lo_endchunks[li_next], lo_oldrest, la_energy);
+            };
             if (li_chunkK == li_kbits) {
-                uf_impulsesavx2<true, true>(li_count, lo_full, lo_e, lo_f, ad_k, aa_ix, aa_iy,
-                                            aa_pushes, lo_next, lo_endchunks[li_next]);
-            } else if (uf_impulsesavx2<true, false>(li_count, lo_full, lo_e, lo_f, ad_k, aa_ix,
-                                                    aa_iy, aa_pushes, lo_next,
-                                                    lo_endchunks[li_next]) &&
+                lf_pass(lb_fusedenergy ? uf_impulsesavx2<true, true, true>
+                                       : uf_impulsesavx2<true, true, false>);
+            } else if (lf_pass(lb_fusedenergy ? uf_impulsesavx2<true, false, true>
+                                              : uf_impulsesavx2<true, false, false>) &&
                        ao_store.ia_ownKfree[li_chunk]) {
                 li_chunkK = li_kbits;
             }

@@ -60,11 +60,12 @@ __attribute__((target("avx2"), always_inline)) inline void uf_putimpulses4(
 //
 // With ab_Kknown every spring is known to hold K ad_k already, so no K is
 // read. Gives whether every spring pushed.
-template <bool ab_full, bool ab_Kknown>
+template <bool ab_full, bool ab_Kknown, bool ab_energy>
 __attribute__((target("avx2"))) bool uf_impulsesavx2(
     std::uint32_t ai_n, uo_springs4 ao_s, const uo_springwarm* ao_e, uo_chunkforces ao_f,
     double ad_k, double* aa_ix, double* aa_iy, std::uint8_t* aa_pushes, uo_chunkforces ao_next,
-    const uo_springends* ao_nexte) {
+    const uo_springends* ao_nexte, const uo_springrest* ao_oldrest, double* aa_energy) {
+    static_assert(ab_full || !ab_energy);
     static_assert(sizeof(uo_springK) == sizeof(double) && sizeof(uo_springrest) == sizeof(double));
     static_assert(sizeof(uo_springends) == 8);
     const __m256i ld_common = _mm256_set1_epi64x(std::bit_cast<std::int64_t>(ad_k));
@@ -77,6 +78,17 @@ __attribute__((target("avx2"))) bool uf_impulsesavx2(
     const auto lf_at = [&](std::uint32_t aj) { return ab_full ? aj : ao_s.aa_at[aj]; };
     int li_allpushed = 15;
     std::uint32_t lj = 0;
+    // The energy's four sums, place n to sum n mod 4: ((K / 2) s) s with s
+    // the stretch over the rest length the step started from.
+    __m256d ld_energy = ab_energy ? _mm256_loadu_pd(aa_energy) : _mm256_setzero_pd();
+    const auto lf_energy = [&](__m256d ad_length, __m256d ad_K) __attribute__((target("avx2"))) {
+        const __m256d ld_stretch =
+            _mm256_sub_pd(ad_length, _mm256_loadu_pd(&ao_oldrest[lj].id_freelength));
+        ld_energy = _mm256_add_pd(
+            ld_energy, _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(0.5), ad_K),
+                                                   ld_stretch),
+                                     ld_stretch));
+    };
     for (; lj + 4 <= ai_n; lj += 4) {
         // Eight springs' K, rest lengths or ends fill a cache line.
         if (ab_full && (lj & 7) == 0) {
@@ -113,8 +125,14 @@ __attribute__((target("avx2"))) bool uf_impulsesavx2(
                     : _mm256_set_pd(ao_f.rest[li_a3].id_freelength, ao_f.rest[li_a2].id_freelength,
                                     ao_f.rest[li_a1].id_freelength, ao_f.rest[li_a0].id_freelength);
         __m256d ld_kk = _mm256_castsi256_pd(ld_common);
+        if (ab_energy && ab_Kknown) {
+            lf_energy(ld_length, ld_kk);
+        }
         if (!ab_Kknown) {
             ld_kk = lf_K();
+            if (ab_energy) {
+                lf_energy(ld_length, ld_kk); // each K before it may take the common one
+            }
             // Mostly every K already is the common one: one compare of the
             // bits finds the springs that may have to take it.
             const int li_other = li_pushes & ~_mm256_movemask_pd(_mm256_castsi256_pd(
@@ -131,6 +149,19 @@ __attribute__((target("avx2"))) bool uf_impulsesavx2(
         }
         uf_putimpulses4(ld_length, ld_rest, ld_kk, ld_x1, ld_y1, ld_x2, ld_y2, li_pushes, aa_ix + lj,
                         aa_iy + lj, aa_pushes + lj);
+    }
+    if (ab_energy) {
+        _mm256_storeu_pd(aa_energy, ld_energy);
+        // The last few, before a K of theirs may change.
+        for (std::uint32_t li = lj; li < ai_n; ++li) {
+            const uo_mass& lo_a = *lf_m1(li);
+            const uo_mass& lo_b = *lf_m2(li);
+            const double ld_dx = lo_a.id_x - lo_b.id_x;
+            const double ld_dy = lo_a.id_y - lo_b.id_y;
+            const double ld_stretch =
+                std::sqrt(ld_dx * ld_dx + ld_dy * ld_dy) - ao_oldrest[li].id_freelength;
+            aa_energy[li & 3] += 0.5 * ao_f.K[li].id_K * ld_stretch * ld_stretch;
+        }
     }
     // The last few one at a time.
     uo_mass* la_m1[4];
@@ -150,15 +181,21 @@ __attribute__((target("avx2"))) bool uf_impulsesavx2(
     return lb_all;
 }
 
-template bool uf_impulsesavx2<false, false>(std::uint32_t, uo_springs4, const uo_springwarm*,
-                                            uo_chunkforces, double, double*, double*,
-                                            std::uint8_t*, uo_chunkforces, const uo_springends*);
-template bool uf_impulsesavx2<true, false>(std::uint32_t, uo_springs4, const uo_springwarm*,
-                                           uo_chunkforces, double, double*, double*,
-                                           std::uint8_t*, uo_chunkforces, const uo_springends*);
-template bool uf_impulsesavx2<true, true>(std::uint32_t, uo_springs4, const uo_springwarm*,
-                                          uo_chunkforces, double, double*, double*,
-                                          std::uint8_t*, uo_chunkforces, const uo_springends*);
+template bool uf_impulsesavx2<false, false, false>(
+    std::uint32_t, uo_springs4, const uo_springwarm*, uo_chunkforces, double, double*, double*,
+    std::uint8_t*, uo_chunkforces, const uo_springends*, const uo_springrest*, double*);
+template bool uf_impulsesavx2<true, false, false>(
+    std::uint32_t, uo_springs4, const uo_springwarm*, uo_chunkforces, double, double*, double*,
+    std::uint8_t*, uo_chunkforces, const uo_springends*, const uo_springrest*, double*);
+template bool uf_impulsesavx2<true, false, true>(
+    std::uint32_t, uo_springs4, const uo_springwarm*, uo_chunkforces, double, double*, double*,
+    std::uint8_t*, uo_chunkforces, const uo_springends*, const uo_springrest*, double*);
+template bool uf_impulsesavx2<true, true, true>(
+    std::uint32_t, uo_springs4, const uo_springwarm*, uo_chunkforces, double, double*, double*,
+    std::uint8_t*, uo_chunkforces, const uo_springends*, const uo_springrest*, double*);
+template bool uf_impulsesavx2<true, true, false>(
+    std::uint32_t, uo_springs4, const uo_springwarm*, uo_chunkforces, double, double*, double*,
+    std::uint8_t*, uo_chunkforces, const uo_springends*, const uo_springrest*, double*);
 
 } // namespace stepkernels
 

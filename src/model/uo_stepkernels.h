@@ -127,11 +127,17 @@ struct uo_springs4 {
 //
 // With ab_Kknown every spring is known to hold K ad_k already, so no K is
 // read. Gives whether every spring pushed.
-template <bool ab_full, bool ab_Kknown>
+//
+// With ab_energy (a full chunk only) the same pass also adds the chunk's
+// spring energy to aa_energy as uf_springenergychunk does, to the bit, from
+// the lengths it works out anyway: with the rest lengths at ao_oldrest (as
+// they were before the step set its muscles') and each K as it finds it.
+template <bool ab_full, bool ab_Kknown, bool ab_energy = false>
 __attribute__((target("avx2"))) bool uf_impulsesavx2(std::uint32_t ai_n, uo_springs4 ao_s, const uo_springwarm* ao_e,
                      uo_chunkforces ao_f, double ad_k, double* aa_ix, double* aa_iy,
                      std::uint8_t* aa_pushes, uo_chunkforces ao_next,
-                     const uo_springends* ao_nexte);
+                     const uo_springends* ao_nexte, const uo_springrest* ao_oldrest = nullptr,
+                     double* aa_energy = nullptr);
 #endif
 
 // What the spring pass of one chunk works from and leaves: the springs
@@ -142,6 +148,9 @@ struct uo_chunkbuffers {
     uo_mass* la_m2[gi_chunk];
     double la_ix[gi_chunk], la_iy[gi_chunk];
     std::uint8_t la_pushes[gi_chunk];
+    // A full chunk's rest lengths as they were before its muscles' were set,
+    // for the energy of the state the step starts from.
+    uo_springrest la_oldrest[gi_chunk];
 };
 // The ii_n springs of a chunk that were worked out, their impulses and push
 // flags at 0 .. ii_n - 1 of the arrays given: spring j is at place

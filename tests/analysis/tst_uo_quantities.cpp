@@ -276,18 +276,22 @@ void tst_uo_quantities::onthreads() {
 
 void tst_uo_quantities::steppedenergy_data() {
     QTest::addColumn<int>("threads");
+    QTest::addColumn<bool>("holes");
     for (const int li_threads : {1, 2, 3, 7}) {
-        QTest::addRow("%d threads", li_threads) << li_threads;
+        QTest::addRow("%d threads, full chunks", li_threads) << li_threads << false;
+        QTest::addRow("%d threads, holes", li_threads) << li_threads << true;
     }
 }
 
 // A step asked for the spring energy finds, in its own spring pass, the
 // energy of the state it starts from to the bit, and steps as it would
-// without: chunks of springs with muscles swinging, springs of their own
-// K, holes and springs that lost an end, on one thread or several.
+// without: chunks of springs with muscles swinging, one with springs of
+// their own K, full chunks (which the four-spring pass sums as it goes) or
+// holes and springs that lost an end, on one thread or several.
 void tst_uo_quantities::steppedenergy() {
     QFETCH(int, threads);
-    const auto lf_build = [threads](uo_world& ao_world) {
+    QFETCH(bool, holes);
+    const auto lf_build = [threads, holes](uo_world& ao_world) {
         ao_world.io_canvas.setsize(gd_width, gd_height);
         ao_world.setthreads(threads);
         std::vector<std::shared_ptr<uo_mass>> la_masses;
@@ -301,17 +305,17 @@ void tst_uo_quantities::steppedenergy() {
             if (li % 3 == 0) {
                 lo_spring->uf_setphase(0.001 * li, true);
             }
-            if (li % 29 == 0) {
+            if (li < 1024 && li % 29 == 0) {
                 lo_spring->uf_setK(0.05 + 0.001 * (li % 7));
                 lo_spring->uf_setfixedK(true);
             }
         }
-        for (int li = 17; li < 2900; li += 211) {
+        for (int li = 17; holes && li < 2900; li += 211) {
             std::string ls_key(1, ' ');
             ls_key += std::to_string(li);
             ao_world.io_springs->Delete(ls_key);
         }
-        for (int li = 1000; li < 3000; li += 997) {
+        for (int li = 1000; holes && li < 3000; li += 997) {
             ao_world.io_masses->Delete(la_masses[static_cast<std::size_t>(li)]->Name());
         }
     };

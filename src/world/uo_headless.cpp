@@ -25,8 +25,8 @@ std::string uf_syserror(int ai_errno) { return std::strerror(ai_errno); }
 namespace {
 
 // Why a read World is not one that a writer wrote whole, or empty when it
-// is; builds the World from the records that were read.
-std::string uf_buildwhole(bool ab_empty, const uo_worldread& ao_read, uo_world& ao_world) {
+// is; ao_built is how building the World from the records went.
+std::string uf_whyunwhole(bool ab_empty, const uo_worldread& ao_read, const uo_built& ao_built) {
     if (ab_empty) {
         return "the file is empty";
     }
@@ -35,22 +35,21 @@ std::string uf_buildwhole(bool ab_empty, const uo_worldread& ao_read, uo_world& 
         return "invalid file format: \"" + ao_read.is_keyword + "\" where a record is due";
     case ge_readend::stopped:
         return "invalid file format: the World stops after " +
-               std::to_string(ao_read.io_records.size()) +
+               std::to_string(ao_read.ii_records) +
                " records, before its end marker (a record cut short, a mass name used twice "
                "or a spring naming a mass not before it)";
     case ge_readend::complete:
         break;
     }
-    const uo_built lo_built = ao_world.uf_build(ao_read);
-    if (!lo_built.ib_complete) {
-        return "invalid file format: record " + std::to_string(lo_built.uf_records() + 1) +
+    if (!ao_built.ib_complete) {
+        return "invalid file format: record " + std::to_string(ao_built.uf_records() + 1) +
                " names a mass that is not in the World or reuses a name";
     }
     if (!ao_read.ib_endline) {
         // A writer that finished ends with "..."; without it the file was cut
         // short, and what followed the last record is lost.
         return "invalid file format: the file ends after " +
-               std::to_string(ao_read.io_records.size()) +
+               std::to_string(ao_read.ii_records) +
                " records without its end line \"...\", so it was cut short";
     }
     return {};
@@ -67,7 +66,9 @@ std::string uf_readwhole(uo_bytesource ao_source, uo_world& ao_world) {
             return li_n;
         },
         ao_world.uf_settings());
-    return uf_buildwhole(lb_empty, lo_read, ao_world);
+    const uo_built lo_built =
+        lo_read.ie_end == ge_readend::complete ? ao_world.uf_build(lo_read) : uo_built();
+    return uf_whyunwhole(lb_empty, lo_read, lo_built);
 }
 
 int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostream& ao_err) {
@@ -96,13 +97,17 @@ int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostr
             lf_error(ao_run.is_input, "is not a regular file");
             return gi_headlessbadinput;
         }
-        // The whole file first, so that its parts are read on the World's
-        // threads; the bytes are let go once read into records, the records
-        // once the World is built from them.
+        // The whole file first, so that its parts are parsed on the World's
+        // threads while the World is built from the parts before them; the
+        // bytes are let go once read.
         bool lb_empty = false;
         uo_worldread lo_read;
+        uo_built lo_built;
         {
             std::string ls_bytes;
+            // As large as the file was when opened, so that it does not grow
+            // (and move) on the way; a file that grew since grows it.
+            ls_bytes.reserve(lo_file.uf_size());
             char la_buffer[1 << 16];
             for (std::size_t li_n; (li_n = lo_file.uf_read(la_buffer, sizeof la_buffer)) > 0;) {
                 ls_bytes.append(la_buffer, li_n);
@@ -112,9 +117,9 @@ int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostr
                 return gi_headlessbadinput;
             }
             lb_empty = ls_bytes.empty();
-            lo_read = uf_readworld(ls_bytes, lo_world.uf_settings(), li_threads);
+            lo_built = lo_world.uf_readbuild(ls_bytes, lo_read);
         }
-        ls_error = uf_buildwhole(lb_empty, lo_read, lo_world);
+        ls_error = uf_whyunwhole(lb_empty, lo_read, lo_built);
         if (!ls_error.empty()) {
             lf_error(ao_run.is_input, ls_error);
             return gi_headlessbadinput;

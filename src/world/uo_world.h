@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/masses.h"
@@ -120,6 +121,14 @@ public:
     // A record is refused when it is a mass whose key or canvas name is
     // taken or a spring naming a mass not present (ib_complete false).
     uo_built uf_build(const uo_worldread& ao_read);
+
+    // Reads the World file's bytes (uf_readworld on the World's threads,
+    // from the World's settings) and builds the World, which the caller has
+    // cleared, as the records come: the same World and ao_read as reading
+    // first and then uf_build give, save that ao_read keeps no records (only
+    // their count) and that the records of a reading that did not complete
+    // are built up to its end or the first refused one.
+    uo_built uf_readbuild(std::string_view as_bytes, uo_worldread& ao_read);
 
     // The World as the file holds it: settings, every mass, then every
     // spring, each in collection order.

@@ -13,54 +13,72 @@ std::string uf_quoted(const std::string& as_name) {
 
 } // namespace
 
+ge_take uo_worldbuilder::uf_stop(ge_take ae_why, std::string as_why) {
+    io_built.ib_complete = false;
+    io_built.is_why = std::move(as_why);
+    return ae_why;
+}
+
+ge_take uo_worldbuilder::uf_take(const uo_massrecord& ao_mass) {
+    if (!io_built.ib_complete) {
+        return ge_take::refused;
+    }
+    // Refused when the key is present or its canvas object name is taken
+    // (" 5" and "5" share one).
+    uo_mass* const lo_new =
+        io_masses.Add(ip_canvas, ao_mass.id_x, ao_mass.id_y, ao_mass.ib_fixed, ao_mass.is_name)
+            .get();
+    if (!lo_new) {
+        return uf_stop(io_masses.Item(ao_mass.is_name) ? ge_take::samename : ge_take::refused,
+                       "the mass name " + uf_quoted(ao_mass.is_name) +
+                           " clashes with a mass already in the World");
+    }
+    lo_new->id_velX = ao_mass.id_velX;
+    lo_new->id_velY = ao_mass.id_velY;
+    ++io_built.ii_masses;
+    io_built.id_lastx = ao_mass.id_x;
+    io_built.id_lasty = ao_mass.id_y;
+    io_built.ii_springsatlastmass = io_springs.Count();
+    return ge_take::taken;
+}
+
+ge_take uo_worldbuilder::uf_take(const uo_springrecord& ao_spring) {
+    if (!io_built.ib_complete) {
+        return ge_take::refused;
+    }
+    auto lo_mass1 = io_masses.Item(ao_spring.is_mass1);
+    auto lo_mass2 = io_masses.Item(ao_spring.is_mass2);
+    if (!lo_mass1 || !lo_mass2) {
+        return uf_stop(lo_mass1 ? ge_take::nomass2 : ge_take::nomass1,
+                       "a spring is joined to the mass " +
+                       uf_quoted(lo_mass1 ? ao_spring.is_mass2 : ao_spring.is_mass1) +
+                       ", which is not in the World");
+    }
+    uo_spring* const lo_new =
+        io_springs.Add(ip_canvas, std::move(lo_mass1), std::move(lo_mass2), id_k).get();
+    if (!lo_new) {
+        return uf_stop(ge_take::refused,
+                       "a spring could not be made between " + uf_quoted(ao_spring.is_mass1) +
+                       " and " + uf_quoted(ao_spring.is_mass2));
+    }
+    lo_new->uf_setstartlength(ao_spring.id_startlength);
+    if (ao_spring.ib_muscle) {
+        lo_new->uf_setphase(ao_spring.id_phase, true);
+    }
+    ++io_built.ii_springs;
+    return ge_take::taken;
+}
+
 uo_built uf_buildworld(const std::vector<uo_worldrecord>& ao_records, masses& ao_masses,
                        springs& ao_springs, uo_canvas* apb_canvas, double ad_k) {
-    uo_built lo_built;
-    const auto lf_stop = [&](std::string as_why) {
-        lo_built.ib_complete = false;
-        lo_built.is_why = std::move(as_why);
-        return lo_built;
-    };
+    uo_worldbuilder lo_builder(ao_masses, ao_springs, apb_canvas, ad_k);
     for (const uo_worldrecord& lo_record : ao_records) {
-        if (const auto* lo_mass = std::get_if<uo_massrecord>(&lo_record)) {
-            // Refused when the key is present or its canvas object name is
-            // taken (" 5" and "5" share one).
-            const auto lo_new = ao_masses.Add(apb_canvas, lo_mass->id_x, lo_mass->id_y,
-                                              lo_mass->ib_fixed, lo_mass->is_name);
-            if (!lo_new) {
-                return lf_stop("the mass name " + uf_quoted(lo_mass->is_name) +
-                               " clashes with a mass already in the World");
-            }
-            lo_new->id_velX = lo_mass->id_velX;
-            lo_new->id_velY = lo_mass->id_velY;
-            ++lo_built.ii_masses;
-            lo_built.id_lastx = lo_mass->id_x;
-            lo_built.id_lasty = lo_mass->id_y;
-            lo_built.ii_springsatlastmass = ao_springs.Count();
-        } else {
-            const auto& lo_spring = std::get<uo_springrecord>(lo_record);
-            auto lo_mass1 = ao_masses.Item(lo_spring.is_mass1);
-            auto lo_mass2 = ao_masses.Item(lo_spring.is_mass2);
-            if (!lo_mass1 || !lo_mass2) {
-                return lf_stop("a spring is joined to the mass " +
-                               uf_quoted(lo_mass1 ? lo_spring.is_mass2 : lo_spring.is_mass1) +
-                               ", which is not in the World");
-            }
-            const auto lo_new =
-                ao_springs.Add(apb_canvas, std::move(lo_mass1), std::move(lo_mass2), ad_k);
-            if (!lo_new) {
-                return lf_stop("a spring could not be made between " +
-                               uf_quoted(lo_spring.is_mass1) + " and " +
-                               uf_quoted(lo_spring.is_mass2));
-            }
-            lo_new->uf_setstartlength(lo_spring.id_startlength);
-            if (lo_spring.ib_muscle) {
-                lo_new->uf_setphase(lo_spring.id_phase, true);
-            }
-            ++lo_built.ii_springs;
+        if (std::visit([&](const auto& ao_record) { return lo_builder.uf_take(ao_record); },
+                       lo_record) != ge_take::taken) {
+            break;
         }
     }
-    return lo_built;
+    return lo_builder.uf_built();
 }
 
 namespace {

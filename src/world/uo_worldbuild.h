@@ -35,6 +35,29 @@ struct uo_built {
     }
 };
 
+// Adds records one at a time as uf_buildworld does, up to the first that
+// cannot be built; after that it takes none.
+class uo_worldbuilder {
+public:
+    uo_worldbuilder(masses& ao_masses, springs& ao_springs, uo_canvas* apb_canvas, double ad_k)
+        : io_masses(ao_masses), io_springs(ao_springs), ip_canvas(apb_canvas), id_k(ad_k) {}
+    // Refused once a record was refused (this one or one before): a mass
+    // whose key is present is samename, a spring whose mass is not present
+    // nomass1 or nomass2.
+    ge_take uf_take(const uo_massrecord& ao_mass);
+    ge_take uf_take(const uo_springrecord& ao_spring);
+    const uo_built& uf_built() const { return io_built; }
+
+private:
+    ge_take uf_stop(ge_take ae_why, std::string as_why);
+
+    masses& io_masses;
+    springs& io_springs;
+    uo_canvas* ip_canvas;
+    double id_k;
+    uo_built io_built;
+};
+
 // Adds the records in file order: a mass under its name (a fresh key when the
 // name is empty) with its velocities; a spring between the two masses its
 // record names, relaxed at their positions, with ad_k, its start length and,

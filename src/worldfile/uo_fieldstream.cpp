@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <system_error>
 
 namespace flumo {
@@ -302,6 +303,58 @@ void uo_fieldreader::keep(std::string& as_field, char ac_char) {
     io_source = nullptr;
 }
 
+bool uo_fieldreader::uf_takefield(bool ab_quoted, std::string& as_field) {
+    const char* const lp_begin = is_bytes.data() + ii_at;
+    const char* const lp_end = is_bytes.data() + is_bytes.size();
+    // Past the field's last byte only the end of all the data ends it.
+    const bool lb_last = !io_source;
+    const char* lp_at = lp_begin;
+    const char* lp_first = lp_begin;
+    const char* lp_stop = nullptr; // one past the field's text
+    if (ab_quoted) {
+        lp_first = lp_begin + 1;
+        const void* lp_quote = std::memchr(lp_first, '"', static_cast<std::size_t>(lp_end - lp_first));
+        if (!lp_quote) {
+            if (!lb_last) {
+                return false;
+            }
+            lp_stop = lp_end;
+            lp_at = lp_end;
+        } else {
+            lp_stop = static_cast<const char*>(lp_quote);
+            lp_at = lp_stop + 1;
+            while (lp_at < lp_end && !uf_isbreak(*lp_at)) {
+                ++lp_at;
+            }
+            if (lp_at == lp_end && !lb_last) {
+                return false;
+            }
+        }
+    } else {
+        while (lp_at < lp_end && !uf_isbreak(*lp_at)) {
+            ++lp_at;
+        }
+        if (lp_at == lp_end && !lb_last) {
+            return false;
+        }
+        // The blanks a bare field ends with count toward the longest
+        // field, as they are gathered before they are dropped.
+        if (static_cast<std::size_t>(lp_at - lp_first) > gi_maxfield) {
+            return false;
+        }
+        lp_stop = lp_at;
+        while (lp_stop > lp_first && uf_isblank(lp_stop[-1])) {
+            --lp_stop;
+        }
+    }
+    if (static_cast<std::size_t>(lp_stop - lp_first) > gi_maxfield) {
+        return false;
+    }
+    as_field.assign(lp_first, static_cast<std::size_t>(lp_stop - lp_first));
+    ii_at += static_cast<std::size_t>(lp_at - lp_begin);
+    return true;
+}
+
 bool uo_fieldreader::uf_readfield(std::string& as_field) {
     int li_char = uf_peek();
     if (li_char < 0) {
@@ -310,6 +363,19 @@ bool uo_fieldreader::uf_readfield(std::string& as_field) {
     while (li_char >= 0 && uf_isblank(static_cast<char>(li_char))) {
         ++ii_at;
         li_char = uf_peek();
+    }
+    // A field that ends within the bytes at hand is taken in one go; one
+    // that runs on into the next piece, or is longer than gi_maxfield, is
+    // gathered byte by byte below.
+    if (uf_takefield(li_char == '"', as_field)) {
+        li_char = uf_peek();
+        if (li_char >= 0) {
+            ++ii_at; // the comma or line end
+            if (li_char == '\r' && uf_peek() == '\n') {
+                ++ii_at;
+            }
+        }
+        return true;
     }
     std::string ls_field;
     if (li_char == '"') {

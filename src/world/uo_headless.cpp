@@ -12,6 +12,7 @@
 #include "model/uo_stepthreads.h"
 #include "world/uo_world.h"
 #include "worldfile/uo_regularfile.h"
+#include "worldfile/uo_replacefile.h"
 #include "worldfile/uo_worlddata.h"
 
 namespace flumo {
@@ -153,14 +154,20 @@ int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostr
     }
     const std::chrono::duration<double> lo_seconds = std::chrono::steady_clock::now() - lo_start;
 
-    // The text is made in pieces on the World's threads and stored in order.
-    std::vector<std::string> la_text;
-    if (!lo_world.uf_writepieces(la_text, ls_error)) {
-        lf_error(ao_run.is_output.empty() ? std::string("standard output") : ao_run.is_output,
-                 "the World cannot be written: " + ls_error);
+    // The text is made in pieces on the World's threads and stored in
+    // order, into a file as the pieces come.
+    const std::string ls_target =
+        ao_run.is_output.empty() ? std::string("standard output") : ao_run.is_output;
+    const auto lf_unwritable = [&](const std::string& as_why) {
+        lf_error(ls_target, "the World cannot be written: " + as_why);
         return gi_headlessbadoutput;
-    }
+    };
     if (ao_run.is_output.empty()) {
+        // Whole or not at all: nothing goes out before every piece is made.
+        std::vector<std::string> la_text;
+        if (!lo_world.uf_writepieces(la_text, ls_error)) {
+            return lf_unwritable(ls_error);
+        }
         for (const std::string& ls_piece : la_text) {
             ao_out.write(ls_piece.data(), static_cast<std::streamsize>(ls_piece.size()));
         }
@@ -169,9 +176,21 @@ int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostr
             lf_error("standard output", "the World could not be written");
             return gi_headlessbadoutput;
         }
-    } else if (!uf_replacefile(ao_run.is_output, la_text, ls_error)) {
-        lf_error(ao_run.is_output, ls_error);
-        return gi_headlessbadoutput;
+    } else {
+        // Whether the World itself could not be written, rather than the file.
+        bool lb_unwritable = false;
+        const uo_piecemaker lf_make = [&](const uo_piecestore& ao_store, std::string& as_why) {
+            const bool lb_made = lo_world.uf_writepieces(ao_store, as_why);
+            lb_unwritable = !lb_made && !as_why.empty();
+            return lb_made;
+        };
+        if (!uf_replacefile(ao_run.is_output, lf_make, ls_error)) {
+            if (lb_unwritable) {
+                return lf_unwritable(ls_error);
+            }
+            lf_error(ao_run.is_output, ls_error);
+            return gi_headlessbadoutput;
+        }
     }
 
     std::ostringstream lo_line;

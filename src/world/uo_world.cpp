@@ -85,6 +85,12 @@ bool uo_world::uf_writepieces(std::vector<std::string>& ao_pieces, std::string& 
                                  ao_pieces, as_error);
 }
 
+bool uo_world::uf_writepieces(const std::function<bool(std::string_view)>& ao_store,
+                              std::string& as_error) const {
+    return flumo::uf_writepieces(uf_settings(), *io_masses, *io_springs, uf_threads(), ao_store,
+                                 as_error);
+}
+
 void uo_world::setthreads(int ai_threads) {
     if (ai_threads <= 1) {
         io_threads.reset();

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -137,6 +138,11 @@ public:
     // The file's text of the same, in pieces to be stored one after
     // another, written on the World's threads (see uf_writepieces).
     bool uf_writepieces(std::vector<std::string>& ao_pieces, std::string& as_error) const;
+    // The same pieces handed to ao_store in order as they are made on the
+    // World's threads, never held whole (see uf_writepieces in
+    // world/uo_worldbuild.h); fits uf_replacefile's piece maker.
+    bool uf_writepieces(const std::function<bool(std::string_view)>& ao_store,
+                        std::string& as_error) const;
 
     // A copy of the same, quick to take while the World runs (the autosave
     // takes one between two steps); uf_worlddata(copy) gives the records.

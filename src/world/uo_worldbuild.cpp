@@ -1,5 +1,9 @@
 #include "world/uo_worldbuild.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <utility>
 #include <variant>
 
@@ -121,6 +125,126 @@ uo_worlddata uf_worlddata(const uo_worldsettings& ao_settings, const masses& ao_
 }
 
 
+namespace {
+
+// Piece ai_part of the records (the masses' parts first), written by ao_out.
+void writepart(const masses& ao_masses, const springs& ao_springs, std::uint32_t ai_massparts,
+               std::uint32_t ai_part, uo_worldwriter& ao_out) {
+    if (ai_part < ai_massparts) {
+        ao_masses.uf_eachin(ai_part * gi_pieceplaces, (ai_part + 1) * gi_pieceplaces,
+                            [&](const uo_mass& ao_mass) { ao_out.record(uf_massrecord(ao_mass)); });
+    } else {
+        const std::uint32_t li_at = ai_part - ai_massparts;
+        ao_springs.uf_eachin(li_at * gi_pieceplaces, (li_at + 1) * gi_pieceplaces,
+                             [&](const uo_spring& ao_spring) {
+                                 ao_out.record(uf_springrecord(ao_spring));
+                             });
+    }
+}
+
+} // namespace
+
+bool uf_writepieces(const uo_worldsettings& ao_settings, const masses& ao_masses,
+                    const springs& ao_springs, int ai_threads,
+                    const std::function<bool(std::string_view)>& ao_store, std::string& as_error) {
+    const std::uint32_t li_massparts = (ao_masses.uf_places() + gi_pieceplaces - 1) / gi_pieceplaces;
+    const std::uint32_t li_parts =
+        li_massparts + (ao_springs.uf_places() + gi_pieceplaces - 1) / gi_pieceplaces;
+    as_error.clear();
+    {
+        uo_worldwriter lo_head;
+        lo_head.head(ao_settings);
+        if (!lo_head.uf_ok()) {
+            as_error = lo_head.uf_error();
+            return false;
+        }
+        if (!ao_store(lo_head.uf_text())) {
+            return false;
+        }
+    }
+    // Each part is written by whichever thread takes it; the caller stores
+    // them in order. A part waits to be taken while ii_ahead parts after
+    // the one being stored are made already, so that few texts are held.
+    struct uo_piece {
+        std::string is_text;
+        std::string is_error;
+        bool ib_made = false;
+    };
+    std::vector<uo_piece> la_pieces(li_parts);
+    const std::uint32_t li_threads = static_cast<std::uint32_t>(std::max(ai_threads, 1));
+    const std::uint32_t li_ahead = li_threads * 2;
+    std::mutex lo_mutex;
+    std::condition_variable lo_changed;
+    std::uint32_t li_next = 0;   // the next part to make
+    std::uint32_t li_stored = 0; // parts stored so far
+    bool lb_stop = false;
+    const auto lf_make = [&] {
+        for (;;) {
+            std::uint32_t li_part = 0;
+            {
+                std::unique_lock<std::mutex> lo_lock(lo_mutex);
+                lo_changed.wait(lo_lock, [&] {
+                    return lb_stop || li_next >= li_parts || li_next < li_stored + li_ahead;
+                });
+                if (lb_stop || li_next >= li_parts) {
+                    return;
+                }
+                li_part = li_next++;
+            }
+            uo_worldwriter lo_out;
+            writepart(ao_masses, ao_springs, li_massparts, li_part, lo_out);
+            {
+                std::lock_guard<std::mutex> lo_lock(lo_mutex);
+                if (lo_out.uf_ok()) {
+                    la_pieces[li_part].is_text = lo_out.take();
+                } else {
+                    la_pieces[li_part].is_error = lo_out.uf_error();
+                }
+                la_pieces[li_part].ib_made = true;
+            }
+            lo_changed.notify_all();
+        }
+    };
+    std::vector<std::thread> la_threads;
+    for (std::uint32_t li = 0; li < li_threads && li < li_parts; ++li) {
+        la_threads.emplace_back(lf_make);
+    }
+    bool lb_ok = true;
+    for (std::uint32_t li_part = 0; li_part < li_parts && lb_ok; ++li_part) {
+        std::string ls_text;
+        {
+            std::unique_lock<std::mutex> lo_lock(lo_mutex);
+            lo_changed.wait(lo_lock, [&] { return la_pieces[li_part].ib_made; });
+            if (!la_pieces[li_part].is_error.empty()) {
+                as_error = la_pieces[li_part].is_error;
+                lb_ok = false;
+                break;
+            }
+            ls_text = std::move(la_pieces[li_part].is_text);
+        }
+        lb_ok = ao_store(ls_text);
+        {
+            std::lock_guard<std::mutex> lo_lock(lo_mutex);
+            li_stored = li_part + 1;
+        }
+        lo_changed.notify_all();
+    }
+    {
+        std::lock_guard<std::mutex> lo_lock(lo_mutex);
+        lb_stop = true;
+    }
+    lo_changed.notify_all();
+    for (std::thread& lo_thread : la_threads) {
+        lo_thread.join();
+    }
+    if (!lb_ok) {
+        return false;
+    }
+    uo_worldwriter lo_end;
+    lo_end.end();
+    return ao_store(lo_end.uf_text());
+}
+
 bool uf_writepieces(const uo_worldsettings& ao_settings, const masses& ao_masses,
                     const springs& ao_springs, uo_stepthreads* ao_threads,
                     std::vector<std::string>& ao_pieces, std::string& as_error) {
@@ -149,16 +273,7 @@ bool uf_writepieces(const uo_worldsettings& ao_settings, const masses& ao_masses
     const auto lf_parts = [&](std::uint32_t ai_first, std::uint32_t ai_end) {
         for (std::uint32_t li_part = ai_first; li_part < ai_end; ++li_part) {
             uo_worldwriter lo_out;
-            if (li_part < li_massparts) {
-                ao_masses.uf_eachin(li_part * gi_pieceplaces, (li_part + 1) * gi_pieceplaces,
-                                    [&](const uo_mass& ao_mass) { lo_out.record(uf_massrecord(ao_mass)); });
-            } else {
-                const std::uint32_t li_at = li_part - li_massparts;
-                ao_springs.uf_eachin(li_at * gi_pieceplaces, (li_at + 1) * gi_pieceplaces,
-                                     [&](const uo_spring& ao_spring) {
-                                         lo_out.record(uf_springrecord(ao_spring));
-                                     });
-            }
+            writepart(ao_masses, ao_springs, li_massparts, li_part, lo_out);
             lf_keep(std::size_t{li_part} + 1, lo_out);
         }
     };

@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/masses.h"
@@ -78,5 +80,15 @@ uo_worlddata uf_worlddata(const uo_worldsettings& ao_settings, const masses& ao_
 bool uf_writepieces(const uo_worldsettings& ao_settings, const masses& ao_masses,
                     const springs& ao_springs, uo_stepthreads* ao_threads,
                     std::vector<std::string>& ao_pieces, std::string& as_error);
+
+// The same pieces made on ai_threads threads of their own, a few pieces
+// per thread ahead, each handed to ao_store in order as soon as it and
+// those before it are made, then let go: the text is never held whole.
+// False where uf_writepieces fails (as_error says why; ao_store then got
+// none of the pieces after the failing one) or once ao_store failed
+// (as_error empty).
+bool uf_writepieces(const uo_worldsettings& ao_settings, const masses& ao_masses,
+                    const springs& ao_springs, int ai_threads,
+                    const std::function<bool(std::string_view)>& ao_store, std::string& as_error);
 
 } // namespace flumo

@@ -45,7 +45,8 @@
 // and the window (w_main::LoadWorld, then SaveWorld). Each row gives wall
 // seconds and peak resident memory of the child (wait4), and its ratios to
 // the plain reference of the same round; every copy must equal the input
-// byte for byte.
+// (the cloth as the program writes it) byte for byte. With --folder=DIR the
+// cloths and copies are kept in DIR, and a cloth found there is taken again.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -66,7 +67,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <memory>

@@ -68,8 +68,8 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -519,8 +519,8 @@ std::size_t uf_firstdifference(const std::string& as_a, const std::string& as_b)
         const auto li_na = static_cast<std::size_t>(lo_a.gcount());
         const auto li_nb = static_cast<std::size_t>(lo_b.gcount());
         const std::size_t li_n = std::min(li_na, li_nb);
-        const auto lo_at = std::mismatch(la_a.begin(), la_a.begin() + static_cast<std::ptrdiff_t>(li_n),
-                                         la_b.begin());
+        const auto lo_at = std::mismatch(
+            la_a.begin(), la_a.begin() + static_cast<std::ptrdiff_t>(li_n), la_b.begin());
         if (lo_at.first != la_a.begin() + static_cast<std::ptrdiff_t>(li_n) || li_na != li_nb) {
             return li_at + static_cast<std::size_t>(lo_at.first - la_a.begin());
         }
@@ -553,7 +553,8 @@ int measureopenandsave(std::int64_t ai_masses, int ai_rounds) {
     // must give back byte for byte. (The program keeps no phase for a
     // spring that is no muscle, which the cloth's records have.)
     const std::string ls_in = ls_dir + "/input.flm";
-    if (!uf_runchild({FLUMO_EXE, "--steps", "0", "--output", ls_in, uf_clothfile(ai_masses)}).ib_ok) {
+    if (!uf_runchild({FLUMO_EXE, "--steps", "0", "--output", ls_in, uf_clothfile(ai_masses)})
+             .ib_ok) {
         std::fprintf(stderr, "the program did not copy the cloth\n");
         return 1;
     }
@@ -565,14 +566,23 @@ int measureopenandsave(std::int64_t ai_masses, int ai_rounds) {
         std::vector<uo_childrun> ia_runs;
     };
     std::vector<uo_way> la_ways = {
-        {"plain", {ls_self, "--plaincopy", ls_in, ls_dir + "/plain.flm"}, ls_dir + "/plain.flm", {}},
-        {"program", {FLUMO_EXE, "--steps", "0", "--output", ls_dir + "/program.flm", ls_in},
-         ls_dir + "/program.flm", {}},
-        {"window", {ls_self, "--windowcopy", ls_in, ls_dir + "/window.flm"}, ls_dir + "/window.flm", {}},
+        {"plain",
+         {ls_self, "--plaincopy", ls_in, ls_dir + "/plain.flm"},
+         ls_dir + "/plain.flm",
+         {}},
+        {"program",
+         {FLUMO_EXE, "--steps", "0", "--output", ls_dir + "/program.flm", ls_in},
+         ls_dir + "/program.flm",
+         {}},
+        {"window",
+         {ls_self, "--windowcopy", ls_in, ls_dir + "/window.flm"},
+         ls_dir + "/window.flm",
+         {}},
     };
     std::printf("Open and Save of %" PRId64 " masses (%.1f MB file), %d rounds, %d cores; "
                 "this process %.1f MB\n",
-                ai_masses, static_cast<double>(QFileInfo(QString::fromStdString(ls_in)).size()) / 1e6,
+                ai_masses,
+                static_cast<double>(QFileInfo(QString::fromStdString(ls_in)).size()) / 1e6,
                 ai_rounds, flumo::uf_machinethreads(), static_cast<double>(uf_rss()) / 1e6);
     std::printf("%-6s %-8s %10s %10s %12s %12s\n", "round", "way", "seconds", "peak_MB",
                 "time/plain", "peak/plain");
@@ -583,7 +593,8 @@ int measureopenandsave(std::int64_t ai_masses, int ai_rounds) {
             const std::size_t li_at = lo_run.ib_ok ? uf_firstdifference(lo_way.is_out, ls_in) : 0;
             if (lo_run.ib_ok && li_at != std::string::npos) {
                 const std::size_t li_from = li_at < 40 ? 0 : li_at - 40;
-                std::fprintf(stderr, "%s: the copy differs from the input at byte %zu:\n%s\n---\n%s\n",
+                std::fprintf(stderr,
+                             "%s: the copy differs from the input at byte %zu:\n%s\n---\n%s\n",
                              lo_way.is_name, li_at, uf_bytesat(lo_way.is_out, li_from, 80).c_str(),
                              uf_bytesat(ls_in, li_from, 80).c_str());
                 lo_run.ib_ok = false;

@@ -35,8 +35,7 @@ std::string uf_whyunwhole(bool ab_empty, const uo_worldread& ao_read, const uo_b
     case ge_readend::invalid:
         return "invalid file format: \"" + ao_read.is_keyword + "\" where a record is due";
     case ge_readend::stopped:
-        return "invalid file format: the World stops after " +
-               std::to_string(ao_read.ii_records) +
+        return "invalid file format: the World stops after " + std::to_string(ao_read.ii_records) +
                " records, before its end marker (a record cut short, a mass name used twice "
                "or a spring naming a mass not before it)";
     case ge_readend::complete:
@@ -49,8 +48,7 @@ std::string uf_whyunwhole(bool ab_empty, const uo_worldread& ao_read, const uo_b
     if (!ao_read.ib_endline) {
         // A writer that finished ends with "..."; without it the file was cut
         // short, and what followed the last record is lost.
-        return "invalid file format: the file ends after " +
-               std::to_string(ao_read.ii_records) +
+        return "invalid file format: the file ends after " + std::to_string(ao_read.ii_records) +
                " records without its end line \"...\", so it was cut short";
     }
     return {};

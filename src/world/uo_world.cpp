@@ -191,7 +191,7 @@ namespace {
 
 // Builds a World as its records are read, under the settings read first.
 class uo_buildsink : public uo_recordsink {
-public:
+  public:
     explicit uo_buildsink(uo_world& ao_world) : io_world(ao_world) {}
     void settings(const uo_worldsettings& ao_settings) override {
         io_world.setsettings(ao_settings);
@@ -208,7 +208,7 @@ public:
     }
     uo_built uf_built() const { return io_builder ? io_builder->uf_built() : uo_built(); }
 
-private:
+  private:
     uo_world& io_world;
     std::optional<uo_worldbuilder> io_builder;
 };

@@ -55,15 +55,15 @@ ge_take uo_worldbuilder::uf_take(const uo_springrecord& ao_spring) {
     if (!lo_mass1 || !lo_mass2) {
         return uf_stop(lo_mass1 ? ge_take::nomass2 : ge_take::nomass1,
                        "a spring is joined to the mass " +
-                       uf_quoted(lo_mass1 ? ao_spring.is_mass2 : ao_spring.is_mass1) +
-                       ", which is not in the World");
+                           uf_quoted(lo_mass1 ? ao_spring.is_mass2 : ao_spring.is_mass1) +
+                           ", which is not in the World");
     }
     uo_spring* const lo_new =
         io_springs.Add(ip_canvas, std::move(lo_mass1), std::move(lo_mass2), id_k).get();
     if (!lo_new) {
-        return uf_stop(ge_take::refused,
-                       "a spring could not be made between " + uf_quoted(ao_spring.is_mass1) +
-                       " and " + uf_quoted(ao_spring.is_mass2));
+        return uf_stop(ge_take::refused, "a spring could not be made between " +
+                                             uf_quoted(ao_spring.is_mass1) + " and " +
+                                             uf_quoted(ao_spring.is_mass2));
     }
     lo_new->uf_setstartlength(ao_spring.id_startlength);
     if (ao_spring.ib_muscle) {
@@ -124,7 +124,6 @@ uo_worlddata uf_worlddata(const uo_worldsettings& ao_settings, const masses& ao_
     return lo_world;
 }
 
-
 namespace {
 
 // Piece ai_part of the records (the masses' parts first), written by ao_out.
@@ -135,10 +134,9 @@ void writepart(const masses& ao_masses, const springs& ao_springs, std::uint32_t
                             [&](const uo_mass& ao_mass) { ao_out.record(uf_massrecord(ao_mass)); });
     } else {
         const std::uint32_t li_at = ai_part - ai_massparts;
-        ao_springs.uf_eachin(li_at * gi_pieceplaces, (li_at + 1) * gi_pieceplaces,
-                             [&](const uo_spring& ao_spring) {
-                                 ao_out.record(uf_springrecord(ao_spring));
-                             });
+        ao_springs.uf_eachin(
+            li_at * gi_pieceplaces, (li_at + 1) * gi_pieceplaces,
+            [&](const uo_spring& ao_spring) { ao_out.record(uf_springrecord(ao_spring)); });
     }
 }
 
@@ -147,7 +145,8 @@ void writepart(const masses& ao_masses, const springs& ao_springs, std::uint32_t
 bool uf_writepieces(const uo_worldsettings& ao_settings, const masses& ao_masses,
                     const springs& ao_springs, int ai_threads,
                     const std::function<bool(std::string_view)>& ao_store, std::string& as_error) {
-    const std::uint32_t li_massparts = (ao_masses.uf_places() + gi_pieceplaces - 1) / gi_pieceplaces;
+    const std::uint32_t li_massparts =
+        (ao_masses.uf_places() + gi_pieceplaces - 1) / gi_pieceplaces;
     const std::uint32_t li_parts =
         li_massparts + (ao_springs.uf_places() + gi_pieceplaces - 1) / gi_pieceplaces;
     as_error.clear();

@@ -40,7 +40,7 @@ struct uo_built {
 // Adds records one at a time as uf_buildworld does, up to the first that
 // cannot be built; after that it takes none.
 class uo_worldbuilder {
-public:
+  public:
     uo_worldbuilder(masses& ao_masses, springs& ao_springs, uo_canvas* apb_canvas, double ad_k)
         : io_masses(ao_masses), io_springs(ao_springs), ip_canvas(apb_canvas), id_k(ad_k) {}
     // Refused once a record was refused (this one or one before): a mass
@@ -50,7 +50,7 @@ public:
     ge_take uf_take(const uo_springrecord& ao_spring);
     const uo_built& uf_built() const { return io_built; }
 
-private:
+  private:
     ge_take uf_stop(ge_take ae_why, std::string as_why);
 
     masses& io_masses;

@@ -77,8 +77,8 @@ std::size_t uf_formatinto(double ad_value, char* ac_out) {
     }
     // 15 significant digits, correctly rounded: "-d.dddddddddddddde+XXX".
     char lc_sci[48];
-    const auto lo_result = std::to_chars(lc_sci, lc_sci + sizeof lc_sci, ad_value,
-                                         std::chars_format::scientific, 14);
+    const auto lo_result =
+        std::to_chars(lc_sci, lc_sci + sizeof lc_sci, ad_value, std::chars_format::scientific, 14);
     const std::string_view ls_sci(lc_sci, static_cast<std::size_t>(lo_result.ptr - lc_sci));
 
     const bool lb_negative = ls_sci.front() == '-';
@@ -290,8 +290,9 @@ void uo_fieldwriter::writereal(double ad_value) {
 void uo_fieldwriter::writeint(std::int16_t ai_value) {
     separate();
     char lc_out[8];
-    is_text.append(lc_out, static_cast<std::size_t>(
-                               std::to_chars(lc_out, lc_out + sizeof lc_out, ai_value).ptr - lc_out));
+    is_text.append(lc_out,
+                   static_cast<std::size_t>(
+                       std::to_chars(lc_out, lc_out + sizeof lc_out, ai_value).ptr - lc_out));
 }
 
 void uo_fieldwriter::writebool(bool ab_value) {
@@ -346,7 +347,8 @@ bool uo_fieldreader::uf_takefield(bool ab_quoted, std::string& as_field) {
     const char* lp_stop = nullptr; // one past the field's text
     if (ab_quoted) {
         lp_first = lp_begin + 1;
-        const void* lp_quote = std::memchr(lp_first, '"', static_cast<std::size_t>(lp_end - lp_first));
+        const void* lp_quote =
+            std::memchr(lp_first, '"', static_cast<std::size_t>(lp_end - lp_first));
         if (!lp_quote) {
             if (!lb_last) {
                 return false;

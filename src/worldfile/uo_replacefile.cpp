@@ -124,8 +124,8 @@ struct uo_content {
     const uo_piecemaker* io_make = nullptr;
 };
 
-bool uf_replace(const std::string& as_linkpath, const uo_content& ao_content,
-                std::string& as_error, bool ab_inplace) {
+bool uf_replace(const std::string& as_linkpath, const uo_content& ao_content, std::string& as_error,
+                bool ab_inplace) {
     const std::span<const std::string> ao_pieces = ao_content.io_pieces;
     // A link is written through to the file it names, as editors do, so
     // the link stays a link.

@@ -269,7 +269,7 @@ void parsepart(std::string_view as_bytes, uo_parsedpart& ao_part) {
 // ahead of the one the reading is at, so that the records at hand stay a
 // few megabytes whatever the file's size.
 class uo_partqueue {
-public:
+  public:
     uo_partqueue(std::string_view as_bytes, std::vector<uo_parsedpart> ao_parts, int ai_threads)
         : is_bytes(as_bytes), ia_parts(std::move(ao_parts)), ia_ready(ia_parts.size(), 0),
           ii_ahead(static_cast<std::size_t>(ai_threads) * 3) {
@@ -309,7 +309,7 @@ public:
         io_changed.notify_all();
     }
 
-private:
+  private:
     void work() {
         for (;;) {
             std::size_t li_part = 0;
@@ -421,7 +421,8 @@ uo_worldread uf_readfrom(uo_fieldreader& ao_in, const uo_worldsettings& ao_befor
         return std::string();
     };
     const auto lf_missing = [](const std::string& as_mass) {
-        return "a spring is joined to the mass " + uf_quoted(as_mass) + ", which is not in the World";
+        return "a spring is joined to the mass " + uf_quoted(as_mass) +
+               ", which is not in the World";
     };
     const auto lf_springends = [&](const uo_springrecord& ao_spring) {
         if (!lb_freshkeys) {
@@ -591,8 +592,8 @@ uo_worldread uf_readparts(std::string_view as_bytes, const uo_worldsettings& ao_
         }
         return as_bytes.size();
     };
-    const std::size_t li_parts = std::max<std::size_t>(
-        static_cast<std::size_t>(ai_threads) * 4, as_bytes.size() >> 20);
+    const std::size_t li_parts =
+        std::max<std::size_t>(static_cast<std::size_t>(ai_threads) * 4, as_bytes.size() >> 20);
     std::vector<uo_parsedpart> la_parts(li_parts);
     for (std::size_t li = 0; li < li_parts; ++li) {
         la_parts[li].ii_start = lf_keywordafter(as_bytes.size() / li_parts * li);

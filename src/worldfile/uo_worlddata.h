@@ -203,7 +203,7 @@ enum class ge_take { taken, samename, nomass1, nomass2, refused };
 // to it (a refusal samename, nomass1 or nomass2 then stops the reading as
 // the reading's own check would).
 class uo_recordsink {
-public:
+  public:
     virtual ~uo_recordsink() = default;
     // The settings the head lines gave, before any record.
     virtual void settings(const uo_worldsettings& ao_settings) = 0;

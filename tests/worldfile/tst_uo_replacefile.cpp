@@ -140,8 +140,9 @@ class tst_uo_replacefile : public QObject {
         QCOMPARE(uf_content(ls_path), std::string(lb_written ? "abc" : "old\n"));
         QCOMPARE(QString::fromStdString(ls_error),
                  QString(lb_written ? "" : "piece 2 cannot be made"));
-        QCOMPARE(QDir(lo_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList{"w.flm"});
+        QCOMPARE(
+            QDir(lo_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"w.flm"});
     }
 };
 

@@ -77,7 +77,7 @@ uo_worldsettings uf_before() {
 // not, and, for another reason, the record at ii_refuseat and all after it.
 // It lists what it took as uf_summary does.
 class uo_testsink : public uo_recordsink {
-public:
+  public:
     explicit uo_testsink(std::size_t ai_refuseat) : ii_refuseat(ai_refuseat) {}
     void settings(const uo_worldsettings& ao_settings) override { io_settings = ao_settings; }
     ge_take uf_take(const uo_massrecord& ao_mass) override {
@@ -111,7 +111,7 @@ public:
     std::string is_taken;
     std::size_t ii_taken = 0;
 
-private:
+  private:
     bool uf_refused() {
         if (ib_refused || ii_taken == ii_refuseat) {
             ib_refused = true;
@@ -673,8 +673,9 @@ class tst_worldfile : public QObject {
     // a name, and after a sink refused a record for a reason of its own).
     void sinkReadsAsRecords_data() {
         partsReadAsAWhole_data();
-        const QByteArray ls_some = "\"mass\"\r\n\" 0\",1,2,0,0,#FALSE#\r\n\"mass\"\r\n\" 1\",3,4,0,0,"
-                                   "#FALSE#\r\n\"spring\"\r\n\" 0\",\" 0\",\" 1\",5,#FALSE#,0\r\n";
+        const QByteArray ls_some =
+            "\"mass\"\r\n\" 0\",1,2,0,0,#FALSE#\r\n\"mass\"\r\n\" 1\",3,4,0,0,"
+            "#FALSE#\r\n\"spring\"\r\n\" 0\",\" 0\",\" 1\",5,#FALSE#,0\r\n";
         const QByteArray ls_unnamed = "\"mass\"\r\n\"\",5,6,0,0,#FALSE#\r\n";
         for (const int li_threads : {1, 2}) {
             const QByteArray ls_n = QByteArray::number(li_threads);

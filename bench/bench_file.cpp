@@ -36,12 +36,29 @@
 // resident memory it added per mass or spring (the empty program's, with
 // its empty window where one is asked for, subtracted): what the load keeps,
 // as the program leaves it (no trimming of the heap after the load).
+//
+//   bench_file --openandsave[=N] [--rounds=R]
+// Open and Save of an N-mass cloth (a million unless told) in processes of
+// their own, R rounds (3 unless told) taken in turn: the plain reference
+// (plainfile.inc: getline, strtod, plain arrays, fprintf), the program
+// (flumo --steps 0 --output OUT IN, on the threads the process may run on)
+// and the window (w_main::LoadWorld, then SaveWorld). Each row gives wall
+// seconds and peak resident memory of the child (wait4), and its ratios to
+// the plain reference of the same round; every copy must equal the input
+// (the cloth as the program writes it) byte for byte. With --folder=DIR the
+// cloths and copies are kept in DIR, and a cloth found there is taken again.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <malloc.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cinttypes>
@@ -51,10 +68,12 @@
 #include <cstring>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "benchsupport.h"
 #include "clothworld.h"
@@ -72,6 +91,8 @@ using namespace flumo::testworld;
 using flumo::bench::uf_rss;
 using flumo::bench::uf_secondssince;
 using uo_clock = flumo::bench::uo_benchclock;
+
+#include "plainfile.inc"
 
 uo_cloth uf_cloth(std::int64_t ai_masses) {
     uo_cloth lo_cloth;
@@ -104,9 +125,20 @@ uo_cloth uf_cloth(std::int64_t ai_masses) {
     return lo_cloth;
 }
 
-QTemporaryDir& uf_folder() {
+QTemporaryDir& uf_tempfolder() {
     static QTemporaryDir lo_dir;
     return lo_dir;
+}
+
+// Where the cloths and the saved files go: a temporary folder, or the one
+// --folder names (kept, and its cloths taken again by the next run).
+QString& uf_keptfolder() {
+    static QString ls_folder;
+    return ls_folder;
+}
+
+QDir uf_folder() {
+    return uf_keptfolder().isEmpty() ? QDir(uf_tempfolder().path()) : QDir(uf_keptfolder());
 }
 
 // The cloth's World file, written once per size.
@@ -117,6 +149,9 @@ const std::string& uf_clothfile(std::int64_t ai_masses) {
         flumo::uo_worlddata lo_world;
         addcloth(lo_world, uf_cloth(ai_masses));
         ls_path = uf_folder().filePath(QStringLiteral("cloth%1.flm").arg(ai_masses)).toStdString();
+        if (!uf_keptfolder().isEmpty() && QFileInfo::exists(QString::fromStdString(ls_path))) {
+            return ls_path;
+        }
         std::ofstream(ls_path, std::ios::binary) << uf_filetext(lo_world);
     }
     return ls_path;
@@ -430,14 +465,186 @@ int measurerss(const std::string& as_what) {
     return 0;
 }
 
+// The window's Open and Save of as_in into as_out, as the Load and Save
+// commands take them; the process's exit code.
+int windowcopy(const char* as_in, const char* as_out) {
+    w_main lo_window;
+    lo_window.ClearWorld(false);
+    lo_window.LoadWorld(as_in);
+    return lo_window.uf_saveworld(as_out) ? 0 : 1;
+}
+
+// What one child process took.
+struct uo_childrun {
+    bool ib_ok = false;
+    double id_seconds = 0;
+    double id_peakbytes = 0; // the child's peak resident memory
+};
+
+uo_childrun uf_runchild(const std::vector<std::string>& aa_args) {
+    std::vector<char*> la_argv;
+    for (const std::string& ls_arg : aa_args) {
+        la_argv.push_back(const_cast<char*>(ls_arg.c_str()));
+    }
+    la_argv.push_back(nullptr);
+    uo_childrun lo_run;
+    // The child's peak counts this process's peak up to its exec (the two
+    // share the address space until then), so that peak is brought down to
+    // this process's present memory first.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const auto lo_start = uo_clock::now();
+    pid_t li_pid = 0;
+    if (::posix_spawn(&li_pid, la_argv[0], nullptr, nullptr, la_argv.data(), environ) != 0) {
+        return lo_run;
+    }
+    int li_status = 0;
+    struct rusage lo_usage {};
+    if (::wait4(li_pid, &li_status, 0, &lo_usage) != li_pid) {
+        return lo_run;
+    }
+    lo_run.id_seconds = uf_secondssince(lo_start);
+    lo_run.id_peakbytes = static_cast<double>(lo_usage.ru_maxrss) * 1024.0;
+    lo_run.ib_ok = WIFEXITED(li_status) && WEXITSTATUS(li_status) == 0;
+    return lo_run;
+}
+
+// Where the two files first differ, or npos when they are equal; read in
+// pieces, so that this process stays small.
+std::size_t uf_firstdifference(const std::string& as_a, const std::string& as_b) {
+    std::ifstream lo_a(as_a, std::ios::binary), lo_b(as_b, std::ios::binary);
+    std::vector<char> la_a(1 << 20), la_b(1 << 20);
+    for (std::size_t li_at = 0;;) {
+        lo_a.read(la_a.data(), static_cast<std::streamsize>(la_a.size()));
+        lo_b.read(la_b.data(), static_cast<std::streamsize>(la_b.size()));
+        const auto li_na = static_cast<std::size_t>(lo_a.gcount());
+        const auto li_nb = static_cast<std::size_t>(lo_b.gcount());
+        const std::size_t li_n = std::min(li_na, li_nb);
+        const auto lo_at = std::mismatch(
+            la_a.begin(), la_a.begin() + static_cast<std::ptrdiff_t>(li_n), la_b.begin());
+        if (lo_at.first != la_a.begin() + static_cast<std::ptrdiff_t>(li_n) || li_na != li_nb) {
+            return li_at + static_cast<std::size_t>(lo_at.first - la_a.begin());
+        }
+        if (li_n == 0) {
+            return std::string::npos;
+        }
+        li_at += li_n;
+    }
+}
+
+std::string uf_bytesat(const std::string& as_path, std::size_t ai_at, std::size_t ai_count) {
+    std::ifstream lo_in(as_path, std::ios::binary);
+    lo_in.seekg(static_cast<std::streamoff>(ai_at));
+    std::string ls_bytes(ai_count, '\0');
+    lo_in.read(ls_bytes.data(), static_cast<std::streamsize>(ai_count));
+    ls_bytes.resize(static_cast<std::size_t>(lo_in.gcount()));
+    return ls_bytes;
+}
+
+std::string uf_selfpath() {
+    char lc_path[4096];
+    const ssize_t li_n = ::readlink("/proc/self/exe", lc_path, sizeof lc_path - 1);
+    return li_n > 0 ? std::string(lc_path, static_cast<std::size_t>(li_n)) : std::string();
+}
+
+int measureopenandsave(std::int64_t ai_masses, int ai_rounds) {
+    const std::string ls_dir = uf_folder().absolutePath().toStdString();
+    const std::string ls_self = uf_selfpath();
+    // The input is the cloth as the program writes it, which every way
+    // must give back byte for byte. (The program keeps no phase for a
+    // spring that is no muscle, which the cloth's records have.)
+    const std::string ls_in = ls_dir + "/input.flm";
+    if (!uf_runchild({FLUMO_EXE, "--steps", "0", "--output", ls_in, uf_clothfile(ai_masses)})
+             .ib_ok) {
+        std::fprintf(stderr, "the program did not copy the cloth\n");
+        return 1;
+    }
+    ::malloc_trim(0);
+    struct uo_way {
+        const char* is_name;
+        std::vector<std::string> ia_args;
+        std::string is_out;
+        std::vector<uo_childrun> ia_runs;
+    };
+    std::vector<uo_way> la_ways = {
+        {"plain",
+         {ls_self, "--plaincopy", ls_in, ls_dir + "/plain.flm"},
+         ls_dir + "/plain.flm",
+         {}},
+        {"program",
+         {FLUMO_EXE, "--steps", "0", "--output", ls_dir + "/program.flm", ls_in},
+         ls_dir + "/program.flm",
+         {}},
+        {"window",
+         {ls_self, "--windowcopy", ls_in, ls_dir + "/window.flm"},
+         ls_dir + "/window.flm",
+         {}},
+    };
+    std::printf("Open and Save of %" PRId64 " masses (%.1f MB file), %d rounds, %d cores; "
+                "this process %.1f MB\n",
+                ai_masses,
+                static_cast<double>(QFileInfo(QString::fromStdString(ls_in)).size()) / 1e6,
+                ai_rounds, flumo::uf_machinethreads(), static_cast<double>(uf_rss()) / 1e6);
+    std::printf("%-6s %-8s %10s %10s %12s %12s\n", "round", "way", "seconds", "peak_MB",
+                "time/plain", "peak/plain");
+    for (int li_round = 0; li_round < ai_rounds; ++li_round) {
+        for (uo_way& lo_way : la_ways) {
+            std::remove(lo_way.is_out.c_str());
+            uo_childrun lo_run = uf_runchild(lo_way.ia_args);
+            const std::size_t li_at = lo_run.ib_ok ? uf_firstdifference(lo_way.is_out, ls_in) : 0;
+            if (lo_run.ib_ok && li_at != std::string::npos) {
+                const std::size_t li_from = li_at < 40 ? 0 : li_at - 40;
+                std::fprintf(stderr,
+                             "%s: the copy differs from the input at byte %zu:\n%s\n---\n%s\n",
+                             lo_way.is_name, li_at, uf_bytesat(lo_way.is_out, li_from, 80).c_str(),
+                             uf_bytesat(ls_in, li_from, 80).c_str());
+                lo_run.ib_ok = false;
+            }
+            if (!lo_run.ib_ok) {
+                std::fprintf(stderr, "%s failed\n", lo_way.is_name);
+                return 1;
+            }
+            lo_way.ia_runs.push_back(lo_run);
+            const uo_childrun& lo_plain = la_ways[0].ia_runs.back();
+            std::printf("%-6d %-8s %10.3f %10.1f %12.3f %12.3f\n", li_round, lo_way.is_name,
+                        lo_run.id_seconds, lo_run.id_peakbytes / 1e6,
+                        lo_run.id_seconds / lo_plain.id_seconds,
+                        lo_run.id_peakbytes / lo_plain.id_peakbytes);
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    // The plain reference runs without the program's application.
+    if (argc == 4 && std::strcmp(argv[1], "--plaincopy") == 0) {
+        return plain_copy(argv[2], argv[3]);
+    }
     flumo::bench::uo_benchapp lo_app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "--windowcopy") == 0) {
+        return windowcopy(argv[2], argv[3]);
+    }
+    std::int64_t li_masses = 0;
+    int li_rounds = 3;
     for (int li_arg = 1; li_arg < argc; ++li_arg) {
         if (std::strncmp(argv[li_arg], "--rss=", 6) == 0) {
             return measurerss(argv[li_arg] + 6);
         }
+        if (std::strcmp(argv[li_arg], "--openandsave") == 0) {
+            li_masses = 1000000;
+        } else if (std::strncmp(argv[li_arg], "--openandsave=", 14) == 0) {
+            li_masses = std::atoll(argv[li_arg] + 14);
+        } else if (std::strncmp(argv[li_arg], "--folder=", 9) == 0) {
+            uf_keptfolder() = QString::fromLocal8Bit(argv[li_arg] + 9);
+            QDir().mkpath(uf_keptfolder());
+        } else if (std::strncmp(argv[li_arg], "--rounds=", 9) == 0) {
+            li_rounds = std::atoi(argv[li_arg] + 9);
+        }
+    }
+    if (li_masses > 0) {
+        return measureopenandsave(li_masses, li_rounds);
     }
     const int li_code = lo_app.uf_run(argc, argv);
     printtotals();

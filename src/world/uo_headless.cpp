@@ -12,6 +12,7 @@
 #include "model/uo_stepthreads.h"
 #include "world/uo_world.h"
 #include "worldfile/uo_regularfile.h"
+#include "worldfile/uo_replacefile.h"
 #include "worldfile/uo_worlddata.h"
 
 namespace flumo {
@@ -25,8 +26,8 @@ std::string uf_syserror(int ai_errno) { return std::strerror(ai_errno); }
 namespace {
 
 // Why a read World is not one that a writer wrote whole, or empty when it
-// is; builds the World from the records that were read.
-std::string uf_buildwhole(bool ab_empty, const uo_worldread& ao_read, uo_world& ao_world) {
+// is; ao_built is how building the World from the records went.
+std::string uf_whyunwhole(bool ab_empty, const uo_worldread& ao_read, const uo_built& ao_built) {
     if (ab_empty) {
         return "the file is empty";
     }
@@ -34,23 +35,20 @@ std::string uf_buildwhole(bool ab_empty, const uo_worldread& ao_read, uo_world& 
     case ge_readend::invalid:
         return "invalid file format: \"" + ao_read.is_keyword + "\" where a record is due";
     case ge_readend::stopped:
-        return "invalid file format: the World stops after " +
-               std::to_string(ao_read.io_records.size()) +
+        return "invalid file format: the World stops after " + std::to_string(ao_read.ii_records) +
                " records, before its end marker (a record cut short, a mass name used twice "
                "or a spring naming a mass not before it)";
     case ge_readend::complete:
         break;
     }
-    const uo_built lo_built = ao_world.uf_build(ao_read);
-    if (!lo_built.ib_complete) {
-        return "invalid file format: record " + std::to_string(lo_built.uf_records() + 1) +
+    if (!ao_built.ib_complete) {
+        return "invalid file format: record " + std::to_string(ao_built.uf_records() + 1) +
                " names a mass that is not in the World or reuses a name";
     }
     if (!ao_read.ib_endline) {
         // A writer that finished ends with "..."; without it the file was cut
         // short, and what followed the last record is lost.
-        return "invalid file format: the file ends after " +
-               std::to_string(ao_read.io_records.size()) +
+        return "invalid file format: the file ends after " + std::to_string(ao_read.ii_records) +
                " records without its end line \"...\", so it was cut short";
     }
     return {};
@@ -67,7 +65,9 @@ std::string uf_readwhole(uo_bytesource ao_source, uo_world& ao_world) {
             return li_n;
         },
         ao_world.uf_settings());
-    return uf_buildwhole(lb_empty, lo_read, ao_world);
+    const uo_built lo_built =
+        lo_read.ie_end == ge_readend::complete ? ao_world.uf_build(lo_read) : uo_built();
+    return uf_whyunwhole(lb_empty, lo_read, lo_built);
 }
 
 int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostream& ao_err) {
@@ -96,13 +96,17 @@ int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostr
             lf_error(ao_run.is_input, "is not a regular file");
             return gi_headlessbadinput;
         }
-        // The whole file first, so that its parts are read on the World's
-        // threads; the bytes are let go once read into records, the records
-        // once the World is built from them.
+        // The whole file first, so that its parts are parsed on the World's
+        // threads while the World is built from the parts before them; the
+        // bytes are let go once read.
         bool lb_empty = false;
         uo_worldread lo_read;
+        uo_built lo_built;
         {
             std::string ls_bytes;
+            // As large as the file was when opened, so that it does not grow
+            // (and move) on the way; a file that grew since grows it.
+            ls_bytes.reserve(lo_file.uf_size());
             char la_buffer[1 << 16];
             for (std::size_t li_n; (li_n = lo_file.uf_read(la_buffer, sizeof la_buffer)) > 0;) {
                 ls_bytes.append(la_buffer, li_n);
@@ -112,9 +116,9 @@ int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostr
                 return gi_headlessbadinput;
             }
             lb_empty = ls_bytes.empty();
-            lo_read = uf_readworld(ls_bytes, lo_world.uf_settings(), li_threads);
+            lo_built = lo_world.uf_readbuild(ls_bytes, lo_read);
         }
-        ls_error = uf_buildwhole(lb_empty, lo_read, lo_world);
+        ls_error = uf_whyunwhole(lb_empty, lo_read, lo_built);
         if (!ls_error.empty()) {
             lf_error(ao_run.is_input, ls_error);
             return gi_headlessbadinput;
@@ -149,14 +153,20 @@ int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostr
     }
     const std::chrono::duration<double> lo_seconds = std::chrono::steady_clock::now() - lo_start;
 
-    // The text is made in pieces on the World's threads and stored in order.
-    std::vector<std::string> la_text;
-    if (!lo_world.uf_writepieces(la_text, ls_error)) {
-        lf_error(ao_run.is_output.empty() ? std::string("standard output") : ao_run.is_output,
-                 "the World cannot be written: " + ls_error);
+    // The text is made in pieces on the World's threads and stored in
+    // order, into a file as the pieces come.
+    const std::string ls_target =
+        ao_run.is_output.empty() ? std::string("standard output") : ao_run.is_output;
+    const auto lf_unwritable = [&](const std::string& as_why) {
+        lf_error(ls_target, "the World cannot be written: " + as_why);
         return gi_headlessbadoutput;
-    }
+    };
     if (ao_run.is_output.empty()) {
+        // Whole or not at all: nothing goes out before every piece is made.
+        std::vector<std::string> la_text;
+        if (!lo_world.uf_writepieces(la_text, ls_error)) {
+            return lf_unwritable(ls_error);
+        }
         for (const std::string& ls_piece : la_text) {
             ao_out.write(ls_piece.data(), static_cast<std::streamsize>(ls_piece.size()));
         }
@@ -165,9 +175,21 @@ int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostr
             lf_error("standard output", "the World could not be written");
             return gi_headlessbadoutput;
         }
-    } else if (!uf_replacefile(ao_run.is_output, la_text, ls_error)) {
-        lf_error(ao_run.is_output, ls_error);
-        return gi_headlessbadoutput;
+    } else {
+        // Whether the World itself could not be written, rather than the file.
+        bool lb_unwritable = false;
+        const uo_piecemaker lf_make = [&](const uo_piecestore& ao_store, std::string& as_why) {
+            const bool lb_made = lo_world.uf_writepieces(ao_store, as_why);
+            lb_unwritable = !lb_made && !as_why.empty();
+            return lb_made;
+        };
+        if (!uf_replacefile(ao_run.is_output, lf_make, ls_error)) {
+            if (lb_unwritable) {
+                return lf_unwritable(ls_error);
+            }
+            lf_error(ao_run.is_output, ls_error);
+            return gi_headlessbadoutput;
+        }
     }
 
     std::ostringstream lo_line;

@@ -1,5 +1,6 @@
 #include "world/uo_world.h"
 
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -82,6 +83,12 @@ void uo_world::step(const uo_stepinputs& ao_in, std::int16_t& ai_code, const uo_
 bool uo_world::uf_writepieces(std::vector<std::string>& ao_pieces, std::string& as_error) const {
     return flumo::uf_writepieces(uf_settings(), *io_masses, *io_springs, io_threads.get(),
                                  ao_pieces, as_error);
+}
+
+bool uo_world::uf_writepieces(const std::function<bool(std::string_view)>& ao_store,
+                              std::string& as_error) const {
+    return flumo::uf_writepieces(uf_settings(), *io_masses, *io_springs, uf_threads(), ao_store,
+                                 as_error);
 }
 
 void uo_world::setthreads(int ai_threads) {
@@ -178,6 +185,40 @@ uo_built uo_world::uf_build(const uo_worldread& ao_read) {
     io_canvas.reserve(io_canvas.uf_circles().size() + li_masses,
                       io_canvas.uf_lines().size() + li_springs);
     return uf_buildworld(ao_read.io_records, *io_masses, *io_springs, &io_canvas, id_k);
+}
+
+namespace {
+
+// Builds a World as its records are read, under the settings read first.
+class uo_buildsink : public uo_recordsink {
+  public:
+    explicit uo_buildsink(uo_world& ao_world) : io_world(ao_world) {}
+    void settings(const uo_worldsettings& ao_settings) override {
+        io_world.setsettings(ao_settings);
+        io_builder.emplace(*io_world.io_masses, *io_world.io_springs, &io_world.io_canvas,
+                           io_world.id_k);
+    }
+    ge_take uf_take(const uo_massrecord& ao_mass) override { return io_builder->uf_take(ao_mass); }
+    ge_take uf_take(const uo_springrecord& ao_spring) override {
+        return io_builder->uf_take(ao_spring);
+    }
+    void names(std::unordered_set<std::string>& ao_names) const override {
+        io_world.io_masses->uf_each(
+            [&ao_names](const uo_mass& ao_mass) { ao_names.insert(ao_mass.Name()); });
+    }
+    uo_built uf_built() const { return io_builder ? io_builder->uf_built() : uo_built(); }
+
+  private:
+    uo_world& io_world;
+    std::optional<uo_worldbuilder> io_builder;
+};
+
+} // namespace
+
+uo_built uo_world::uf_readbuild(std::string_view as_bytes, uo_worldread& ao_read) {
+    uo_buildsink lo_sink(*this);
+    ao_read = uf_readworld(as_bytes, uf_settings(), uf_threads(), lo_sink);
+    return lo_sink.uf_built();
 }
 
 uo_worlddata uo_world::uf_worlddata() const {

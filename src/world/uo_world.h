@@ -10,8 +10,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/masses.h"
@@ -121,6 +123,14 @@ public:
     // taken or a spring naming a mass not present (ib_complete false).
     uo_built uf_build(const uo_worldread& ao_read);
 
+    // Reads the World file's bytes (uf_readworld on the World's threads,
+    // from the World's settings) and builds the World, which the caller has
+    // cleared, as the records come: the same World and ao_read as reading
+    // first and then uf_build give, save that ao_read keeps no records (only
+    // their count) and that the records of a reading that did not complete
+    // are built up to its end or the first refused one.
+    uo_built uf_readbuild(std::string_view as_bytes, uo_worldread& ao_read);
+
     // The World as the file holds it: settings, every mass, then every
     // spring, each in collection order.
     uo_worlddata uf_worlddata() const;
@@ -128,6 +138,11 @@ public:
     // The file's text of the same, in pieces to be stored one after
     // another, written on the World's threads (see uf_writepieces).
     bool uf_writepieces(std::vector<std::string>& ao_pieces, std::string& as_error) const;
+    // The same pieces handed to ao_store in order as they are made on the
+    // World's threads, never held whole (see uf_writepieces in
+    // world/uo_worldbuild.h); fits uf_replacefile's piece maker.
+    bool uf_writepieces(const std::function<bool(std::string_view)>& ao_store,
+                        std::string& as_error) const;
 
     // A copy of the same, quick to take while the World runs (the autosave
     // takes one between two steps); uf_worlddata(copy) gives the records.

@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/masses.h"
@@ -35,6 +37,29 @@ struct uo_built {
     }
 };
 
+// Adds records one at a time as uf_buildworld does, up to the first that
+// cannot be built; after that it takes none.
+class uo_worldbuilder {
+  public:
+    uo_worldbuilder(masses& ao_masses, springs& ao_springs, uo_canvas* apb_canvas, double ad_k)
+        : io_masses(ao_masses), io_springs(ao_springs), ip_canvas(apb_canvas), id_k(ad_k) {}
+    // Refused once a record was refused (this one or one before): a mass
+    // whose key is present is samename, a spring whose mass is not present
+    // nomass1 or nomass2.
+    ge_take uf_take(const uo_massrecord& ao_mass);
+    ge_take uf_take(const uo_springrecord& ao_spring);
+    const uo_built& uf_built() const { return io_built; }
+
+  private:
+    ge_take uf_stop(ge_take ae_why, std::string as_why);
+
+    masses& io_masses;
+    springs& io_springs;
+    uo_canvas* ip_canvas;
+    double id_k;
+    uo_built io_built;
+};
+
 // Adds the records in file order: a mass under its name (a fresh key when the
 // name is empty) with its velocities; a spring between the two masses its
 // record names, relaxed at their positions, with ad_k, its start length and,
@@ -55,5 +80,15 @@ uo_worlddata uf_worlddata(const uo_worldsettings& ao_settings, const masses& ao_
 bool uf_writepieces(const uo_worldsettings& ao_settings, const masses& ao_masses,
                     const springs& ao_springs, uo_stepthreads* ao_threads,
                     std::vector<std::string>& ao_pieces, std::string& as_error);
+
+// The same pieces made on ai_threads threads of their own, a few pieces
+// per thread ahead, each handed to ao_store in order as soon as it and
+// those before it are made, then let go: the text is never held whole.
+// False where uf_writepieces fails (as_error says why; ao_store then got
+// none of the pieces after the failing one) or once ao_store failed
+// (as_error empty).
+bool uf_writepieces(const uo_worldsettings& ao_settings, const masses& ao_masses,
+                    const springs& ao_springs, int ai_threads,
+                    const std::function<bool(std::string_view)>& ao_store, std::string& as_error);
 
 } // namespace flumo

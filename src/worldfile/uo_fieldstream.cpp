@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <system_error>
 
 namespace flumo {
@@ -59,62 +60,92 @@ bool uf_isnonfinitespelling(std::string_view as_text) {
 
 } // namespace
 
-std::string uf_formatreal(double ad_value) {
+namespace {
+
+// uf_formatreal into ac_out, which holds 32 bytes at least; gives the
+// length.
+std::size_t uf_formatinto(double ad_value, char* ac_out) {
     if (ad_value == 0) {
-        return "0";
+        ac_out[0] = '0';
+        return 1;
+    }
+    // A whole number below 1E+15 has at most 15 digits: it is its digits.
+    if (std::fabs(ad_value) < 1e15 && ad_value == std::trunc(ad_value)) {
+        const auto lo_result =
+            std::to_chars(ac_out, ac_out + 32, static_cast<std::int64_t>(ad_value));
+        return static_cast<std::size_t>(lo_result.ptr - ac_out);
     }
     // 15 significant digits, correctly rounded: "-d.dddddddddddddde+XXX".
-    char lc_buffer[48];
-    const auto lo_result = std::to_chars(lc_buffer, lc_buffer + sizeof lc_buffer, ad_value,
-                                         std::chars_format::scientific, 14);
-    const std::string_view ls_sci(lc_buffer, static_cast<std::size_t>(lo_result.ptr - lc_buffer));
+    char lc_sci[48];
+    const auto lo_result =
+        std::to_chars(lc_sci, lc_sci + sizeof lc_sci, ad_value, std::chars_format::scientific, 14);
+    const std::string_view ls_sci(lc_sci, static_cast<std::size_t>(lo_result.ptr - lc_sci));
 
     const bool lb_negative = ls_sci.front() == '-';
     const std::size_t li_epos = ls_sci.find('e');
-    std::string ls_digits;
+    char lc_digits[20];
+    int li_digits = 0;
     for (char lc_char : ls_sci.substr(0, li_epos)) {
         if (uf_isdigit(lc_char)) {
-            ls_digits += lc_char;
+            lc_digits[li_digits++] = lc_char;
         }
     }
-    while (ls_digits.size() > 1 && ls_digits.back() == '0') {
-        ls_digits.pop_back();
+    while (li_digits > 1 && lc_digits[li_digits - 1] == '0') {
+        --li_digits;
     }
     int li_exponent = 0;
     std::from_chars(ls_sci.data() + li_epos + 1 + (ls_sci[li_epos + 1] == '+' ? 1 : 0),
                     ls_sci.data() + ls_sci.size(), li_exponent);
 
-    std::string ls_out = lb_negative ? "-" : "";
-    const int li_digits = static_cast<int>(ls_digits.size());
-    if (li_exponent >= 15 || li_exponent < -5) {
-        ls_out += ls_digits[0];
-        if (li_digits > 1) {
-            ls_out += '.';
-            ls_out.append(ls_digits, 1);
+    char* lp_out = ac_out;
+    if (lb_negative) {
+        *lp_out++ = '-';
+    }
+    const auto lf_digits = [&](int ai_from, int ai_to) {
+        for (int li = ai_from; li < ai_to; ++li) {
+            *lp_out++ = lc_digits[li];
         }
-        ls_out += 'E';
-        ls_out += li_exponent < 0 ? '-' : '+';
+    };
+    if (li_exponent >= 15 || li_exponent < -5) {
+        *lp_out++ = lc_digits[0];
+        if (li_digits > 1) {
+            *lp_out++ = '.';
+            lf_digits(1, li_digits);
+        }
+        *lp_out++ = 'E';
+        *lp_out++ = li_exponent < 0 ? '-' : '+';
         const int li_magnitude = li_exponent < 0 ? -li_exponent : li_exponent;
         if (li_magnitude < 10) {
-            ls_out += '0';
+            *lp_out++ = '0';
         }
-        ls_out += std::to_string(li_magnitude);
+        lp_out = std::to_chars(lp_out, ac_out + 32, li_magnitude).ptr;
     } else if (li_exponent >= 0) {
         const int li_whole = li_exponent + 1;
         if (li_digits <= li_whole) {
-            ls_out += ls_digits;
-            ls_out.append(static_cast<std::size_t>(li_whole - li_digits), '0');
+            lf_digits(0, li_digits);
+            for (int li = li_digits; li < li_whole; ++li) {
+                *lp_out++ = '0';
+            }
         } else {
-            ls_out.append(ls_digits, 0, static_cast<std::size_t>(li_whole));
-            ls_out += '.';
-            ls_out.append(ls_digits, static_cast<std::size_t>(li_whole));
+            lf_digits(0, li_whole);
+            *lp_out++ = '.';
+            lf_digits(li_whole, li_digits);
         }
     } else {
-        ls_out += '.';
-        ls_out.append(static_cast<std::size_t>(-li_exponent - 1), '0');
-        ls_out += ls_digits;
+        *lp_out++ = '.';
+        for (int li = 0; li < -li_exponent - 1; ++li) {
+            *lp_out++ = '0';
+        }
+        lf_digits(0, li_digits);
     }
-    return ls_out;
+    return static_cast<std::size_t>(lp_out - ac_out);
+}
+
+} // namespace
+
+std::string uf_formatreal(double ad_value) {
+    char lc_out[32];
+    return std::string(lc_out, uf_formatinto(ad_value, lc_out));
 }
 
 ge_number uf_readnumber(std::string_view as_text, double& ad_value) {
@@ -252,12 +283,16 @@ void uo_fieldwriter::writereal(double ad_value) {
         is_text += '0';
         return;
     }
-    is_text += uf_formatreal(ad_value);
+    char lc_out[32];
+    is_text.append(lc_out, uf_formatinto(ad_value, lc_out));
 }
 
 void uo_fieldwriter::writeint(std::int16_t ai_value) {
     separate();
-    is_text += std::to_string(ai_value);
+    char lc_out[8];
+    is_text.append(lc_out,
+                   static_cast<std::size_t>(
+                       std::to_chars(lc_out, lc_out + sizeof lc_out, ai_value).ptr - lc_out));
 }
 
 void uo_fieldwriter::writebool(bool ab_value) {
@@ -302,6 +337,59 @@ void uo_fieldreader::keep(std::string& as_field, char ac_char) {
     io_source = nullptr;
 }
 
+bool uo_fieldreader::uf_takefield(bool ab_quoted, std::string& as_field) {
+    const char* const lp_begin = is_bytes.data() + ii_at;
+    const char* const lp_end = is_bytes.data() + is_bytes.size();
+    // Past the field's last byte only the end of all the data ends it.
+    const bool lb_last = !io_source;
+    const char* lp_at = lp_begin;
+    const char* lp_first = lp_begin;
+    const char* lp_stop = nullptr; // one past the field's text
+    if (ab_quoted) {
+        lp_first = lp_begin + 1;
+        const void* lp_quote =
+            std::memchr(lp_first, '"', static_cast<std::size_t>(lp_end - lp_first));
+        if (!lp_quote) {
+            if (!lb_last) {
+                return false;
+            }
+            lp_stop = lp_end;
+            lp_at = lp_end;
+        } else {
+            lp_stop = static_cast<const char*>(lp_quote);
+            lp_at = lp_stop + 1;
+            while (lp_at < lp_end && !uf_isbreak(*lp_at)) {
+                ++lp_at;
+            }
+            if (lp_at == lp_end && !lb_last) {
+                return false;
+            }
+        }
+    } else {
+        while (lp_at < lp_end && !uf_isbreak(*lp_at)) {
+            ++lp_at;
+        }
+        if (lp_at == lp_end && !lb_last) {
+            return false;
+        }
+        // The blanks a bare field ends with count toward the longest
+        // field, as they are gathered before they are dropped.
+        if (static_cast<std::size_t>(lp_at - lp_first) > gi_maxfield) {
+            return false;
+        }
+        lp_stop = lp_at;
+        while (lp_stop > lp_first && uf_isblank(lp_stop[-1])) {
+            --lp_stop;
+        }
+    }
+    if (static_cast<std::size_t>(lp_stop - lp_first) > gi_maxfield) {
+        return false;
+    }
+    as_field.assign(lp_first, static_cast<std::size_t>(lp_stop - lp_first));
+    ii_at += static_cast<std::size_t>(lp_at - lp_begin);
+    return true;
+}
+
 bool uo_fieldreader::uf_readfield(std::string& as_field) {
     int li_char = uf_peek();
     if (li_char < 0) {
@@ -310,6 +398,19 @@ bool uo_fieldreader::uf_readfield(std::string& as_field) {
     while (li_char >= 0 && uf_isblank(static_cast<char>(li_char))) {
         ++ii_at;
         li_char = uf_peek();
+    }
+    // A field that ends within the bytes at hand is taken in one go; one
+    // that runs on into the next piece, or is longer than gi_maxfield, is
+    // gathered byte by byte below.
+    if (uf_takefield(li_char == '"', as_field)) {
+        li_char = uf_peek();
+        if (li_char >= 0) {
+            ++ii_at; // the comma or line end
+            if (li_char == '\r' && uf_peek() == '\n') {
+                ++ii_at;
+            }
+        }
+        return true;
     }
     std::string ls_field;
     if (li_char == '"') {

@@ -133,6 +133,10 @@ class uo_fieldreader {
         }
         return refill() ? static_cast<unsigned char>(is_bytes[ii_at]) : -1;
     }
+    // The field from the next byte (a double quote when ab_quoted) on, up
+    // to the byte that ends it, when both lie in the bytes at hand and the
+    // field is no longer than gi_maxfield; false, taking nothing, else.
+    bool uf_takefield(bool ab_quoted, std::string& as_field);
     // Takes the next piece from the source; false when there is none.
     bool refill();
     void keep(std::string& as_field, char ac_char);

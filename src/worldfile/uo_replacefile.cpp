@@ -36,20 +36,27 @@ private:
     int ii_fd;
 };
 
+// One piece; false (errno set) on a failed write.
+bool uf_writepiece(int ai_fd, std::string_view as_bytes) {
+    std::size_t li_done = 0;
+    while (li_done < as_bytes.size()) {
+        const ssize_t li_n = ::write(ai_fd, as_bytes.data() + li_done, as_bytes.size() - li_done);
+        if (li_n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        li_done += static_cast<std::size_t>(li_n);
+    }
+    return true;
+}
+
 // The pieces one after another; false (errno set) on a failed write.
 bool uf_writeall(int ai_fd, std::span<const std::string> ao_pieces) {
     for (const std::string& as_bytes : ao_pieces) {
-        std::size_t li_done = 0;
-        while (li_done < as_bytes.size()) {
-            const ssize_t li_n =
-                ::write(ai_fd, as_bytes.data() + li_done, as_bytes.size() - li_done);
-            if (li_n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return false;
-            }
-            li_done += static_cast<std::size_t>(li_n);
+        if (!uf_writepiece(ai_fd, as_bytes)) {
+            return false;
         }
     }
     return true;
@@ -109,8 +116,17 @@ bool uf_replacefile(const std::string& as_linkpath, const std::string& as_bytes,
                           ab_inplace);
 }
 
-bool uf_replacefile(const std::string& as_linkpath, std::span<const std::string> ao_pieces,
-                    std::string& as_error, bool ab_inplace) {
+namespace {
+
+// What is written: as a whole (the pieces) or as it is made (ao_make).
+struct uo_content {
+    std::span<const std::string> io_pieces;
+    const uo_piecemaker* io_make = nullptr;
+};
+
+bool uf_replace(const std::string& as_linkpath, const uo_content& ao_content, std::string& as_error,
+                bool ab_inplace) {
+    const std::span<const std::string> ao_pieces = ao_content.io_pieces;
     // A link is written through to the file it names, as editors do, so
     // the link stays a link.
     const std::string as_path = uf_throughlinks(as_linkpath, as_error);
@@ -157,7 +173,29 @@ bool uf_replacefile(const std::string& as_linkpath, std::span<const std::string>
     if (lb_exists && ::fchmod(lo_fd.uf_get(), lo_target.st_mode & 07777) != 0) {
         return lf_fail(errno);
     }
-    if (!uf_writeall(lo_fd.uf_get(), ao_pieces) || ::fsync(lo_fd.uf_get()) != 0) {
+    if (ao_content.io_make) {
+        // A write that fails stops the making; its errno is what is told.
+        int li_writeerrno = 0;
+        const uo_piecestore lf_store = [&](std::string_view as_piece) {
+            if (!uf_writepiece(lo_fd.uf_get(), as_piece)) {
+                li_writeerrno = errno;
+                return false;
+            }
+            return true;
+        };
+        std::string ls_why;
+        if (!(*ao_content.io_make)(lf_store, ls_why)) {
+            if (li_writeerrno != 0) {
+                return lf_fail(li_writeerrno);
+            }
+            ::unlink(ls_temp.c_str());
+            as_error = ls_why;
+            return false;
+        }
+    } else if (!uf_writeall(lo_fd.uf_get(), ao_pieces)) {
+        return lf_fail(errno);
+    }
+    if (::fsync(lo_fd.uf_get()) != 0) {
         return lf_fail(errno);
     }
     if (!lo_fd.uf_close()) {
@@ -172,6 +210,18 @@ bool uf_replacefile(const std::string& as_linkpath, std::span<const std::string>
         (void)::fsync(lo_folder.uf_get());
     }
     return true;
+}
+
+} // namespace
+
+bool uf_replacefile(const std::string& as_linkpath, std::span<const std::string> ao_pieces,
+                    std::string& as_error, bool ab_inplace) {
+    return uf_replace(as_linkpath, {ao_pieces, nullptr}, as_error, ab_inplace);
+}
+
+bool uf_replacefile(const std::string& as_linkpath, const uo_piecemaker& ao_make,
+                    std::string& as_error) {
+    return uf_replace(as_linkpath, {{}, &ao_make}, as_error, false);
 }
 
 } // namespace flumo

@@ -3,8 +3,10 @@
 // never stand half-written under the file's name. Paths are the system's
 // bytes, whatever they hold. POSIX only; no Qt.
 
+#include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace flumo {
 
@@ -24,5 +26,20 @@ bool uf_replacefile(const std::string& as_path, const std::string& as_bytes,
 // The same with the bytes in pieces, written one after another.
 bool uf_replacefile(const std::string& as_path, std::span<const std::string> ao_pieces,
                     std::string& as_error, bool ab_inplace = false);
+
+// Stores one piece of the bytes after those before it; false when the
+// write failed.
+using uo_piecestore = std::function<bool(std::string_view as_piece)>;
+// Makes the bytes and hands them, piece by piece and in order, to the store
+// it is given, so that pieces go to the file while later ones are made;
+// false when it could not make them all (as_error says why) or a store
+// failed (then it stops at once).
+using uo_piecemaker = std::function<bool(const uo_piecestore& ao_store, std::string& as_error)>;
+// Replaces as_path as above with the bytes ao_make makes, written as they
+// come and flushed once at the end. Nothing of them reaches as_path unless
+// ao_make made them all; then as_error is ao_make's. Never in place: a
+// failure midway must leave as_path untouched.
+bool uf_replacefile(const std::string& as_path, const uo_piecemaker& ao_make,
+                    std::string& as_error);
 
 } // namespace flumo

@@ -1,7 +1,9 @@
 #include "worldfile/uo_worlddata.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <type_traits>
 #include <unordered_set>
@@ -230,16 +232,17 @@ std::string uf_quoted(const std::string& as_name) {
 // the next part's start (or is not one), whose keyword starts at ii_stop.
 struct uo_parsedpart {
     std::size_t ii_start = 0;
+    std::size_t ii_end = 0; // the next part's start
     std::size_t ii_stop = 0;
     std::vector<uo_worldrecord> io_records;
 };
 
-void parsepart(std::string_view as_bytes, std::size_t ai_end, uo_parsedpart& ao_part) {
+void parsepart(std::string_view as_bytes, uo_parsedpart& ao_part) {
     uo_fieldreader lo_in(as_bytes, ao_part.ii_start);
     std::string ls_keyword;
     for (;;) {
         ao_part.ii_stop = lo_in.uf_offset();
-        if (ao_part.ii_stop >= ai_end || !lo_in.uf_readstring(ls_keyword) ||
+        if (ao_part.ii_stop >= ao_part.ii_end || !lo_in.uf_readstring(ls_keyword) ||
             lo_in.uf_overlong()) {
             return;
         }
@@ -261,8 +264,91 @@ void parsepart(std::string_view as_bytes, std::size_t ai_end, uo_parsedpart& ao_
     }
 }
 
+// Parts of the bytes parsed on threads of their own, in order, while the
+// reading takes them in order: at most a few parts per thread are parsed
+// ahead of the one the reading is at, so that the records at hand stay a
+// few megabytes whatever the file's size.
+class uo_partqueue {
+  public:
+    uo_partqueue(std::string_view as_bytes, std::vector<uo_parsedpart> ao_parts, int ai_threads)
+        : is_bytes(as_bytes), ia_parts(std::move(ao_parts)), ia_ready(ia_parts.size(), 0),
+          ii_ahead(static_cast<std::size_t>(ai_threads) * 3) {
+        for (int li = 0; li < ai_threads; ++li) {
+            ia_threads.emplace_back([this] { work(); });
+        }
+    }
+    ~uo_partqueue() {
+        {
+            std::lock_guard<std::mutex> lo_lock(io_mutex);
+            ib_stop = true;
+        }
+        io_changed.notify_all();
+        for (std::thread& lo_thread : ia_threads) {
+            lo_thread.join();
+        }
+    }
+    uo_partqueue(const uo_partqueue&) = delete;
+    uo_partqueue& operator=(const uo_partqueue&) = delete;
+
+    std::size_t uf_size() const { return ia_parts.size(); }
+    std::size_t uf_start(std::size_t ai_part) const { return ia_parts[ai_part].ii_start; }
+    // The part once parsed. Parts before it are done with.
+    uo_parsedpart& uf_part(std::size_t ai_part) {
+        std::unique_lock<std::mutex> lo_lock(io_mutex);
+        ii_taken = ai_part;
+        io_changed.notify_all();
+        io_changed.wait(lo_lock, [&] { return ia_ready[ai_part] != 0; });
+        return ia_parts[ai_part];
+    }
+    // Drops a part's records, parsed or not.
+    void release(std::size_t ai_part) {
+        std::unique_lock<std::mutex> lo_lock(io_mutex);
+        io_changed.wait(lo_lock, [&] { return ia_ready[ai_part] != 0; });
+        std::vector<uo_worldrecord>().swap(ia_parts[ai_part].io_records);
+        ii_taken = ai_part + 1;
+        io_changed.notify_all();
+    }
+
+  private:
+    void work() {
+        for (;;) {
+            std::size_t li_part = 0;
+            {
+                std::unique_lock<std::mutex> lo_lock(io_mutex);
+                io_changed.wait(lo_lock, [&] {
+                    return ib_stop || ii_next >= ia_parts.size() || ii_next < ii_taken + ii_ahead;
+                });
+                if (ib_stop || ii_next >= ia_parts.size()) {
+                    return;
+                }
+                li_part = ii_next++;
+            }
+            parsepart(is_bytes, ia_parts[li_part]);
+            {
+                std::lock_guard<std::mutex> lo_lock(io_mutex);
+                ia_ready[li_part] = 1;
+            }
+            io_changed.notify_all();
+        }
+    }
+
+    std::string_view is_bytes;
+    std::vector<uo_parsedpart> ia_parts;
+    std::vector<std::uint8_t> ia_ready; // guarded by io_mutex, as the counts below
+    std::size_t ii_ahead;
+    std::size_t ii_next = 0;  // the next part to parse
+    std::size_t ii_taken = 0; // the part the reading is at
+    bool ib_stop = false;
+    std::mutex io_mutex;
+    std::condition_variable io_changed;
+    std::vector<std::thread> ia_threads;
+};
+
+// Reads the World; each record read goes to ao_sink, or into io_records
+// without one. A sink that refuses a record gets no more of them, and the
+// reading goes on to find how the data ends.
 uo_worldread uf_readfrom(uo_fieldreader& ao_in, const uo_worldsettings& ao_before,
-                         std::vector<uo_parsedpart>* ao_parts = nullptr) {
+                         uo_partqueue* ao_parts = nullptr, uo_recordsink* ao_sink = nullptr) {
     uo_worldread lo_read;
     lo_read.io_settings = ao_before;
 
@@ -306,18 +392,25 @@ uo_worldread uf_readfrom(uo_fieldreader& ao_in, const uo_worldsettings& ao_befor
     // name meets a fresh key is the World's to find out.
     std::unordered_set<std::string> lo_names;
     bool lb_freshkeys = false;
-    if (ao_parts) {
-        // Room for what was parsed ahead, so that neither grows on the way.
-        std::size_t li_records = 0, li_masses = 0;
-        for (const uo_parsedpart& lo_part : *ao_parts) {
-            li_records += lo_part.io_records.size();
-            for (const uo_worldrecord& lo_record : lo_part.io_records) {
-                li_masses += std::holds_alternative<uo_massrecord>(lo_record) ? 1 : 0;
+    if (ao_sink) {
+        ao_sink->settings(lo_read.io_settings);
+    }
+    // A sink keeps the names itself. While it takes every record and no
+    // mass came without a name, its masses' keys are exactly the names read
+    // so far, so it tells a name read twice and a spring's missing mass as
+    // the check below would, and the reader keeps no names of its own; from
+    // then on (lb_ownnames) the reader checks them itself as without a sink.
+    bool lb_ownnames = !ao_sink;
+    bool lb_taking = true; // the sink takes records
+    const auto lf_ownnames = [&](const std::string* as_also) {
+        if (!lb_ownnames) {
+            lb_ownnames = true;
+            ao_sink->names(lo_names);
+            if (as_also) {
+                lo_names.insert(*as_also);
             }
         }
-        lo_read.io_records.reserve(li_records);
-        lo_names.reserve(li_masses);
-    }
+    };
     // A record's names against the records before it: empty when it may be
     // taken, else why the reading stops.
     const auto lf_massname = [&](const uo_massrecord& ao_mass) {
@@ -327,14 +420,70 @@ uo_worldread uf_readfrom(uo_fieldreader& ao_in, const uo_worldsettings& ao_befor
         lb_freshkeys = lb_freshkeys || ao_mass.is_name.empty();
         return std::string();
     };
+    const auto lf_missing = [](const std::string& as_mass) {
+        return "a spring is joined to the mass " + uf_quoted(as_mass) +
+               ", which is not in the World";
+    };
     const auto lf_springends = [&](const uo_springrecord& ao_spring) {
         if (!lb_freshkeys) {
             for (const std::string* ls_end : {&ao_spring.is_mass1, &ao_spring.is_mass2}) {
                 if (!lo_names.count(*ls_end)) {
-                    return "a spring is joined to the mass " + uf_quoted(*ls_end) +
-                           ", which is not in the World";
+                    return lf_missing(*ls_end);
                 }
             }
+        }
+        return std::string();
+    };
+    // Checks a record and keeps it: empty when it was kept, else why the
+    // reading stops.
+    const auto lf_take = [&](auto& ao_record) {
+        using uo_type = std::decay_t<decltype(ao_record)>;
+        constexpr bool lb_mass = std::is_same_v<uo_type, uo_massrecord>;
+        if constexpr (lb_mass) {
+            if (ao_record.is_name.empty()) {
+                lf_ownnames(nullptr);
+            }
+        }
+        if (lb_ownnames) {
+            std::string ls_why;
+            if constexpr (lb_mass) {
+                ls_why = lf_massname(ao_record);
+            } else {
+                ls_why = lf_springends(ao_record);
+            }
+            if (ls_why.empty()) {
+                ++lo_read.ii_records;
+                if (!ao_sink) {
+                    lo_read.io_records.emplace_back(std::move(ao_record));
+                } else if (lb_taking) {
+                    lb_taking = ao_sink->uf_take(ao_record) == ge_take::taken;
+                }
+            }
+            return ls_why;
+        }
+        const ge_take le_take = ao_sink->uf_take(ao_record);
+        switch (le_take) {
+        case ge_take::taken:
+            ++lo_read.ii_records;
+            return std::string();
+        case ge_take::samename:
+            return "the name " + uf_quoted(ao_record.is_name) + " is given to two masses";
+        case ge_take::nomass1:
+        case ge_take::nomass2:
+            if constexpr (!lb_mass) {
+                return lf_missing(le_take == ge_take::nomass1 ? ao_record.is_mass1
+                                                              : ao_record.is_mass2);
+            }
+            [[fallthrough]];
+        case ge_take::refused:
+            break;
+        }
+        ++lo_read.ii_records;
+        lb_taking = false;
+        if constexpr (lb_mass) {
+            lf_ownnames(&ao_record.is_name);
+        } else {
+            lf_ownnames(nullptr);
         }
         return std::string();
     };
@@ -342,33 +491,23 @@ uo_worldread uf_readfrom(uo_fieldreader& ao_in, const uo_worldsettings& ao_befor
     while (!ls_keyword.empty() && ls_keyword != "...") {
         // A part parsed ahead from this very keyword on: its records are
         // what reading on from here gives, up to where it stopped.
-        while (ao_parts && li_part < ao_parts->size() &&
-               (*ao_parts)[li_part].ii_start < li_keywordat) {
+        while (ao_parts && li_part < ao_parts->uf_size() &&
+               ao_parts->uf_start(li_part) < li_keywordat) {
+            ao_parts->release(li_part);
             ++li_part;
         }
-        if (ao_parts && li_part < ao_parts->size() &&
-            (*ao_parts)[li_part].ii_start == li_keywordat &&
-            !(*ao_parts)[li_part].io_records.empty()) {
-            uo_parsedpart& lo_part = (*ao_parts)[li_part];
+        if (ao_parts && li_part < ao_parts->uf_size() &&
+            ao_parts->uf_start(li_part) == li_keywordat &&
+            !ao_parts->uf_part(li_part).io_records.empty()) {
+            uo_parsedpart& lo_part = ao_parts->uf_part(li_part);
             for (uo_worldrecord& lo_record : lo_part.io_records) {
-                const std::string ls_why =
-                    std::visit(
-                        [&](const auto& ao_record) {
-                            if constexpr (std::is_same_v<std::decay_t<decltype(ao_record)>,
-                                                         uo_massrecord>) {
-                                return lf_massname(ao_record);
-                            } else {
-                                return lf_springends(ao_record);
-                            }
-                        },
-                        lo_record);
+                const std::string ls_why = std::visit(lf_take, lo_record);
                 if (!ls_why.empty()) {
                     return lf_stopped(ls_why);
                 }
-                lo_read.io_records.push_back(std::move(lo_record));
             }
-            std::vector<uo_worldrecord>().swap(lo_part.io_records);
             ao_in.seek(lo_part.ii_stop);
+            ao_parts->release(li_part);
             ++li_part;
             li_keywordat = ao_in.uf_offset();
             if (!ao_in.uf_readstring(ls_keyword)) {
@@ -389,11 +528,10 @@ uo_worldread uf_readfrom(uo_fieldreader& ao_in, const uo_worldsettings& ao_befor
             if (le_field == ge_field::ended) {
                 return lf_stopped("the file ends inside a mass");
             }
-            const std::string ls_why = lf_massname(lo_mass);
+            const std::string ls_why = lf_take(lo_mass);
             if (!ls_why.empty()) {
                 return lf_stopped(ls_why);
             }
-            lo_read.io_records.emplace_back(std::move(lo_mass));
         } else if (ls_keyword == "spring") {
             uo_springrecord lo_spring;
             const ge_field le_field = uf_readspring(ao_in, lo_spring);
@@ -403,11 +541,10 @@ uo_worldread uf_readfrom(uo_fieldreader& ao_in, const uo_worldsettings& ao_befor
             if (le_field == ge_field::ended) {
                 return lf_stopped("the file ends inside a spring");
             }
-            const std::string ls_why = lf_springends(lo_spring);
+            const std::string ls_why = lf_take(lo_spring);
             if (!ls_why.empty()) {
                 return lf_stopped(ls_why);
             }
-            lo_read.io_records.emplace_back(std::move(lo_spring));
         } else {
             return lf_invalid(ls_keyword);
         }
@@ -434,14 +571,17 @@ uo_worldread uf_readworld(std::string_view as_bytes, const uo_worldsettings& ao_
     return uf_readfrom(lo_in, ao_before);
 }
 
-uo_worldread uf_readworld(std::string_view as_bytes, const uo_worldsettings& ao_before,
-                          int ai_threads, std::size_t ai_least) {
+namespace {
+
+uo_worldread uf_readparts(std::string_view as_bytes, const uo_worldsettings& ao_before,
+                          int ai_threads, std::size_t ai_least, uo_recordsink* ao_sink) {
+    uo_fieldreader lo_in(as_bytes);
     // Below a few megabytes the threads cost more than they save.
     if (ai_threads <= 1 || as_bytes.size() < ai_least) {
-        return uf_readworld(as_bytes, ao_before);
+        return uf_readfrom(lo_in, ao_before, nullptr, ao_sink);
     }
-    // One part per thread, each from the first record keyword line after
-    // its share of the bytes.
+    // Parts of about a megabyte, and at least a few per thread, each from
+    // the first record keyword line after its share of the bytes.
     const auto lf_keywordafter = [as_bytes](std::size_t ai_from) {
         for (std::size_t li_at = as_bytes.find('\n', ai_from); li_at != std::string_view::npos;
              li_at = as_bytes.find('\n', li_at + 1)) {
@@ -452,26 +592,29 @@ uo_worldread uf_readworld(std::string_view as_bytes, const uo_worldsettings& ao_
         }
         return as_bytes.size();
     };
-    const std::size_t li_parts = static_cast<std::size_t>(ai_threads);
+    const std::size_t li_parts =
+        std::max<std::size_t>(static_cast<std::size_t>(ai_threads) * 4, as_bytes.size() >> 20);
     std::vector<uo_parsedpart> la_parts(li_parts);
     for (std::size_t li = 0; li < li_parts; ++li) {
         la_parts[li].ii_start = lf_keywordafter(as_bytes.size() / li_parts * li);
     }
-    {
-        std::vector<std::thread> la_threads;
-        for (std::size_t li = 0; li < li_parts; ++li) {
-            const std::size_t li_end =
-                li + 1 < li_parts ? la_parts[li + 1].ii_start : as_bytes.size();
-            if (la_parts[li].ii_start < li_end) {
-                la_threads.emplace_back(parsepart, as_bytes, li_end, std::ref(la_parts[li]));
-            }
-        }
-        for (std::thread& lo_thread : la_threads) {
-            lo_thread.join();
-        }
+    for (std::size_t li = 0; li < li_parts; ++li) {
+        la_parts[li].ii_end = li + 1 < li_parts ? la_parts[li + 1].ii_start : as_bytes.size();
     }
-    uo_fieldreader lo_in(as_bytes);
-    return uf_readfrom(lo_in, ao_before, &la_parts);
+    uo_partqueue lo_parts(as_bytes, std::move(la_parts), ai_threads);
+    return uf_readfrom(lo_in, ao_before, &lo_parts, ao_sink);
+}
+
+} // namespace
+
+uo_worldread uf_readworld(std::string_view as_bytes, const uo_worldsettings& ao_before,
+                          int ai_threads, std::size_t ai_least) {
+    return uf_readparts(as_bytes, ao_before, ai_threads, ai_least, nullptr);
+}
+
+uo_worldread uf_readworld(std::string_view as_bytes, const uo_worldsettings& ao_before,
+                          int ai_threads, uo_recordsink& ao_sink, std::size_t ai_least) {
+    return uf_readparts(as_bytes, ao_before, ai_threads, ai_least, &ao_sink);
 }
 
 uo_worldread uf_readworld(uo_bytesource ao_source, const uo_worldsettings& ao_before) {

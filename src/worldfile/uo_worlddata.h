@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
@@ -148,7 +149,9 @@ enum class ge_readend {
 
 struct uo_worldread {
     uo_worldsettings io_settings; // the settings before, with what the head lines held over them
-    std::vector<uo_worldrecord> io_records; // every record read before the end
+    std::vector<uo_worldrecord> io_records; // every record read before the end (none when
+                                            // they went to a sink)
+    std::size_t ii_records = 0;             // how many records were read before the end
     ge_readend ie_end = ge_readend::complete;
     // complete at "..." or an empty keyword the data holds, not at the data's
     // end: what a writer that finished leaves. The window loads a World
@@ -180,13 +183,42 @@ struct uo_worldread {
 // field longer than uo_fieldreader::gi_maxfield anywhere.
 uo_worldread uf_readworld(std::string_view as_bytes, const uo_worldsettings& ao_before);
 // The same with the records parsed ahead on ai_threads threads of its own,
-// in parts that start at record keywords; whatever a part cannot settle on
-// its own (a part that does not start where a record starts, anything but
-// a whole mass or spring record) is read in order as above, and every name
-// is checked in order. The result is that of the reading above. Bytes
-// fewer than ai_least are read on the caller's thread alone.
+// in parts of about a megabyte that start at record keywords, a few parts
+// per thread ahead of the reading; whatever a part cannot settle on its own
+// (a part that does not start where a record starts, anything but a whole
+// mass or spring record) is read in order as above, and every name is
+// checked in order. The result is that of the reading above. Bytes fewer
+// than ai_least are read on the caller's thread alone.
 uo_worldread uf_readworld(std::string_view as_bytes, const uo_worldsettings& ao_before,
                           int ai_threads, std::size_t ai_least = std::size_t{1} << 22);
+// How a sink took a record: taken, or refused because a mass of that name
+// is there already, because the spring's first or second mass is not
+// there, or for another reason.
+enum class ge_take { taken, samename, nomass1, nomass2, refused };
+
+// Takes the records of a reading in file order as they are read, so that a
+// caller that builds from them keeps no list of them. A sink starts empty
+// and keys its masses by name, as a World does: while it takes every record
+// and no mass comes without a name, the reading leaves the names' checks
+// to it (a refusal samename, nomass1 or nomass2 then stops the reading as
+// the reading's own check would).
+class uo_recordsink {
+  public:
+    virtual ~uo_recordsink() = default;
+    // The settings the head lines gave, before any record.
+    virtual void settings(const uo_worldsettings& ao_settings) = 0;
+    // After a refusal the sink gets no more records (the reading goes on
+    // to its end, to find how the data ends).
+    virtual ge_take uf_take(const uo_massrecord& ao_mass) = 0;
+    virtual ge_take uf_take(const uo_springrecord& ao_spring) = 0;
+    // Adds the keys of the masses taken so far to ao_names.
+    virtual void names(std::unordered_set<std::string>& ao_names) const = 0;
+};
+// The same as the reading on threads above, every record going to ao_sink
+// in place of io_records.
+uo_worldread uf_readworld(std::string_view as_bytes, const uo_worldsettings& ao_before,
+                          int ai_threads, uo_recordsink& ao_sink,
+                          std::size_t ai_least = std::size_t{1} << 22);
 // The same, pulling the bytes from ao_source piece by piece: memory follows
 // the records read, not the size of the file.
 uo_worldread uf_readworld(uo_bytesource ao_source, const uo_worldsettings& ao_before);

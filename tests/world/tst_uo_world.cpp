@@ -221,6 +221,18 @@ void tst_uo_world::records_like_window() {
     QCOMPARE(static_cast<std::size_t>(lo_world.io_masses->Count() + lo_world.io_springs->Count()),
              records);
 
+    // Built as it is read: the same World, refused at the same record.
+    uo_world lo_streamed;
+    lo_streamed.setthreads(2);
+    uo_worldread lo_read;
+    const uo_built lo_streambuilt = lo_streamed.uf_readbuild(text, lo_read);
+    QCOMPARE(lo_streambuilt.uf_records(), records);
+    QCOMPARE(lo_streambuilt.ib_complete, lo_built.ib_complete);
+    QCOMPARE(lo_read.ie_end, ge_readend::complete);
+    QVERIFY(lo_read.io_records.empty());
+    QCOMPARE(uf_bytes(lo_streamed.uf_worlddata()), uf_bytes(lo_world.uf_worlddata()));
+    QCOMPARE(lo_streamed.io_canvas.uf_count(), lo_world.io_canvas.uf_count());
+
     const auto lo_window = uf_windowwith(text);
     QCOMPARE(lo_window->io_masses->Count(), lo_world.io_masses->Count());
     QCOMPARE(lo_window->io_springs->Count(), lo_world.io_springs->Count());
@@ -437,15 +449,49 @@ void tst_uo_world::pieces_give_the_file() {
         }
         return ls_text;
     };
+    // The same pieces handed over in order as they are made; ai_failat:
+    // the store that fails, counted from 1 (0: none).
+    std::size_t li_stores = 0;
+    const auto lf_stored = [&](std::string& as_error, std::size_t ai_failat, bool& ab_made) {
+        std::string ls_text;
+        li_stores = 0;
+        ab_made = lo_world.uf_writepieces(
+            [&](std::string_view as_piece) {
+                if (++li_stores == ai_failat) {
+                    return false;
+                }
+                ls_text += as_piece;
+                return true;
+            },
+            as_error);
+        return ls_text;
+    };
+    const std::string ls_whole = uf_bytes(lo_world.uf_worlddata());
     std::string ls_error;
-    QCOMPARE(lf_joined(ls_error), uf_bytes(lo_world.uf_worlddata()));
+    bool lb_made = false;
+    QCOMPARE(lf_joined(ls_error), ls_whole);
     QVERIFY(ls_error.empty());
     QVERIFY2(li_pieces > 4, "the records' text came in more than one piece each");
+    QCOMPARE(lf_stored(ls_error, 0, lb_made), ls_whole);
+    QVERIFY(lb_made && ls_error.empty());
+    QCOMPARE(li_stores, li_pieces);
+    // A store that fails ends the making there, with no reason of its own.
+    (void)lf_stored(ls_error, 3, lb_made);
+    QVERIFY(!lb_made && ls_error.empty());
+    QCOMPARE(li_stores, std::size_t{3});
 
     lo_world.io_masses->uf_at(34000)->id_x = 2e15;
     QCOMPARE(lf_joined(ls_error), std::string("(refused)"));
     QCOMPARE(QString::fromStdString(ls_error),
              QString("the World holds a number too large for a World file"));
+    // Handed over as made, the pieces stop before the one that holds it.
+    const std::string ls_before = lf_stored(ls_error, 0, lb_made);
+    QVERIFY(!lb_made);
+    QCOMPARE(QString::fromStdString(ls_error),
+             QString("the World holds a number too large for a World file"));
+    QVERIFY(ls_before.size() < ls_whole.size());
+    QCOMPARE(ls_before, ls_whole.substr(0, ls_before.size()));
+    QVERIFY(ls_before.find("\" 34000\"") == std::string::npos);
 }
 
 QTEST_MAIN(tst_uo_world)

@@ -3,6 +3,7 @@
 // and may be written, and a folder that takes new files is always written
 // aside and renamed. The write runs as a user the folder's permissions bind
 // (root is bound by none), in a child process when the test runs as root.
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -104,6 +105,44 @@ class tst_uo_replacefile : public QObject {
         // No temporary is left beside it.
         QCOMPARE(::unlink(ls_path.c_str()) == 0, exists || written);
         QCOMPARE(::rmdir(ls_folder.c_str()), 0);
+    }
+
+    // Bytes made as they are written: the file takes them all once they are
+    // all made, and stays as it was, with the maker's reason, when the
+    // making fails midway; no temporary is left either way.
+    void madeWhileWritten_data() {
+        QTest::addColumn<int>("failat"); // the piece the maker fails at (0: none)
+        QTest::newRow("made whole") << 0;
+        QTest::newRow("maker fails midway") << 2;
+    }
+    void madeWhileWritten() {
+        QFETCH(int, failat);
+        QTemporaryDir lo_dir;
+        QVERIFY(lo_dir.isValid());
+        const std::string ls_path = lo_dir.path().toStdString() + "/w.flm";
+        std::string ls_error;
+        QVERIFY(uf_replacefile(ls_path, "old\n", ls_error));
+        int li_made = 0;
+        const uo_piecemaker lf_make = [&](const uo_piecestore& ao_store, std::string& as_why) {
+            for (const char* ls_piece : {"a", "b", "c"}) {
+                if (++li_made == failat) {
+                    as_why = "piece " + std::to_string(li_made) + " cannot be made";
+                    return false;
+                }
+                if (!ao_store(ls_piece)) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        const bool lb_written = uf_replacefile(ls_path, lf_make, ls_error);
+        QCOMPARE(lb_written, failat == 0);
+        QCOMPARE(uf_content(ls_path), std::string(lb_written ? "abc" : "old\n"));
+        QCOMPARE(QString::fromStdString(ls_error),
+                 QString(lb_written ? "" : "piece 2 cannot be made"));
+        QCOMPARE(
+            QDir(lo_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{"w.flm"});
     }
 };
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <unordered_set>
 
 #include "worldfile/uo_fieldstream.h"
 #include "worldfile/uo_worlddata.h"
@@ -70,6 +71,67 @@ uo_worldsettings uf_before() {
     lo_set.ib_gravityactsdown = true;
     return lo_set;
 }
+
+// A sink that keys masses by name as a World does (a mass without a name
+// under a made key), refusing a name it holds, a spring to a mass it does
+// not, and, for another reason, the record at ii_refuseat and all after it.
+// It lists what it took as uf_summary does.
+class uo_testsink : public uo_recordsink {
+  public:
+    explicit uo_testsink(std::size_t ai_refuseat) : ii_refuseat(ai_refuseat) {}
+    void settings(const uo_worldsettings& ao_settings) override { io_settings = ao_settings; }
+    ge_take uf_take(const uo_massrecord& ao_mass) override {
+        if (uf_refused()) {
+            return ge_take::refused;
+        }
+        const std::string ls_key =
+            ao_mass.is_name.empty() ? " made" + std::to_string(ii_made++) : ao_mass.is_name;
+        if (!io_names.insert(ls_key).second) {
+            return uf_refuse(ge_take::samename);
+        }
+        return uf_took("m[" + ao_mass.is_name + "]");
+    }
+    ge_take uf_take(const uo_springrecord& ao_spring) override {
+        if (uf_refused()) {
+            return ge_take::refused;
+        }
+        if (!io_names.count(ao_spring.is_mass1)) {
+            return uf_refuse(ge_take::nomass1);
+        }
+        if (!io_names.count(ao_spring.is_mass2)) {
+            return uf_refuse(ge_take::nomass2);
+        }
+        return uf_took("s[" + ao_spring.is_mass1 + ">" + ao_spring.is_mass2 + "]");
+    }
+    void names(std::unordered_set<std::string>& ao_names) const override {
+        ao_names.insert(io_names.begin(), io_names.end());
+    }
+
+    uo_worldsettings io_settings;
+    std::string is_taken;
+    std::size_t ii_taken = 0;
+
+  private:
+    bool uf_refused() {
+        if (ib_refused || ii_taken == ii_refuseat) {
+            ib_refused = true;
+        }
+        return ib_refused;
+    }
+    ge_take uf_refuse(ge_take ae_why) {
+        ib_refused = true;
+        return ae_why;
+    }
+    ge_take uf_took(const std::string& as_record) {
+        is_taken += as_record;
+        ++ii_taken;
+        return ge_take::taken;
+    }
+    std::size_t ii_refuseat;
+    std::unordered_set<std::string> io_names;
+    int ii_made = 0;
+    bool ib_refused = false;
+};
 
 uo_worlddata uf_example() {
     uo_worlddata lo_world;
@@ -603,6 +665,71 @@ class tst_worldfile : public QObject {
         (void)uf_writeworld({lo_parts.io_settings, lo_parts.io_records}, ls_a, ls_error);
         (void)uf_writeworld({lo_whole.io_settings, lo_whole.io_records}, ls_b, ls_error);
         QCOMPARE(ls_a, ls_b);
+    }
+
+    // Read into a sink, on threads or not, a file reads as into records:
+    // the same ending and the same records taken, whether the sink or the
+    // reading checks the names (the reading takes over after a mass without
+    // a name, and after a sink refused a record for a reason of its own).
+    void sinkReadsAsRecords_data() {
+        partsReadAsAWhole_data();
+        const QByteArray ls_some =
+            "\"mass\"\r\n\" 0\",1,2,0,0,#FALSE#\r\n\"mass\"\r\n\" 1\",3,4,0,0,"
+            "#FALSE#\r\n\"spring\"\r\n\" 0\",\" 0\",\" 1\",5,#FALSE#,0\r\n";
+        const QByteArray ls_unnamed = "\"mass\"\r\n\"\",5,6,0,0,#FALSE#\r\n";
+        for (const int li_threads : {1, 2}) {
+            const QByteArray ls_n = QByteArray::number(li_threads);
+            QTest::newRow("unnamed, then a name twice, " + ls_n)
+                << gs_head + ls_some + ls_unnamed + "\"mass\"\r\n\" 1\",3,4,0,0,#FALSE#\r\n"
+                << li_threads;
+            QTest::newRow("unnamed, then a spring to a missing mass, " + ls_n)
+                << gs_head + ls_some + ls_unnamed +
+                       "\"spring\"\r\n\" 0\",\" 0\",\" 7\",5,#FALSE#,0\r\n\"...\"\r\n"
+                << li_threads;
+            QTest::newRow("a name twice, one thread") << gs_head + ls_some + ls_some << 1;
+        }
+    }
+    void sinkReadsAsRecords() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, threads);
+        const std::string ls_bytes = bytes.toStdString();
+        const uo_worldread lo_whole = uf_readworld(ls_bytes, uf_before());
+        for (const std::size_t li_refuseat : {std::size_t{1000}, std::size_t{2}, std::size_t{41}}) {
+            uo_testsink lo_sink(li_refuseat);
+            const uo_worldread lo_read = uf_readworld(ls_bytes, uf_before(), threads, lo_sink, 0);
+            QCOMPARE(lo_read.ie_end, lo_whole.ie_end);
+            QCOMPARE(lo_read.is_why, lo_whole.is_why);
+            QCOMPARE(lo_read.is_keyword, lo_whole.is_keyword);
+            QCOMPARE(lo_read.ib_endline, lo_whole.ib_endline);
+            QVERIFY(lo_read.io_records.empty());
+            QCOMPARE(lo_read.ii_records, lo_whole.io_records.size());
+            // The sink took what it takes of the records read, given in order.
+            uo_testsink lo_given(li_refuseat);
+            for (const uo_worldrecord& lo_record : lo_whole.io_records) {
+                if (std::visit([&](const auto& ao_record) { return lo_given.uf_take(ao_record); },
+                               lo_record) != ge_take::taken) {
+                    break;
+                }
+            }
+            QCOMPARE(lo_sink.is_taken, lo_given.is_taken);
+            if (lo_read.ie_end != ge_readend::invalid) {
+                QCOMPARE(lo_sink.io_settings.id_k, lo_whole.io_settings.id_k);
+            }
+        }
+    }
+
+    // Blanks that end a bare field count toward the longest field, as they
+    // are gathered before they are dropped.
+    void blanksCountTowardTheLongestField() {
+        const std::string ls_text(uo_fieldreader::gi_maxfield - 2, 'x');
+        for (const int li_blanks : {2, 3}) {
+            const std::string ls_bytes = ls_text + std::string(std::size_t(li_blanks), ' ') + ",1";
+            uo_fieldreader lo_in(ls_bytes);
+            std::string ls_field;
+            QVERIFY(lo_in.uf_readfield(ls_field));
+            QCOMPARE(ls_field, ls_text);
+            QCOMPARE(lo_in.uf_overlong(), li_blanks > 2);
+        }
     }
 
     // A field longer than any World file holds (a file that is no World

@@ -52,6 +52,35 @@ namespace {
 // home position, so growing the table reads no key.
 std::uint32_t uf_hash(std::string_view as_key) { return uf_namehash(as_key); }
 
+// Where the search for a hash starts in a table of ai_size slots (a
+// multiple of four, of any size, so that the table need not round up to a
+// power of two): its group of four slots from the hash's high 30 bits,
+// scaled to the table, and its slot in the group from the low 2, so that
+// keys made one after another share a group (see uf_namehash).
+std::size_t uf_home(std::uint32_t ai_hash, std::size_t ai_size) {
+    const std::uint64_t li_groups = ai_size / 4;
+    return static_cast<std::size_t>(((std::uint64_t{ai_hash >> 2} * li_groups) >> 30) * 4 +
+                                    (ai_hash & 3u));
+}
+
+std::size_t uf_next(std::size_t ai_slot, std::size_t ai_size) {
+    return ai_slot + 1 == ai_size ? 0 : ai_slot + 1;
+}
+
+// The slots for ai_keys keys at most ai_percent % of them taken: a multiple
+// of four, at least 16.
+std::size_t uf_capacity(std::size_t ai_keys, std::size_t ai_percent) {
+    const std::size_t li_slots = (ai_keys * 100 + ai_percent - 1) / ai_percent;
+    return std::max<std::size_t>(16, (li_slots + 3) / 4 * 4);
+}
+
+// A table grows when more than 70 % of its slots are taken, deleted marks
+// included, so probes stay short and an empty slot always ends a search;
+// it grows to 50 % taken, and a reserve makes room for 60 %.
+constexpr std::size_t gi_fullpercent = 70;
+constexpr std::size_t gi_grownpercent = 50;
+constexpr std::size_t gi_reservepercent = 60;
+
 } // namespace
 
 template <class S>
@@ -70,8 +99,8 @@ std::uint32_t uo_keyindex::uf_find(const S& ao_store, std::string_view as_key) c
         return gi_noplace;
     }
     const std::uint32_t li_hash = uf_hash(as_key);
-    const std::size_t li_mask = ia_slots.size() - 1;
-    for (std::size_t li = li_hash & li_mask;; li = (li + 1) & li_mask) {
+    const std::size_t li_size = ia_slots.size();
+    for (std::size_t li = uf_home(li_hash, li_size);; li = uf_next(li, li_size)) {
         ++ii_probes;
         const uo_slot& lo_slot = ia_slots[li];
         if (lo_slot.ii_place == gi_empty) {
@@ -85,21 +114,15 @@ std::uint32_t uo_keyindex::uf_find(const S& ao_store, std::string_view as_key) c
 
 template <class S>
 void uo_keyindex::insert(const S& ao_store, std::string_view as_key, std::uint32_t ai_place) {
-    // At most 70 % of the slots taken, deleted marks included, so probes
-    // stay short and an empty slot always ends a search.
-    if ((ii_used + ii_deleted + 1) * 10 > ia_slots.size() * 7) {
-        std::size_t li_capacity = 16;
-        while ((ii_used + 1) * 10 > li_capacity * 5) {
-            li_capacity *= 2;
-        }
-        rehash(ao_store, li_capacity);
+    if ((ii_used + ii_deleted + 1) * 100 > ia_slots.size() * gi_fullpercent) {
+        rehash(ao_store, uf_capacity(ii_used + 1, gi_grownpercent));
     }
     const std::uint32_t li_hash = uf_hash(as_key);
-    const std::size_t li_mask = ia_slots.size() - 1;
-    std::size_t li = li_hash & li_mask;
+    const std::size_t li_size = ia_slots.size();
+    std::size_t li = uf_home(li_hash, li_size);
     ++ii_probes;
     while (ia_slots[li].ii_place != gi_empty && ia_slots[li].ii_place != gi_deleted) {
-        li = (li + 1) & li_mask;
+        li = uf_next(li, li_size);
         ++ii_probes;
     }
     if (ia_slots[li].ii_place == gi_deleted) {
@@ -114,8 +137,8 @@ template <class S> void uo_keyindex::erase(const S& ao_store, std::string_view a
         return;
     }
     const std::uint32_t li_hash = uf_hash(as_key);
-    const std::size_t li_mask = ia_slots.size() - 1;
-    for (std::size_t li = li_hash & li_mask;; li = (li + 1) & li_mask) {
+    const std::size_t li_size = ia_slots.size();
+    for (std::size_t li = uf_home(li_hash, li_size);; li = uf_next(li, li_size)) {
         ++ii_probes;
         uo_slot& lo_slot = ia_slots[li];
         if (lo_slot.ii_place == gi_empty) {
@@ -131,11 +154,7 @@ template <class S> void uo_keyindex::erase(const S& ao_store, std::string_view a
 }
 
 template <class S> void uo_keyindex::reserve(const S& ao_store, std::size_t ai_count) {
-    // The capacity insert would grow to for that many keys.
-    std::size_t li_capacity = 16;
-    while ((ai_count + 1) * 10 > li_capacity * 5) {
-        li_capacity *= 2;
-    }
+    const std::size_t li_capacity = uf_capacity(ai_count + 1, gi_reservepercent);
     if (li_capacity > ia_slots.size()) {
         rehash(ao_store, li_capacity);
     }
@@ -144,14 +163,14 @@ template <class S> void uo_keyindex::reserve(const S& ao_store, std::size_t ai_c
 template <class S> void uo_keyindex::rehash(const S&, std::size_t ai_capacity) {
     std::vector<uo_slot> la_old(ai_capacity);
     la_old.swap(ia_slots);
-    const std::size_t li_mask = ia_slots.size() - 1;
+    const std::size_t li_size = ia_slots.size();
     for (const uo_slot& lo_slot : la_old) {
         if (lo_slot.ii_place == gi_empty || lo_slot.ii_place == gi_deleted) {
             continue;
         }
-        std::size_t li = lo_slot.ii_hash & li_mask;
+        std::size_t li = uf_home(lo_slot.ii_hash, li_size);
         while (ia_slots[li].ii_place != gi_empty) {
-            li = (li + 1) & li_mask;
+            li = uf_next(li, li_size);
         }
         ia_slots[li] = lo_slot;
     }

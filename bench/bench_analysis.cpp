@@ -5,6 +5,7 @@
 //   BM_measure/N          one uf_measure of the whole World (what the graph
 //                         dock takes at most once per paint, and a
 //                         --quantities run once per step)
+//   BM_measurethreads/N/T  the same on a pool of T threads
 //   BM_step/N             one physics step of the same World, for scale
 //   BM_headless/N/Q/S     a whole headless run of S steps (read, build,
 //                         step, write OUT), Q 1 with --quantities (a CSV row
@@ -90,6 +91,26 @@ void BM_measure(benchmark::State& ao_state) {
     ao_state.counters["springs"] = lo_world.io_springs->Count();
 }
 BENCHMARK(BM_measure)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The same sample shared out to T threads, as a --quantities run takes it
+// between two steps (-1: the machine's threads).
+void BM_measurethreads(benchmark::State& ao_state) {
+    uo_clothworld lo_cloth(ao_state.range(0));
+    const uo_world& lo_world = lo_cloth.io_world;
+    const int li_threads =
+        ao_state.range(1) < 0 ? uf_machinethreads() : static_cast<int>(ao_state.range(1));
+    uo_stepthreads lo_pool(li_threads);
+    for (auto lo_ : ao_state) {
+        benchmark::DoNotOptimize(uf_measure(*lo_world.io_masses, *lo_world.io_springs,
+                                            lo_world.uf_stepinputs(), lo_world.io_canvas.Height(),
+                                            nullptr, &lo_pool));
+    }
+    ao_state.counters["threads"] = li_threads;
+}
+BENCHMARK(BM_measurethreads)
+    ->ArgNames({"masses", "threads"})
+    ->ArgsProduct({{10000}, {1, 2, 4, -1}})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_step(benchmark::State& ao_state) {
     uo_clothworld lo_cloth(ao_state.range(0));

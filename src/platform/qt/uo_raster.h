@@ -66,6 +66,14 @@ inline constexpr std::uint32_t gi_beyondwalls = 0xffa0a0a4;
 // The copy keeps its storage from one take to the next.
 class uo_rasterscene {
   public:
+    // Lines are summed up in chunks of gi_chunk slots: the box, twips, of
+    // the chunk's drawable lines (live, visible, both ends finite);
+    // id_top > id_bottom when it has none.
+    static constexpr std::size_t gi_chunk = 1024;
+    struct uo_linechunk {
+        float id_left, id_top, id_right, id_bottom;
+    };
+
     // Copies every slot of ao_canvas (ao_pool, if given, shares out the copy
     // of a large canvas; the caller waits for it).
     void take(const uo_canvas& ao_canvas, uo_rasterpool* ao_pool = nullptr);
@@ -75,10 +83,20 @@ class uo_rasterscene {
     const uo_circle* uf_circles() const {
         return reinterpret_cast<const uo_circle*>(io_circles.get());
     }
+    const std::vector<uo_linechunk>& uf_linechunks() const { return io_linechunks; }
+    // The drawable lines' colours in the order first seen.
+    const std::vector<uo_rgb>& uf_colours() const { return io_colours; }
     // Gives the storage back (the next take allocates it again).
     void release();
 
   private:
+    // Copies lines of chunks [ai_from, ai_to) and sums them up; the colours
+    // first seen there go to ao_colours.
+    void takelines(const uo_line* ao_from, std::size_t ai_first, std::size_t ai_end,
+                   std::vector<uo_rgb>& ao_colours);
+    std::vector<uo_linechunk> io_linechunks;
+    std::vector<uo_rgb> io_colours;
+    std::vector<std::vector<uo_rgb>> io_partcolours;
     // Uninitialised bytes that the take fills with whole objects.
     std::unique_ptr<std::byte[]> io_lines, io_circles;
     std::size_t ii_lines = 0, ii_circles = 0;
@@ -114,28 +132,49 @@ class uo_raster {
         std::vector<std::uint32_t> io_pixels; // premultiplied ARGB, row after row
         std::vector<uo_stamprow> io_rows;
     };
-    // A circle as it lands: its top left pixel and its stamp.
+    // A circle as it lands: its top left pixel, its stamp and its rows.
     struct uo_place {
         int ii_x, ii_y;
         std::int32_t ii_stamp;
+        int ii_width, ii_height;
     };
     std::int32_t uf_stamp(int ai_width, int ai_height, uo_rgb ao_fill, uo_rgb ao_border);
+    // The places of circles [ai_from, ai_to) that reach the picture, in
+    // slot order. Runs of circles are placed on several threads at once;
+    // ao_stamplock guards the list of stamps.
     void placecircles(const uo_rasterscene& ao_scene, const uo_rasterview& ao_view, int ai_width,
-                      int ai_height);
+                      int ai_height, std::size_t ai_from, std::size_t ai_to,
+                      std::vector<uo_place>& ao_places, std::mutex& ao_stamplock);
     static void fillground(std::uint32_t* ao_bits, std::ptrdiff_t ai_stride, int ai_width,
                            int ai_height, const uo_rasterview& ao_view, int ai_top, int ai_bottom);
     void drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao_view,
                   std::uint32_t* ao_bits, std::ptrdiff_t ai_stride, int ai_width, int ai_height,
                   int ai_band, int ai_top, int ai_bottom, bool ab_ground) const;
 
+    // Objects go to the bands in chunks of gi_chunk in slot order: the rows
+    // a chunk's objects can reach, [ii_top, ii_bottom] (empty when top >
+    // bottom). A chunk across more than two bands (objects far apart in
+    // slot order, rare in a World built row by row) has its objects listed
+    // for each band instead; a band walks the others' objects itself.
+    static constexpr std::size_t gi_chunk = uo_rasterscene::gi_chunk;
+    struct uo_chunk {
+        int ii_top = 0, ii_bottom = -1;
+        int ii_left = 0, ii_right = -1; // of places: the columns, inclusive
+        bool ib_listed = false;
+    };
+    // The chunks of lines of run ai_run of ai_runs, [first, end).
+    std::size_t uf_firstchunk(std::size_t ai_run) const;
+
     std::vector<uo_stamp> io_stamps;
-    std::vector<uo_place> io_places;
-    std::vector<uo_rgb> io_colours; // of the lines, in the order first seen
-    // Per run of lines and band: the lines that reach the band's rows; per
-    // band: the places that do; all in slot order. The colours each run saw.
+    std::size_t ii_runs = 1, ii_linechunks = 0;
+    std::vector<uo_chunk> io_linechunks;
+    // Per run of objects: the places of its circles and their chunks; per
+    // run and band: the lines and the places (indices into the run's) of
+    // listed chunks that reach the band's rows; all in slot order.
+    std::vector<std::vector<uo_place>> io_runplaces;
+    std::vector<std::vector<uo_chunk>> io_runplacechunks;
     std::vector<std::vector<std::vector<std::uint32_t>>> io_runlines;
-    std::vector<std::vector<uo_rgb>> io_runcolours;
-    std::vector<std::vector<std::uint32_t>> io_bandplaces;
+    std::vector<std::vector<std::vector<std::uint32_t>>> io_runbandplaces;
     std::vector<int> io_rowband; // the band of each row
     bool ib_onebandall = false;  // one band: it walks every line, nothing is listed
 };

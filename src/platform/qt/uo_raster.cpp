@@ -20,19 +20,20 @@ using raster::uo_clip;
 
 void uo_raster::release() {
     io_runplaces = {};
-    io_runplacechunks = {};
+    io_inband = {};
     io_linechunks = {};
+    io_circlechunks = {};
     io_runlines = {};
     io_runbandplaces = {};
     io_rowband = {};
 }
 
-std::int32_t uo_raster::uf_stamp(int ai_width, int ai_height, uo_rgb ao_fill, uo_rgb ao_border) {
-    for (std::size_t li = 0; li < io_stamps.size(); ++li) {
-        const uo_stamp& lo_stamp = io_stamps[li];
+const uo_raster::uo_stamp* uo_raster::uf_stamp(int ai_width, int ai_height, uo_rgb ao_fill,
+                                                uo_rgb ao_border) {
+    for (const uo_stamp& lo_stamp : io_stamps) {
         if (lo_stamp.ii_width == ai_width && lo_stamp.ii_height == ai_height &&
             lo_stamp.io_fill == ao_fill && lo_stamp.io_border == ao_border) {
-            return static_cast<std::int32_t>(li);
+            return &lo_stamp;
         }
     }
     QImage lo_image(ai_width, ai_height, QImage::Format_ARGB32_Premultiplied);
@@ -90,19 +91,18 @@ std::int32_t uo_raster::uf_stamp(int ai_width, int ai_height, uo_rgb ao_fill, uo
         lo_stamp.io_rows.push_back(lo_span);
     }
     io_stamps.push_back(std::move(lo_stamp));
-    return static_cast<std::int32_t>(io_stamps.size() - 1);
+    return &io_stamps.back();
 }
 
 void uo_raster::placecircles(const uo_rasterscene& ao_scene, const uo_rasterview& ao_view,
                              int ai_width, int ai_height, std::size_t ai_from, std::size_t ai_to,
-                             std::vector<uo_place>& ao_places, std::mutex& ao_stamplock) {
-    ao_places.clear();
+                             std::vector<uo_place>& ao_places) {
     // The stamps this run has looked up, so that the shared list is locked
     // only for a size or colours the run has not met before.
     struct uo_known {
         int ii_width, ii_height;
         uo_rgb io_fill, io_border;
-        std::int32_t ii_stamp;
+        const uo_stamp* io_stamp;
     };
     std::vector<uo_known> la_known;
     const uo_known* lo_last = nullptr;
@@ -126,14 +126,15 @@ void uo_raster::placecircles(const uo_rasterscene& ao_scene, const uo_rasterview
         if (!lo_last || !lf_same(*lo_last)) {
             auto lo_found = std::find_if(la_known.begin(), la_known.end(), lf_same);
             if (lo_found == la_known.end()) {
-                std::lock_guard lo_guard(ao_stamplock);
+                std::lock_guard lo_guard(io_stamplock);
                 la_known.push_back(uo_known{li_w, li_h, lo_c.io_fill, lo_c.io_border,
                                             uf_stamp(li_w, li_h, lo_c.io_fill, lo_c.io_border)});
                 lo_found = la_known.end() - 1;
             }
             lo_last = &*lo_found;
         }
-        ao_places.push_back(uo_place{li_x, li_y, lo_last->ii_stamp, li_w, li_h});
+        ao_places.push_back(
+            uo_place{li_x, li_y, lo_last->io_stamp, li_w, li_h, static_cast<std::uint32_t>(li)});
     }
 }
 
@@ -167,7 +168,7 @@ void uo_raster::fillground(std::uint32_t* ao_bits, std::ptrdiff_t ai_stride, int
 void uo_raster::drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao_view,
                          std::uint32_t* ao_bits, std::ptrdiff_t ai_stride, int ai_width,
                          int ai_height, int ai_band, int ai_top, int ai_bottom,
-                         bool ab_ground) const {
+                         bool ab_ground) {
     if (ab_ground) {
         fillground(ao_bits, ai_stride, ai_width, ai_height, ao_view, ai_top, ai_bottom);
     }
@@ -194,11 +195,10 @@ void uo_raster::drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao
     const int li_words = (li_width + 63) / 64 + 1;
     std::vector<std::uint64_t> la_cover(
         static_cast<std::size_t>(ai_bottom - ai_top) * static_cast<std::size_t>(li_words));
-    struct uo_inband {
-        const uo_place* io_place;
-        std::uint64_t ii_hidden; // bit r: stamp row r is covered later
-    };
-    std::vector<uo_inband> la_inband;
+    // Kept from picture to picture: a large World fills it with a place
+    // for every stamp that shows.
+    std::vector<uo_inband>& la_inband = io_inband[static_cast<std::size_t>(ai_band)];
+    la_inband.clear();
     const auto lf_row = [&](int ai_y) {
         return la_cover.data() + static_cast<std::size_t>(ai_y - ai_top) * li_words;
     };
@@ -225,7 +225,7 @@ void uo_raster::drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao
         return lb_all;
     };
     const auto lf_behind = [&](const uo_place& ao_p) {
-        const uo_stamp& lo_stamp = io_stamps[ao_p.ii_stamp];
+        const uo_stamp& lo_stamp = *ao_p.io_stamp;
         const int li_from = std::max(ao_p.ii_y, ai_top);
         const int li_to = std::min(ao_p.ii_y + lo_stamp.ii_height, ai_bottom);
         if (li_from >= li_to) {
@@ -273,7 +273,7 @@ void uo_raster::drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao
                 return;
             }
         }
-        la_inband.push_back(uo_inband{&ao_p, li_hidden});
+        la_inband.push_back(uo_inband{ao_p, li_hidden});
     };
     // Whether every pixel of columns [ai_l, ai_r) of rows [ai_t, ai_b) of
     // the band is covered.
@@ -294,29 +294,37 @@ void uo_raster::drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao
         }
         return true;
     };
-    // Back to front: the runs from the last, each from its last place. A
-    // chunk of places whose box in the band later stamps cover whole is all
-    // hidden: its stamps would neither show nor cover anything more.
-    for (std::size_t li_run = io_runplaces.size(); li_run-- > 0;) {
+    // Back to front: the chunks from the last, each from its last circle. A
+    // chunk whose box in the band later stamps cover whole is all hidden:
+    // its stamps would neither show nor cover anything more, and it is not
+    // even placed.
+    std::vector<uo_place> la_chunkplaces;
+    for (std::size_t li_run = ii_runs; li_run-- > 0;) {
         const std::vector<uo_place>& la_places = io_runplaces[li_run];
         const std::vector<std::uint32_t>& la_band =
             io_runbandplaces[li_run][static_cast<std::size_t>(ai_band)];
-        const std::vector<uo_chunk>& la_chunks = io_runplacechunks[li_run];
         std::size_t li_listed = la_band.size();
-        for (std::size_t li_c = la_chunks.size(); li_c-- > 0;) {
-            const uo_chunk& lo_chunk = la_chunks[li_c];
-            const std::size_t li_begin = li_c * gi_chunk;
+        const std::size_t li_first = uf_firstcirclechunk(li_run);
+        for (std::size_t li_c = uf_firstcirclechunk(li_run + 1); li_c-- > li_first;) {
+            const uo_chunk& lo_chunk = io_circlechunks[li_c];
             if (lo_chunk.ib_listed) {
-                for (; li_listed > 0 && la_band[li_listed - 1] >= li_begin; --li_listed) {
+                // The run's places of listed chunks: those of this chunk are
+                // the last not yet taken.
+                const std::size_t li_begin = li_c * gi_chunk;
+                for (; li_listed > 0 && la_places[la_band[li_listed - 1]].ii_slot >= li_begin;
+                     --li_listed) {
                     lf_behind(la_places[la_band[li_listed - 1]]);
                 }
             } else if (lo_chunk.ii_top < ai_bottom && lo_chunk.ii_bottom >= ai_top &&
                        !lf_covered(lo_chunk.ii_left, lo_chunk.ii_right + 1,
                                    std::max(ai_top, lo_chunk.ii_top),
                                    std::min(ai_bottom, lo_chunk.ii_bottom + 1))) {
-                for (std::size_t li_i = std::min(la_places.size(), li_begin + gi_chunk);
-                     li_i-- > li_begin;) {
-                    lf_behind(la_places[li_i]);
+                la_chunkplaces.clear();
+                placecircles(ao_scene, ao_view, li_width, ai_height, li_c * gi_chunk,
+                             std::min(ao_scene.uf_circlecount(), (li_c + 1) * gi_chunk),
+                             la_chunkplaces);
+                for (std::size_t li_i = la_chunkplaces.size(); li_i-- > 0;) {
+                    lf_behind(la_chunkplaces[li_i]);
                 }
             }
         }
@@ -504,9 +512,9 @@ void uo_raster::drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao
     }
 
     for (std::size_t li_i = la_inband.size(); li_i-- > 0;) {
-        const uo_place& lo_p = *la_inband[li_i].io_place;
+        const uo_place& lo_p = la_inband[li_i].io_place;
         const std::uint64_t li_hidden = la_inband[li_i].ii_hidden;
-        const uo_stamp& lo_stamp = io_stamps[lo_p.ii_stamp];
+        const uo_stamp& lo_stamp = *lo_p.io_stamp;
         const int li_from = std::max(lo_p.ii_y, ai_top);
         const int li_to = std::min(lo_p.ii_y + lo_stamp.ii_height, ai_bottom);
         const int li_left = std::max(lo_p.ii_x, 0);
@@ -555,6 +563,10 @@ std::size_t uo_raster::uf_firstchunk(std::size_t ai_run) const {
     return ii_linechunks * ai_run / ii_runs;
 }
 
+std::size_t uo_raster::uf_firstcirclechunk(std::size_t ai_run) const {
+    return ii_circlechunks * ai_run / ii_runs;
+}
+
 void uo_raster::draw(const uo_rasterscene& ao_scene, const uo_rasterview& ao_view,
                      QImage& ao_image, bool ab_ground, uo_rasterpool* ao_pool) {
     if (ao_image.isNull()) {
@@ -598,50 +610,62 @@ void uo_raster::draw(const uo_rasterscene& ao_scene, const uo_rasterview& ao_vie
     };
     ii_runs = static_cast<std::size_t>(li_runs);
     ii_linechunks = (li_linecount + gi_chunk - 1) / gi_chunk;
+    ii_circlechunks = (li_circlecount + gi_chunk - 1) / gi_chunk;
     io_linechunks.resize(ii_linechunks);
+    io_circlechunks.resize(ii_circlechunks);
     io_runplaces.resize(static_cast<std::size_t>(li_runs));
-    io_runplacechunks.resize(static_cast<std::size_t>(li_runs));
+    io_inband.resize(static_cast<std::size_t>(li_bands));
     io_runbandplaces.resize(static_cast<std::size_t>(li_runs));
     io_runlines.resize(static_cast<std::size_t>(li_runs));
-    std::mutex lo_stamplock;
     const uo_line* lo_lines = ao_scene.uf_lines();
     const double ld_sy = ao_view.id_sy, ld_oy = ao_view.ii_oy;
     const auto lf_run = [&](int ai_run) {
         const std::size_t li_run = static_cast<std::size_t>(ai_run);
         std::vector<uo_place>& la_places = io_runplaces[li_run];
-        placecircles(ao_scene, ao_view, li_width, li_height,
-                     li_circlecount * li_run / static_cast<std::size_t>(li_runs),
-                     li_circlecount * (li_run + 1) / static_cast<std::size_t>(li_runs), la_places,
-                     lo_stamplock);
+        la_places.clear();
         // A chunk's rows, and whether it goes to its bands listed.
         const auto lf_close = [&](uo_chunk& ao_chunk) {
             ao_chunk.ib_listed = ao_chunk.ii_top <= ao_chunk.ii_bottom &&
                                  lf_bandof(ao_chunk.ii_bottom) - lf_bandof(ao_chunk.ii_top) > 1;
         };
+        // The circles' chunks: the box their places can take, from the
+        // copy's sums (a pixel is a rounding of twips, which keeps order).
+        // A listed chunk is placed here and its places listed for the bands
+        // they reach.
         std::vector<std::vector<std::uint32_t>>& la_bandplaces = io_runbandplaces[li_run];
         lf_size(la_bandplaces, static_cast<std::size_t>(li_bands));
-        std::vector<uo_chunk>& la_placechunks = io_runplacechunks[li_run];
-        la_placechunks.assign((la_places.size() + gi_chunk - 1) / gi_chunk, uo_chunk{});
-        for (std::size_t li_c = 0; li_c < la_placechunks.size(); ++li_c) {
-            uo_chunk& lo_chunk = la_placechunks[li_c];
-            const std::size_t li_end = std::min(la_places.size(), (li_c + 1) * gi_chunk);
-            lo_chunk.ii_top = li_height;
-            lo_chunk.ii_left = li_width;
-            for (std::size_t li = li_c * gi_chunk; li < li_end; ++li) {
-                const uo_place& lo_p = la_places[li];
-                lo_chunk.ii_top = std::min(lo_chunk.ii_top, std::max(0, lo_p.ii_y));
-                lo_chunk.ii_bottom =
-                    std::max(lo_chunk.ii_bottom, std::min(li_height - 1, lo_p.ii_y + lo_p.ii_height - 1));
-                lo_chunk.ii_left = std::min(lo_chunk.ii_left, std::max(0, lo_p.ii_x));
-                lo_chunk.ii_right =
-                    std::max(lo_chunk.ii_right, std::min(li_width - 1, lo_p.ii_x + lo_p.ii_width - 1));
+        const std::vector<uo_rasterscene::uo_circlechunk>& la_circlesums = ao_scene.uf_circlechunks();
+        for (std::size_t li_c = uf_firstcirclechunk(li_run); li_c < uf_firstcirclechunk(li_run + 1);
+             ++li_c) {
+            const uo_rasterscene::uo_circlechunk& lo_sum = la_circlesums[li_c];
+            uo_chunk lo_chunk;
+            if (lo_sum.id_minleft <= lo_sum.id_maxleft) {
+                const int li_l = uf_rasterpixel(lo_sum.id_minleft, ao_view.id_sx) - ao_view.ii_ox;
+                const int li_r = uf_rasterpixel(lo_sum.id_maxleft, ao_view.id_sx) - ao_view.ii_ox +
+                                 std::max(1, uf_rasterpixel(lo_sum.id_maxwidth, ao_view.id_sx)) - 1;
+                const int li_t = uf_rasterpixel(lo_sum.id_mintop, ao_view.id_sy) - ao_view.ii_oy;
+                const int li_b = uf_rasterpixel(lo_sum.id_maxtop, ao_view.id_sy) - ao_view.ii_oy +
+                                 std::max(1, uf_rasterpixel(lo_sum.id_maxheight, ao_view.id_sy)) - 1;
+                if (li_r >= 0 && li_l < li_width && li_b >= 0 && li_t < li_height) {
+                    lo_chunk.ii_left = std::max(0, li_l);
+                    lo_chunk.ii_right = std::min(li_width - 1, li_r);
+                    lo_chunk.ii_top = std::max(0, li_t);
+                    lo_chunk.ii_bottom = std::min(li_height - 1, li_b);
+                }
             }
             lf_close(lo_chunk);
-            for (std::size_t li = li_c * gi_chunk; lo_chunk.ib_listed && li < li_end; ++li) {
+            io_circlechunks[li_c] = lo_chunk;
+            if (!lo_chunk.ib_listed) {
+                continue;
+            }
+            const std::size_t li_from = la_places.size();
+            placecircles(ao_scene, ao_view, li_width, li_height, li_c * gi_chunk,
+                         std::min(li_circlecount, (li_c + 1) * gi_chunk), la_places);
+            for (std::size_t li = li_from; li < la_places.size(); ++li) {
                 const uo_place& lo_p = la_places[li];
-                const int li_from = lf_bandof(std::max(0, lo_p.ii_y));
-                const int li_to = lf_bandof(std::min(li_height - 1, lo_p.ii_y + lo_p.ii_height - 1));
-                for (int li_b = li_from; li_b <= li_to; ++li_b) {
+                const int li_top = lf_bandof(std::max(0, lo_p.ii_y));
+                const int li_bottom = lf_bandof(std::min(li_height - 1, lo_p.ii_y + lo_p.ii_height - 1));
+                for (int li_b = li_top; li_b <= li_bottom; ++li_b) {
                     la_bandplaces[static_cast<std::size_t>(li_b)].push_back(
                         static_cast<std::uint32_t>(li));
                 }

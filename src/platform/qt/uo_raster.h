@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -73,6 +74,13 @@ class uo_rasterscene {
     struct uo_linechunk {
         float id_left, id_top, id_right, id_bottom;
     };
+    // Circles too: the least and greatest left and top of the chunk's
+    // drawable circles (live, visible) and their greatest width and height;
+    // id_minleft > id_maxleft when it has none.
+    struct uo_circlechunk {
+        float id_minleft, id_maxleft, id_maxwidth;
+        float id_mintop, id_maxtop, id_maxheight;
+    };
 
     // Copies every slot of ao_canvas (ao_pool, if given, shares out the copy
     // of a large canvas; the caller waits for it).
@@ -84,6 +92,7 @@ class uo_rasterscene {
         return reinterpret_cast<const uo_circle*>(io_circles.get());
     }
     const std::vector<uo_linechunk>& uf_linechunks() const { return io_linechunks; }
+    const std::vector<uo_circlechunk>& uf_circlechunks() const { return io_circlechunks; }
     // The drawable lines' colours in the order first seen.
     const std::vector<uo_rgb>& uf_colours() const { return io_colours; }
     // Gives the storage back (the next take allocates it again).
@@ -94,7 +103,9 @@ class uo_rasterscene {
     // first seen there go to ao_colours.
     void takelines(const uo_line* ao_from, std::size_t ai_first, std::size_t ai_end,
                    std::vector<uo_rgb>& ao_colours);
+    void takecircles(const uo_circle* ao_from, std::size_t ai_first, std::size_t ai_end);
     std::vector<uo_linechunk> io_linechunks;
+    std::vector<uo_circlechunk> io_circlechunks;
     std::vector<uo_rgb> io_colours;
     std::vector<std::vector<uo_rgb>> io_partcolours;
     // Uninitialised bytes that the take fills with whole objects.
@@ -132,24 +143,33 @@ class uo_raster {
         std::vector<std::uint32_t> io_pixels; // premultiplied ARGB, row after row
         std::vector<uo_stamprow> io_rows;
     };
-    // A circle as it lands: its top left pixel, its stamp and its rows.
+    // A circle as it lands: its top left pixel, its stamp and its size.
     struct uo_place {
         int ii_x, ii_y;
-        std::int32_t ii_stamp;
+        const uo_stamp* io_stamp;
         int ii_width, ii_height;
+        std::uint32_t ii_slot; // of its circle
     };
-    std::int32_t uf_stamp(int ai_width, int ai_height, uo_rgb ao_fill, uo_rgb ao_border);
-    // The places of circles [ai_from, ai_to) that reach the picture, in
-    // slot order. Runs of circles are placed on several threads at once;
-    // ao_stamplock guards the list of stamps.
+    // A place in a band, with the stamp's rows that later stamps cover
+    // (bit r for row r).
+    struct uo_inband {
+        uo_place io_place;
+        std::uint64_t ii_hidden;
+    };
+    // The stamp of that size and colours, made if there is none yet; the
+    // caller holds io_stamplock. Stamps stay where they are until the next
+    // picture.
+    const uo_stamp* uf_stamp(int ai_width, int ai_height, uo_rgb ao_fill, uo_rgb ao_border);
+    // Appends the places of circles [ai_from, ai_to) that reach the picture,
+    // in slot order. Circles are placed on several threads at once.
     void placecircles(const uo_rasterscene& ao_scene, const uo_rasterview& ao_view, int ai_width,
                       int ai_height, std::size_t ai_from, std::size_t ai_to,
-                      std::vector<uo_place>& ao_places, std::mutex& ao_stamplock);
+                      std::vector<uo_place>& ao_places);
     static void fillground(std::uint32_t* ao_bits, std::ptrdiff_t ai_stride, int ai_width,
                            int ai_height, const uo_rasterview& ao_view, int ai_top, int ai_bottom);
     void drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao_view,
                   std::uint32_t* ao_bits, std::ptrdiff_t ai_stride, int ai_width, int ai_height,
-                  int ai_band, int ai_top, int ai_bottom, bool ab_ground) const;
+                  int ai_band, int ai_top, int ai_bottom, bool ab_ground);
 
     // Objects go to the bands in chunks of gi_chunk in slot order: the rows
     // a chunk's objects can reach, [ii_top, ii_bottom] (empty when top >
@@ -162,17 +182,23 @@ class uo_raster {
         int ii_left = 0, ii_right = -1; // of places: the columns, inclusive
         bool ib_listed = false;
     };
-    // The chunks of lines of run ai_run of ai_runs, [first, end).
+    // The chunks of lines (circles) of run ai_run, [first, next run's first).
     std::size_t uf_firstchunk(std::size_t ai_run) const;
+    std::size_t uf_firstcirclechunk(std::size_t ai_run) const;
 
-    std::vector<uo_stamp> io_stamps;
-    std::size_t ii_runs = 1, ii_linechunks = 0;
-    std::vector<uo_chunk> io_linechunks;
-    // Per run of objects: the places of its circles and their chunks; per
-    // run and band: the lines and the places (indices into the run's) of
-    // listed chunks that reach the band's rows; all in slot order.
+    std::deque<uo_stamp> io_stamps; // a stamp keeps its address as more are made
+    std::mutex io_stamplock;
+    std::size_t ii_runs = 1, ii_linechunks = 0, ii_circlechunks = 0;
+    // Per chunk: the rows its objects reach, and for circles their columns.
+    // Circles of a chunk that is not listed are placed by each band that
+    // needs them, back to front, unless the stamps after them already cover
+    // the chunk's box there.
+    std::vector<uo_chunk> io_linechunks, io_circlechunks;
+    // Per run of objects: the places of the circles of its listed chunks;
+    // per run and band: the lines and the places (indices into the run's)
+    // of listed chunks that reach the band's rows; all in slot order.
     std::vector<std::vector<uo_place>> io_runplaces;
-    std::vector<std::vector<uo_chunk>> io_runplacechunks;
+    std::vector<std::vector<uo_inband>> io_inband; // per band, its stamps that show
     std::vector<std::vector<std::vector<std::uint32_t>>> io_runlines;
     std::vector<std::vector<std::vector<std::uint32_t>>> io_runbandplaces;
     std::vector<int> io_rowband; // the band of each row

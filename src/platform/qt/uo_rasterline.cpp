@@ -160,6 +160,31 @@ void uo_rasterscene::takelines(const uo_line* ao_from, std::size_t ai_first, std
     }
 }
 
+void uo_rasterscene::takecircles(const uo_circle* ao_from, std::size_t ai_first,
+                                 std::size_t ai_end) {
+    auto* lo_to = reinterpret_cast<uo_circle*>(io_circles.get());
+    for (std::size_t li_c = ai_first; li_c < ai_end; ++li_c) {
+        const std::size_t li_begin = li_c * gi_chunk;
+        const std::size_t li_end = std::min(ii_circles, li_begin + gi_chunk);
+        std::memcpy(lo_to + li_begin, ao_from + li_begin, (li_end - li_begin) * sizeof(uo_circle));
+        constexpr float ld_far = std::numeric_limits<float>::infinity();
+        uo_circlechunk lo_sum{ld_far, -ld_far, -ld_far, ld_far, -ld_far, -ld_far};
+        for (std::size_t li = li_begin; li < li_end; ++li) {
+            const uo_circle& lo_c = lo_to[li];
+            if (!lo_c.ib_live || !lo_c.ib_visible) {
+                continue;
+            }
+            lo_sum.id_minleft = std::min(lo_sum.id_minleft, lo_c.id_left);
+            lo_sum.id_maxleft = std::max(lo_sum.id_maxleft, lo_c.id_left);
+            lo_sum.id_maxwidth = std::max(lo_sum.id_maxwidth, lo_c.id_width);
+            lo_sum.id_mintop = std::min(lo_sum.id_mintop, lo_c.id_top);
+            lo_sum.id_maxtop = std::max(lo_sum.id_maxtop, lo_c.id_top);
+            lo_sum.id_maxheight = std::max(lo_sum.id_maxheight, lo_c.id_height);
+        }
+        io_circlechunks[li_c] = lo_sum;
+    }
+}
+
 void uo_rasterscene::take(const uo_canvas& ao_canvas, uo_rasterpool* ao_pool) {
     const std::vector<uo_line>& lo_lines = ao_canvas.uf_lines();
     const std::vector<uo_circle>& lo_circles = ao_canvas.uf_circles();
@@ -175,22 +200,20 @@ void uo_rasterscene::take(const uo_canvas& ao_canvas, uo_rasterpool* ao_pool) {
         io_circles.reset(new std::byte[ii_circlecapacity * sizeof(uo_circle)]);
     }
     const std::size_t li_chunks = (ii_lines + gi_chunk - 1) / gi_chunk;
+    const std::size_t li_circlechunks = (ii_circles + gi_chunk - 1) / gi_chunk;
     io_linechunks.resize(li_chunks);
+    io_circlechunks.resize(li_circlechunks);
     const int li_parts =
         ao_pool && ii_lines + ii_circles >= raster::gi_sharedcopy ? ao_pool->uf_threads() * 2 : 1;
     io_partcolours.resize(static_cast<std::size_t>(li_parts));
-    // Each part copies a run of line chunks and a run of circles.
+    // Each part copies a run of line chunks and a run of circle chunks.
     const auto lf_part = [&](int ai_part) {
         const std::size_t li_part = static_cast<std::size_t>(ai_part);
         const std::size_t li_parts = io_partcolours.size();
         takelines(lo_lines.data(), li_chunks * li_part / li_parts,
                   li_chunks * (li_part + 1) / li_parts, io_partcolours[li_part]);
-        const std::size_t li_from = ii_circles * li_part / li_parts;
-        const std::size_t li_to = ii_circles * (li_part + 1) / li_parts;
-        if (li_to > li_from) {
-            std::memcpy(io_circles.get() + li_from * sizeof(uo_circle), lo_circles.data() + li_from,
-                        (li_to - li_from) * sizeof(uo_circle));
-        }
+        takecircles(lo_circles.data(), li_circlechunks * li_part / li_parts,
+                    li_circlechunks * (li_part + 1) / li_parts);
     };
     if (li_parts > 1) {
         ao_pool->run(li_parts, lf_part);
@@ -209,6 +232,7 @@ void uo_rasterscene::take(const uo_canvas& ao_canvas, uo_rasterpool* ao_pool) {
 
 void uo_rasterscene::release() {
     io_linechunks = {};
+    io_circlechunks = {};
     io_partcolours = {};
     io_lines.reset();
     io_circles.reset();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/qt/uo_rasterline.h"
 #include "platform/qt/uo_rasterpool.h"
@@ -21,6 +22,9 @@ using raster::uo_clip;
 void uo_raster::release() {
     io_runplaces = {};
     io_inband = {};
+    io_linesums = {};
+    io_circlesums = {};
+    io_runcolours = {};
     io_linechunks = {};
     io_circlechunks = {};
     io_runlines = {};
@@ -443,7 +447,7 @@ void uo_raster::drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao
                  ld_ymax);
         return true;
     };
-    const std::vector<uo_rgb>& la_seen = ao_scene.uf_colours();
+    const std::vector<uo_rgb>& la_seen = io_colours;
     if (!la_seen.empty()) {
         const uo_rgb lo_first = la_seen.front();
         const std::uint32_t li_first = uf_argb(lo_first);
@@ -463,8 +467,8 @@ void uo_raster::drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao
         // A chunk of lines whose box the stamps cover whole in this band is
         // hidden, every line of it: their pixels lie within a pixel of
         // their ends (caps and rounding), as lf_hidden has it one by one.
-        const std::vector<uo_rasterscene::uo_linechunk>& la_sums = ao_scene.uf_linechunks();
-        const auto lf_chunkhidden = [&](const uo_rasterscene::uo_linechunk& ao_sum) {
+        const std::vector<uo_linesum>& la_sums = io_linesums;
+        const auto lf_chunkhidden = [&](const uo_linesum& ao_sum) {
             const double ld_l = ao_sum.id_left * ld_sx - ld_ox;
             const double ld_r = ao_sum.id_right * ld_sx - ld_ox;
             const double ld_t = ao_sum.id_top * ld_sy - ld_oy;
@@ -559,6 +563,61 @@ void uo_raster::drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao
     }
 }
 
+void uo_raster::sumlines(const uo_rasterscene& ao_scene, std::size_t ai_first, std::size_t ai_end,
+                         std::vector<uo_rgb>& ao_colours) {
+    const uo_line* lo_lines = ao_scene.uf_lines();
+    ao_colours.clear();
+    uo_rgb lo_last = gc_black;
+    for (std::size_t li_c = ai_first; li_c < ai_end; ++li_c) {
+        const std::size_t li_begin = li_c * gi_chunk;
+        const std::size_t li_end = std::min(ao_scene.uf_linecount(), li_begin + gi_chunk);
+        constexpr float ld_far = std::numeric_limits<float>::infinity();
+        uo_linesum lo_sum{ld_far, ld_far, -ld_far, -ld_far};
+        for (std::size_t li = li_begin; li < li_end; ++li) {
+            const uo_line& lo_l = lo_lines[li];
+            if (!lo_l.ib_live || !lo_l.ib_visible ||
+                !std::isfinite(lo_l.id_x1 + lo_l.id_y1 + lo_l.id_x2 + lo_l.id_y2)) {
+                continue;
+            }
+            lo_sum.id_left = std::min({lo_sum.id_left, lo_l.id_x1, lo_l.id_x2});
+            lo_sum.id_right = std::max({lo_sum.id_right, lo_l.id_x1, lo_l.id_x2});
+            lo_sum.id_top = std::min({lo_sum.id_top, lo_l.id_y1, lo_l.id_y2});
+            lo_sum.id_bottom = std::max({lo_sum.id_bottom, lo_l.id_y1, lo_l.id_y2});
+            if (ao_colours.empty() || !(lo_l.io_colour == lo_last)) {
+                lo_last = lo_l.io_colour;
+                if (std::find(ao_colours.begin(), ao_colours.end(), lo_last) == ao_colours.end()) {
+                    ao_colours.push_back(lo_last);
+                }
+            }
+        }
+        io_linesums[li_c] = lo_sum;
+    }
+}
+
+void uo_raster::sumcircles(const uo_rasterscene& ao_scene, std::size_t ai_first,
+                           std::size_t ai_end) {
+    const uo_circle* lo_circles = ao_scene.uf_circles();
+    for (std::size_t li_c = ai_first; li_c < ai_end; ++li_c) {
+        const std::size_t li_begin = li_c * gi_chunk;
+        const std::size_t li_end = std::min(ao_scene.uf_circlecount(), li_begin + gi_chunk);
+        constexpr float ld_far = std::numeric_limits<float>::infinity();
+        uo_circlesum lo_sum{ld_far, -ld_far, -ld_far, ld_far, -ld_far, -ld_far};
+        for (std::size_t li = li_begin; li < li_end; ++li) {
+            const uo_circle& lo_c = lo_circles[li];
+            if (!lo_c.ib_live || !lo_c.ib_visible) {
+                continue;
+            }
+            lo_sum.id_minleft = std::min(lo_sum.id_minleft, lo_c.id_left);
+            lo_sum.id_maxleft = std::max(lo_sum.id_maxleft, lo_c.id_left);
+            lo_sum.id_maxwidth = std::max(lo_sum.id_maxwidth, lo_c.id_width);
+            lo_sum.id_mintop = std::min(lo_sum.id_mintop, lo_c.id_top);
+            lo_sum.id_maxtop = std::max(lo_sum.id_maxtop, lo_c.id_top);
+            lo_sum.id_maxheight = std::max(lo_sum.id_maxheight, lo_c.id_height);
+        }
+        io_circlesums[li_c] = lo_sum;
+    }
+}
+
 std::size_t uo_raster::uf_firstchunk(std::size_t ai_run) const {
     return ii_linechunks * ai_run / ii_runs;
 }
@@ -613,6 +672,9 @@ void uo_raster::draw(const uo_rasterscene& ao_scene, const uo_rasterview& ao_vie
     ii_circlechunks = (li_circlecount + gi_chunk - 1) / gi_chunk;
     io_linechunks.resize(ii_linechunks);
     io_circlechunks.resize(ii_circlechunks);
+    io_linesums.resize(ii_linechunks);
+    io_circlesums.resize(ii_circlechunks);
+    io_runcolours.resize(static_cast<std::size_t>(li_runs));
     io_runplaces.resize(static_cast<std::size_t>(li_runs));
     io_inband.resize(static_cast<std::size_t>(li_bands));
     io_runbandplaces.resize(static_cast<std::size_t>(li_runs));
@@ -634,10 +696,11 @@ void uo_raster::draw(const uo_rasterscene& ao_scene, const uo_rasterview& ao_vie
         // they reach.
         std::vector<std::vector<std::uint32_t>>& la_bandplaces = io_runbandplaces[li_run];
         lf_size(la_bandplaces, static_cast<std::size_t>(li_bands));
-        const std::vector<uo_rasterscene::uo_circlechunk>& la_circlesums = ao_scene.uf_circlechunks();
+        sumcircles(ao_scene, uf_firstcirclechunk(li_run), uf_firstcirclechunk(li_run + 1));
+        sumlines(ao_scene, uf_firstchunk(li_run), uf_firstchunk(li_run + 1), io_runcolours[li_run]);
         for (std::size_t li_c = uf_firstcirclechunk(li_run); li_c < uf_firstcirclechunk(li_run + 1);
              ++li_c) {
-            const uo_rasterscene::uo_circlechunk& lo_sum = la_circlesums[li_c];
+            const uo_circlesum& lo_sum = io_circlesums[li_c];
             uo_chunk lo_chunk;
             if (lo_sum.id_minleft <= lo_sum.id_maxleft) {
                 const int li_l = uf_rasterpixel(lo_sum.id_minleft, ao_view.id_sx) - ao_view.ii_ox;
@@ -685,10 +748,9 @@ void uo_raster::draw(const uo_rasterscene& ao_scene, const uo_rasterview& ao_vie
         };
         std::vector<std::vector<std::uint32_t>>& la_bands = io_runlines[li_run];
         lf_size(la_bands, static_cast<std::size_t>(li_bands));
-        const std::vector<uo_rasterscene::uo_linechunk>& la_sums = ao_scene.uf_linechunks();
         for (std::size_t li_c = uf_firstchunk(li_run); li_c < uf_firstchunk(li_run + 1); ++li_c) {
             uo_chunk lo_chunk;
-            const uo_rasterscene::uo_linechunk& lo_sum = la_sums[li_c];
+            const uo_linesum& lo_sum = io_linesums[li_c];
             if (!lf_rows(lo_sum.id_top * ld_sy - ld_oy, lo_sum.id_bottom * ld_sy - ld_oy,
                          lo_chunk.ii_top, lo_chunk.ii_bottom)) {
                 lo_chunk = uo_chunk{};
@@ -719,6 +781,14 @@ void uo_raster::draw(const uo_rasterscene& ao_scene, const uo_rasterview& ao_vie
         ao_pool->run(li_runs, lf_run);
     } else {
         lf_run(0);
+    }
+    io_colours.clear();
+    for (const std::vector<uo_rgb>& la_colours : io_runcolours) {
+        for (const uo_rgb& lo_colour : la_colours) {
+            if (std::find(io_colours.begin(), io_colours.end(), lo_colour) == io_colours.end()) {
+                io_colours.push_back(lo_colour);
+            }
+        }
     }
 
     // Detached once here: the bands write into the same pixels from

@@ -67,21 +67,6 @@ inline constexpr std::uint32_t gi_beyondwalls = 0xffa0a0a4;
 // The copy keeps its storage from one take to the next.
 class uo_rasterscene {
   public:
-    // Lines are summed up in chunks of gi_chunk slots: the box, twips, of
-    // the chunk's drawable lines (live, visible, both ends finite);
-    // id_top > id_bottom when it has none.
-    static constexpr std::size_t gi_chunk = 1024;
-    struct uo_linechunk {
-        float id_left, id_top, id_right, id_bottom;
-    };
-    // Circles too: the least and greatest left and top of the chunk's
-    // drawable circles (live, visible) and their greatest width and height;
-    // id_minleft > id_maxleft when it has none.
-    struct uo_circlechunk {
-        float id_minleft, id_maxleft, id_maxwidth;
-        float id_mintop, id_maxtop, id_maxheight;
-    };
-
     // Copies every slot of ao_canvas (ao_pool, if given, shares out the copy
     // of a large canvas; the caller waits for it).
     void take(const uo_canvas& ao_canvas, uo_rasterpool* ao_pool = nullptr);
@@ -91,23 +76,10 @@ class uo_rasterscene {
     const uo_circle* uf_circles() const {
         return reinterpret_cast<const uo_circle*>(io_circles.get());
     }
-    const std::vector<uo_linechunk>& uf_linechunks() const { return io_linechunks; }
-    const std::vector<uo_circlechunk>& uf_circlechunks() const { return io_circlechunks; }
-    // The drawable lines' colours in the order first seen.
-    const std::vector<uo_rgb>& uf_colours() const { return io_colours; }
     // Gives the storage back (the next take allocates it again).
     void release();
 
   private:
-    // Copies lines of chunks [ai_from, ai_to) and sums them up; the colours
-    // first seen there go to ao_colours.
-    void takelines(const uo_line* ao_from, std::size_t ai_first, std::size_t ai_end,
-                   std::vector<uo_rgb>& ao_colours);
-    void takecircles(const uo_circle* ao_from, std::size_t ai_first, std::size_t ai_end);
-    std::vector<uo_linechunk> io_linechunks;
-    std::vector<uo_circlechunk> io_circlechunks;
-    std::vector<uo_rgb> io_colours;
-    std::vector<std::vector<uo_rgb>> io_partcolours;
     // Uninitialised bytes that the take fills with whole objects.
     std::unique_ptr<std::byte[]> io_lines, io_circles;
     std::size_t ii_lines = 0, ii_circles = 0;
@@ -176,12 +148,34 @@ class uo_raster {
     // bottom). A chunk across more than two bands (objects far apart in
     // slot order, rare in a World built row by row) has its objects listed
     // for each band instead; a band walks the others' objects itself.
-    static constexpr std::size_t gi_chunk = uo_rasterscene::gi_chunk;
+    static constexpr std::size_t gi_chunk = 1024;
     struct uo_chunk {
         int ii_top = 0, ii_bottom = -1;
         int ii_left = 0, ii_right = -1; // of places: the columns, inclusive
         bool ib_listed = false;
     };
+    // A chunk of lines summed up: the box, twips, of its drawable lines
+    // (live, visible, both ends finite); id_top > id_bottom when it has none.
+    struct uo_linesum {
+        float id_left, id_top, id_right, id_bottom;
+    };
+    // Of circles: the least and greatest left and top of the chunk's
+    // drawable circles (live, visible) and their greatest width and height;
+    // id_minleft > id_maxleft when it has none.
+    struct uo_circlesum {
+        float id_minleft, id_maxleft, id_maxwidth;
+        float id_mintop, id_maxtop, id_maxheight;
+    };
+    // Sums up chunks [ai_first, ai_end) of lines (and gives the colours
+    // first seen there, in order), of circles.
+    void sumlines(const uo_rasterscene& ao_scene, std::size_t ai_first, std::size_t ai_end,
+                  std::vector<uo_rgb>& ao_colours);
+    void sumcircles(const uo_rasterscene& ao_scene, std::size_t ai_first, std::size_t ai_end);
+    std::vector<uo_linesum> io_linesums;
+    std::vector<uo_circlesum> io_circlesums;
+    std::vector<std::vector<uo_rgb>> io_runcolours;
+    std::vector<uo_rgb> io_colours; // of the drawable lines, in the order first seen
+
     // The chunks of lines (circles) of run ai_run, [first, next run's first).
     std::size_t uf_firstchunk(std::size_t ai_run) const;
     std::size_t uf_firstcirclechunk(std::size_t ai_run) const;

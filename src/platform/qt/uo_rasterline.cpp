@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cmath>
 #include <cstring>
-#include <limits>
 #include <utility>
 
 #include "platform/qt/uo_raster.h"
@@ -127,64 +125,6 @@ void drawline(double ad_x1, double ad_y1, double ad_x2, double ad_y2, std::uint3
 
 // ---- the copy --------------------------------------------------------------
 
-void uo_rasterscene::takelines(const uo_line* ao_from, std::size_t ai_first, std::size_t ai_end,
-                               std::vector<uo_rgb>& ao_colours) {
-    auto* lo_to = reinterpret_cast<uo_line*>(io_lines.get());
-    ao_colours.clear();
-    uo_rgb lo_last = gc_black;
-    for (std::size_t li_c = ai_first; li_c < ai_end; ++li_c) {
-        // A chunk is summed up while its copy is still in the cache.
-        const std::size_t li_begin = li_c * gi_chunk;
-        const std::size_t li_end = std::min(ii_lines, li_begin + gi_chunk);
-        std::memcpy(lo_to + li_begin, ao_from + li_begin, (li_end - li_begin) * sizeof(uo_line));
-        float ld_top = std::numeric_limits<float>::infinity();
-        float ld_bottom = -ld_top, ld_left = ld_top, ld_right = -ld_top;
-        for (std::size_t li = li_begin; li < li_end; ++li) {
-            const uo_line& lo_l = lo_to[li];
-            if (!lo_l.ib_live || !lo_l.ib_visible ||
-                !std::isfinite(lo_l.id_x1 + lo_l.id_y1 + lo_l.id_x2 + lo_l.id_y2)) {
-                continue;
-            }
-            ld_left = std::min({ld_left, lo_l.id_x1, lo_l.id_x2});
-            ld_right = std::max({ld_right, lo_l.id_x1, lo_l.id_x2});
-            ld_top = std::min({ld_top, lo_l.id_y1, lo_l.id_y2});
-            ld_bottom = std::max({ld_bottom, lo_l.id_y1, lo_l.id_y2});
-            if (ao_colours.empty() || !(lo_l.io_colour == lo_last)) {
-                lo_last = lo_l.io_colour;
-                if (std::find(ao_colours.begin(), ao_colours.end(), lo_last) == ao_colours.end()) {
-                    ao_colours.push_back(lo_last);
-                }
-            }
-        }
-        io_linechunks[li_c] = uo_linechunk{ld_left, ld_top, ld_right, ld_bottom};
-    }
-}
-
-void uo_rasterscene::takecircles(const uo_circle* ao_from, std::size_t ai_first,
-                                 std::size_t ai_end) {
-    auto* lo_to = reinterpret_cast<uo_circle*>(io_circles.get());
-    for (std::size_t li_c = ai_first; li_c < ai_end; ++li_c) {
-        const std::size_t li_begin = li_c * gi_chunk;
-        const std::size_t li_end = std::min(ii_circles, li_begin + gi_chunk);
-        std::memcpy(lo_to + li_begin, ao_from + li_begin, (li_end - li_begin) * sizeof(uo_circle));
-        constexpr float ld_far = std::numeric_limits<float>::infinity();
-        uo_circlechunk lo_sum{ld_far, -ld_far, -ld_far, ld_far, -ld_far, -ld_far};
-        for (std::size_t li = li_begin; li < li_end; ++li) {
-            const uo_circle& lo_c = lo_to[li];
-            if (!lo_c.ib_live || !lo_c.ib_visible) {
-                continue;
-            }
-            lo_sum.id_minleft = std::min(lo_sum.id_minleft, lo_c.id_left);
-            lo_sum.id_maxleft = std::max(lo_sum.id_maxleft, lo_c.id_left);
-            lo_sum.id_maxwidth = std::max(lo_sum.id_maxwidth, lo_c.id_width);
-            lo_sum.id_mintop = std::min(lo_sum.id_mintop, lo_c.id_top);
-            lo_sum.id_maxtop = std::max(lo_sum.id_maxtop, lo_c.id_top);
-            lo_sum.id_maxheight = std::max(lo_sum.id_maxheight, lo_c.id_height);
-        }
-        io_circlechunks[li_c] = lo_sum;
-    }
-}
-
 void uo_rasterscene::take(const uo_canvas& ao_canvas, uo_rasterpool* ao_pool) {
     const std::vector<uo_line>& lo_lines = ao_canvas.uf_lines();
     const std::vector<uo_circle>& lo_circles = ao_canvas.uf_circles();
@@ -199,41 +139,40 @@ void uo_rasterscene::take(const uo_canvas& ao_canvas, uo_rasterpool* ao_pool) {
         ii_circlecapacity = ii_circles + ii_circles / 8;
         io_circles.reset(new std::byte[ii_circlecapacity * sizeof(uo_circle)]);
     }
-    const std::size_t li_chunks = (ii_lines + gi_chunk - 1) / gi_chunk;
-    const std::size_t li_circlechunks = (ii_circles + gi_chunk - 1) / gi_chunk;
-    io_linechunks.resize(li_chunks);
-    io_circlechunks.resize(li_circlechunks);
-    const int li_parts =
-        ao_pool && ii_lines + ii_circles >= raster::gi_sharedcopy ? ao_pool->uf_threads() * 2 : 1;
-    io_partcolours.resize(static_cast<std::size_t>(li_parts));
-    // Each part copies a run of line chunks and a run of circle chunks.
-    const auto lf_part = [&](int ai_part) {
-        const std::size_t li_part = static_cast<std::size_t>(ai_part);
-        const std::size_t li_parts = io_partcolours.size();
-        takelines(lo_lines.data(), li_chunks * li_part / li_parts,
-                  li_chunks * (li_part + 1) / li_parts, io_partcolours[li_part]);
-        takecircles(lo_circles.data(), li_circlechunks * li_part / li_parts,
-                    li_circlechunks * (li_part + 1) / li_parts);
-    };
-    if (li_parts > 1) {
-        ao_pool->run(li_parts, lf_part);
-    } else {
-        lf_part(0);
-    }
-    io_colours.clear();
-    for (const std::vector<uo_rgb>& la_colours : io_partcolours) {
-        for (const uo_rgb& lo_colour : la_colours) {
-            if (std::find(io_colours.begin(), io_colours.end(), lo_colour) == io_colours.end()) {
-                io_colours.push_back(lo_colour);
-            }
+    const std::size_t li_linebytes = ii_lines * sizeof(uo_line);
+    const std::size_t li_circlebytes = ii_circles * sizeof(uo_circle);
+    if (!ao_pool || ii_lines + ii_circles < raster::gi_sharedcopy) {
+        if (li_linebytes) {
+            std::memcpy(io_lines.get(), lo_lines.data(), li_linebytes);
         }
+        if (li_circlebytes) {
+            std::memcpy(io_circles.get(), lo_circles.data(), li_circlebytes);
+        }
+        return;
     }
+    // Equal runs of bytes from both arrays, one per part. Nothing else is
+    // done here: the window's thread waits for the copy.
+    const int li_parts = ao_pool->uf_threads() * 2;
+    const std::size_t li_total = li_linebytes + li_circlebytes;
+    const std::size_t li_each = (li_total + li_parts - 1) / li_parts;
+    const auto* lo_from1 = reinterpret_cast<const std::byte*>(lo_lines.data());
+    const auto* lo_from2 = reinterpret_cast<const std::byte*>(lo_circles.data());
+    ao_pool->run(li_parts, [&](int ai_part) {
+        std::size_t li_begin = std::min(li_total, li_each * static_cast<std::size_t>(ai_part));
+        const std::size_t li_stop = std::min(li_total, li_begin + li_each);
+        if (li_begin < li_linebytes) {
+            const std::size_t li_to = std::min(li_stop, li_linebytes);
+            std::memcpy(io_lines.get() + li_begin, lo_from1 + li_begin, li_to - li_begin);
+            li_begin = li_to;
+        }
+        if (li_begin < li_stop) {
+            const std::size_t li_at = li_begin - li_linebytes;
+            std::memcpy(io_circles.get() + li_at, lo_from2 + li_at, li_stop - li_begin);
+        }
+    });
 }
 
 void uo_rasterscene::release() {
-    io_linechunks = {};
-    io_circlechunks = {};
-    io_partcolours = {};
     io_lines.reset();
     io_circles.reset();
     ii_lines = ii_circles = ii_linecapacity = ii_circlecapacity = 0;

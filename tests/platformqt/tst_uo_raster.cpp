@@ -21,7 +21,18 @@ using namespace flumo;
 
 namespace {
 
-enum class ge_scene { empty, lines, shortlines, edges, axes, circles, piles, cloth, mixed, largecloth };
+enum class ge_scene {
+    empty,
+    lines,
+    shortlines,
+    edges,
+    axes,
+    circles,
+    piles,
+    cloth,
+    mixed,
+    largecloth
+};
 
 // Where the first differing pixel is, or an empty text when none differs.
 QString uf_difference(const QImage& ao_a, const QImage& ao_b) {
@@ -147,7 +158,8 @@ void build(uo_canvas& ao_canvas, ge_scene ae_scene, int ai_w, int ai_h, float ad
                 for (int li_c = 0; li_c < li_side; ++li_c) {
                     const double ld_x = ld_from + li_c + lf_real(-0.3, 0.3);
                     const double ld_y = ld_from + li_r + lf_real(-0.3, 0.3);
-                    lf_line(ld_x, ld_y, ld_x + 1, ld_y + lf_real(-0.3, 0.3), li_c == 5 ? gc_red : gc_black);
+                    lf_line(ld_x, ld_y, ld_x + 1, ld_y + lf_real(-0.3, 0.3),
+                            li_c == 5 ? gc_red : gc_black);
                     lf_circle(ld_x, ld_y, 100, li_r == 3 ? gc_red : gc_black);
                 }
             }
@@ -238,11 +250,15 @@ void tst_uo_raster::samepixels_data() {
         const char* is_name;
         ge_scene ie_scene;
     };
-    const uo_row la_rows[] = {{"empty", ge_scene::empty},       {"lines", ge_scene::lines},
-                              {"short lines", ge_scene::shortlines}, {"edges", ge_scene::edges},
-                              {"axes", ge_scene::axes},         {"circles", ge_scene::circles},
+    const uo_row la_rows[] = {{"empty", ge_scene::empty},
+                              {"lines", ge_scene::lines},
+                              {"short lines", ge_scene::shortlines},
+                              {"edges", ge_scene::edges},
+                              {"axes", ge_scene::axes},
+                              {"circles", ge_scene::circles},
                               {"piles", ge_scene::piles},
-                              {"cloth", ge_scene::cloth},       {"mixed", ge_scene::mixed}};
+                              {"cloth", ge_scene::cloth},
+                              {"mixed", ge_scene::mixed}};
     for (const uo_row& lo_row : la_rows) {
         QTest::addRow("%s, 96 dpi", lo_row.is_name)
             << lo_row.ie_scene << 15.0f << 15.0f << QSize(331, 217);

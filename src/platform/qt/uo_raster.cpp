@@ -33,7 +33,7 @@ void uo_raster::release() {
 }
 
 const uo_raster::uo_stamp* uo_raster::uf_stamp(int ai_width, int ai_height, uo_rgb ao_fill,
-                                                uo_rgb ao_border) {
+                                               uo_rgb ao_border) {
     for (const uo_stamp& lo_stamp : io_stamps) {
         if (lo_stamp.ii_width == ai_width && lo_stamp.ii_height == ai_height &&
             lo_stamp.io_fill == ao_fill && lo_stamp.io_border == ao_border) {
@@ -124,8 +124,8 @@ void uo_raster::placecircles(const uo_rasterscene& ao_scene, const uo_rasterview
             continue;
         }
         const auto lf_same = [&](const uo_known& ao_k) {
-            return ao_k.ii_width == li_w && ao_k.ii_height == li_h && ao_k.io_fill == lo_c.io_fill &&
-                   ao_k.io_border == lo_c.io_border;
+            return ao_k.ii_width == li_w && ao_k.ii_height == li_h &&
+                   ao_k.io_fill == lo_c.io_fill && ao_k.io_border == lo_c.io_border;
         };
         if (!lo_last || !lf_same(*lo_last)) {
             auto lo_found = std::find_if(la_known.begin(), la_known.end(), lf_same);
@@ -171,8 +171,7 @@ void uo_raster::fillground(std::uint32_t* ao_bits, std::ptrdiff_t ai_stride, int
 
 void uo_raster::drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao_view,
                          std::uint32_t* ao_bits, std::ptrdiff_t ai_stride, int ai_width,
-                         int ai_height, int ai_band, int ai_top, int ai_bottom,
-                         bool ab_ground) {
+                         int ai_height, int ai_band, int ai_top, int ai_bottom, bool ab_ground) {
     if (ab_ground) {
         fillground(ao_bits, ai_stride, ai_width, ai_height, ao_view, ai_top, ai_bottom);
     }
@@ -272,7 +271,8 @@ void uo_raster::drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao
         const int li_first = li_from - ao_p.ii_y, li_count = li_to - li_from;
         if (li_first + li_count <= 64) {
             const std::uint64_t li_rowsin =
-                (li_count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << li_count) - 1) << li_first;
+                (li_count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << li_count) - 1)
+                << li_first;
             if ((li_hidden & li_rowsin) == li_rowsin) {
                 return;
             }
@@ -289,7 +289,8 @@ void uo_raster::drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao
                 const int li_to = std::min(ai_r, (li_word + 1) << 6);
                 const int li_n = li_to - li_x;
                 const std::uint64_t li_mask =
-                    (li_n == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << li_n) - 1)) << (li_x & 63);
+                    (li_n == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << li_n) - 1))
+                    << (li_x & 63);
                 if ((lo_row[li_word] & li_mask) != li_mask) {
                     return false;
                 }
@@ -383,7 +384,9 @@ void uo_raster::drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao
             const std::size_t li_below = li_y + 4;
             for (int li_w = 0; li_w < li_words; ++li_w) {
                 la_block8[li_at + li_w] &=
-                    li_below < li_rows ? la_block8[li_below * static_cast<std::size_t>(li_words) + li_w] : 0;
+                    li_below < li_rows
+                        ? la_block8[li_below * static_cast<std::size_t>(li_words) + li_w]
+                        : 0;
             }
         }
     }
@@ -484,7 +487,8 @@ void uo_raster::drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao
             const std::vector<std::uint32_t>& la_band =
                 io_runlines[li_run][static_cast<std::size_t>(ai_band)];
             std::size_t li_listed = 0;
-            for (std::size_t li_c = uf_firstchunk(li_run); li_c < uf_firstchunk(li_run + 1); ++li_c) {
+            for (std::size_t li_c = uf_firstchunk(li_run); li_c < uf_firstchunk(li_run + 1);
+                 ++li_c) {
                 const uo_chunk& lo_chunk = io_linechunks[li_c];
                 const std::size_t li_end = std::min(ao_scene.uf_linecount(), (li_c + 1) * gi_chunk);
                 if (lo_chunk.ib_listed) {
@@ -658,9 +662,8 @@ void uo_raster::draw(const uo_rasterscene& ao_scene, const uo_rasterview& ao_vie
     // lists in run order.
     const std::size_t li_linecount = ao_scene.uf_linecount();
     const std::size_t li_circlecount = ao_scene.uf_circlecount();
-    const int li_runs = ao_pool && li_linecount + li_circlecount >= gi_sharedcopy
-                            ? ao_pool->uf_threads() * 2
-                            : 1;
+    const int li_runs =
+        ao_pool && li_linecount + li_circlecount >= gi_sharedcopy ? ao_pool->uf_threads() * 2 : 1;
     const auto lf_size = [](auto& ao_lists, std::size_t ai_n) {
         ao_lists.resize(ai_n);
         for (auto& ao_list : ao_lists) {
@@ -708,7 +711,8 @@ void uo_raster::draw(const uo_rasterscene& ao_scene, const uo_rasterview& ao_vie
                                  std::max(1, uf_rasterpixel(lo_sum.id_maxwidth, ao_view.id_sx)) - 1;
                 const int li_t = uf_rasterpixel(lo_sum.id_mintop, ao_view.id_sy) - ao_view.ii_oy;
                 const int li_b = uf_rasterpixel(lo_sum.id_maxtop, ao_view.id_sy) - ao_view.ii_oy +
-                                 std::max(1, uf_rasterpixel(lo_sum.id_maxheight, ao_view.id_sy)) - 1;
+                                 std::max(1, uf_rasterpixel(lo_sum.id_maxheight, ao_view.id_sy)) -
+                                 1;
                 if (li_r >= 0 && li_l < li_width && li_b >= 0 && li_t < li_height) {
                     lo_chunk.ii_left = std::max(0, li_l);
                     lo_chunk.ii_right = std::min(li_width - 1, li_r);
@@ -727,7 +731,8 @@ void uo_raster::draw(const uo_rasterscene& ao_scene, const uo_rasterview& ao_vie
             for (std::size_t li = li_from; li < la_places.size(); ++li) {
                 const uo_place& lo_p = la_places[li];
                 const int li_top = lf_bandof(std::max(0, lo_p.ii_y));
-                const int li_bottom = lf_bandof(std::min(li_height - 1, lo_p.ii_y + lo_p.ii_height - 1));
+                const int li_bottom =
+                    lf_bandof(std::min(li_height - 1, lo_p.ii_y + lo_p.ii_height - 1));
                 for (int li_b = li_top; li_b <= li_bottom; ++li_b) {
                     la_bandplaces[static_cast<std::size_t>(li_b)].push_back(
                         static_cast<std::uint32_t>(li));
@@ -743,7 +748,8 @@ void uo_raster::draw(const uo_rasterscene& ao_scene, const uo_rasterview& ao_vie
                 return false;
             }
             ai_top = std::max(0, static_cast<int>(std::max(-4.0, ad_lo)) - 3);
-            ai_bottom = std::min(li_height - 1, static_cast<int>(std::min<double>(li_height, ad_hi)) + 2);
+            ai_bottom =
+                std::min(li_height - 1, static_cast<int>(std::min<double>(li_height, ad_hi)) + 2);
             return true;
         };
         std::vector<std::vector<std::uint32_t>>& la_bands = io_runlines[li_run];

@@ -21,7 +21,18 @@ using namespace flumo;
 
 namespace {
 
-enum class ge_scene { empty, lines, shortlines, edges, axes, circles, cloth, mixed, largecloth };
+enum class ge_scene {
+    empty,
+    lines,
+    shortlines,
+    edges,
+    axes,
+    circles,
+    piles,
+    cloth,
+    mixed,
+    largecloth
+};
 
 // Where the first differing pixel is, or an empty text when none differs.
 QString uf_difference(const QImage& ao_a, const QImage& ao_b) {
@@ -137,6 +148,23 @@ void build(uo_canvas& ao_canvas, ge_scene ae_scene, int ai_w, int ai_h, float ad
                       la_colours[li % 3]);
         }
         break;
+    case ge_scene::piles:
+        // A dense square of circles and their springs, then a larger one
+        // over it: the first, all under the second's opaque middles, is
+        // drawn by nobody, while the edges of both show.
+        for (const int li_side : {33, 41}) {
+            const double ld_from = li_side == 33 ? 40 : 36;
+            for (int li_r = 0; li_r < li_side; ++li_r) {
+                for (int li_c = 0; li_c < li_side; ++li_c) {
+                    const double ld_x = ld_from + li_c + lf_real(-0.3, 0.3);
+                    const double ld_y = ld_from + li_r + lf_real(-0.3, 0.3);
+                    lf_line(ld_x, ld_y, ld_x + 1, ld_y + lf_real(-0.3, 0.3),
+                            li_c == 5 ? gc_red : gc_black);
+                    lf_circle(ld_x, ld_y, 100, li_r == 3 ? gc_red : gc_black);
+                }
+            }
+        }
+        break;
     case ge_scene::cloth:
     case ge_scene::largecloth:
     case ge_scene::mixed: {
@@ -222,10 +250,15 @@ void tst_uo_raster::samepixels_data() {
         const char* is_name;
         ge_scene ie_scene;
     };
-    const uo_row la_rows[] = {{"empty", ge_scene::empty},       {"lines", ge_scene::lines},
-                              {"short lines", ge_scene::shortlines}, {"edges", ge_scene::edges},
-                              {"axes", ge_scene::axes},         {"circles", ge_scene::circles},
-                              {"cloth", ge_scene::cloth},       {"mixed", ge_scene::mixed}};
+    const uo_row la_rows[] = {{"empty", ge_scene::empty},
+                              {"lines", ge_scene::lines},
+                              {"short lines", ge_scene::shortlines},
+                              {"edges", ge_scene::edges},
+                              {"axes", ge_scene::axes},
+                              {"circles", ge_scene::circles},
+                              {"piles", ge_scene::piles},
+                              {"cloth", ge_scene::cloth},
+                              {"mixed", ge_scene::mixed}};
     for (const uo_row& lo_row : la_rows) {
         QTest::addRow("%s, 96 dpi", lo_row.is_name)
             << lo_row.ie_scene << 15.0f << 15.0f << QSize(331, 217);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/qt/uo_rasterline.h"
 #include "platform/qt/uo_rasterpool.h"
@@ -19,19 +20,24 @@ using raster::uo_clip;
 // ---- the picture -----------------------------------------------------------
 
 void uo_raster::release() {
-    io_places = {};
-    io_runlines = {};
+    io_runplaces = {};
+    io_inband = {};
+    io_linesums = {};
+    io_circlesums = {};
     io_runcolours = {};
-    io_bandplaces = {};
+    io_linechunks = {};
+    io_circlechunks = {};
+    io_runlines = {};
+    io_runbandplaces = {};
     io_rowband = {};
 }
 
-std::int32_t uo_raster::uf_stamp(int ai_width, int ai_height, uo_rgb ao_fill, uo_rgb ao_border) {
-    for (std::size_t li = 0; li < io_stamps.size(); ++li) {
-        const uo_stamp& lo_stamp = io_stamps[li];
+const uo_raster::uo_stamp* uo_raster::uf_stamp(int ai_width, int ai_height, uo_rgb ao_fill,
+                                               uo_rgb ao_border) {
+    for (const uo_stamp& lo_stamp : io_stamps) {
         if (lo_stamp.ii_width == ai_width && lo_stamp.ii_height == ai_height &&
             lo_stamp.io_fill == ao_fill && lo_stamp.io_border == ao_border) {
-            return static_cast<std::int32_t>(li);
+            return &lo_stamp;
         }
     }
     QImage lo_image(ai_width, ai_height, QImage::Format_ARGB32_Premultiplied);
@@ -89,20 +95,23 @@ std::int32_t uo_raster::uf_stamp(int ai_width, int ai_height, uo_rgb ao_fill, uo
         lo_stamp.io_rows.push_back(lo_span);
     }
     io_stamps.push_back(std::move(lo_stamp));
-    return static_cast<std::int32_t>(io_stamps.size() - 1);
+    return &io_stamps.back();
 }
 
 void uo_raster::placecircles(const uo_rasterscene& ao_scene, const uo_rasterview& ao_view,
-                             int ai_width, int ai_height) {
-    io_places.clear();
-    // Stamps of many sizes and colours (a World being zoomed through) do
-    // not pile up; within one picture their indices hold.
-    if (io_stamps.size() > 64) {
-        io_stamps.clear();
-    }
-    std::int32_t li_last = -1;
+                             int ai_width, int ai_height, std::size_t ai_from, std::size_t ai_to,
+                             std::vector<uo_place>& ao_places) {
+    // The stamps this run has looked up, so that the shared list is locked
+    // only for a size or colours the run has not met before.
+    struct uo_known {
+        int ii_width, ii_height;
+        uo_rgb io_fill, io_border;
+        const uo_stamp* io_stamp;
+    };
+    std::vector<uo_known> la_known;
+    const uo_known* lo_last = nullptr;
     const uo_circle* lo_circles = ao_scene.uf_circles();
-    for (std::size_t li = 0; li < ao_scene.uf_circlecount(); ++li) {
+    for (std::size_t li = ai_from; li < ai_to; ++li) {
         const uo_circle& lo_c = lo_circles[li];
         if (!lo_c.ib_live || !lo_c.ib_visible) {
             continue;
@@ -114,12 +123,22 @@ void uo_raster::placecircles(const uo_rasterscene& ao_scene, const uo_rasterview
         if (li_x >= ai_width || li_y >= ai_height || li_x + li_w <= 0 || li_y + li_h <= 0) {
             continue;
         }
-        if (li_last < 0 || io_stamps[li_last].ii_width != li_w ||
-            io_stamps[li_last].ii_height != li_h || !(io_stamps[li_last].io_fill == lo_c.io_fill) ||
-            !(io_stamps[li_last].io_border == lo_c.io_border)) {
-            li_last = uf_stamp(li_w, li_h, lo_c.io_fill, lo_c.io_border);
+        const auto lf_same = [&](const uo_known& ao_k) {
+            return ao_k.ii_width == li_w && ao_k.ii_height == li_h &&
+                   ao_k.io_fill == lo_c.io_fill && ao_k.io_border == lo_c.io_border;
+        };
+        if (!lo_last || !lf_same(*lo_last)) {
+            auto lo_found = std::find_if(la_known.begin(), la_known.end(), lf_same);
+            if (lo_found == la_known.end()) {
+                std::lock_guard lo_guard(io_stamplock);
+                la_known.push_back(uo_known{li_w, li_h, lo_c.io_fill, lo_c.io_border,
+                                            uf_stamp(li_w, li_h, lo_c.io_fill, lo_c.io_border)});
+                lo_found = la_known.end() - 1;
+            }
+            lo_last = &*lo_found;
         }
-        io_places.push_back(uo_place{li_x, li_y, li_last});
+        ao_places.push_back(
+            uo_place{li_x, li_y, lo_last->io_stamp, li_w, li_h, static_cast<std::uint32_t>(li)});
     }
 }
 
@@ -152,8 +171,7 @@ void uo_raster::fillground(std::uint32_t* ao_bits, std::ptrdiff_t ai_stride, int
 
 void uo_raster::drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao_view,
                          std::uint32_t* ao_bits, std::ptrdiff_t ai_stride, int ai_width,
-                         int ai_height, int ai_band, int ai_top, int ai_bottom,
-                         bool ab_ground) const {
+                         int ai_height, int ai_band, int ai_top, int ai_bottom, bool ab_ground) {
     if (ab_ground) {
         fillground(ao_bits, ai_stride, ai_width, ai_height, ao_view, ai_top, ai_bottom);
     }
@@ -180,11 +198,10 @@ void uo_raster::drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao
     const int li_words = (li_width + 63) / 64 + 1;
     std::vector<std::uint64_t> la_cover(
         static_cast<std::size_t>(ai_bottom - ai_top) * static_cast<std::size_t>(li_words));
-    struct uo_inband {
-        std::uint32_t ii_place;
-        std::uint64_t ii_hidden; // bit r: stamp row r is covered later
-    };
-    std::vector<uo_inband> la_inband;
+    // Kept from picture to picture: a large World fills it with a place
+    // for every stamp that shows.
+    std::vector<uo_inband>& la_inband = io_inband[static_cast<std::size_t>(ai_band)];
+    la_inband.clear();
     const auto lf_row = [&](int ai_y) {
         return la_cover.data() + static_cast<std::size_t>(ai_y - ai_top) * li_words;
     };
@@ -210,24 +227,20 @@ void uo_raster::drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao
         }
         return lb_all;
     };
-    const std::vector<std::uint32_t>& la_places = io_bandplaces[static_cast<std::size_t>(ai_band)];
-    la_inband.reserve(la_places.size());
-    for (std::size_t li_i = la_places.size(); li_i-- > 0;) {
-        const std::uint32_t li_p = la_places[li_i];
-        const uo_place& lo_p = io_places[li_p];
-        const uo_stamp& lo_stamp = io_stamps[lo_p.ii_stamp];
-        const int li_from = std::max(lo_p.ii_y, ai_top);
-        const int li_to = std::min(lo_p.ii_y + lo_stamp.ii_height, ai_bottom);
+    const auto lf_behind = [&](const uo_place& ao_p) {
+        const uo_stamp& lo_stamp = *ao_p.io_stamp;
+        const int li_from = std::max(ao_p.ii_y, ai_top);
+        const int li_to = std::min(ao_p.ii_y + lo_stamp.ii_height, ai_bottom);
         if (li_from >= li_to) {
-            continue;
+            return;
         }
         std::uint64_t li_hidden = 0;
-        const bool lb_inside = lo_p.ii_x >= 0 && lo_p.ii_x + lo_stamp.ii_width <= li_width;
+        const bool lb_inside = ao_p.ii_x >= 0 && ao_p.ii_x + lo_stamp.ii_width <= li_width;
         if (lo_stamp.ii_height <= 64 && lo_stamp.ii_width <= 64 && lb_inside) {
             // The row's masks, shifted to where the stamp lies: two words.
-            const int li_word = lo_p.ii_x >> 6, li_shift = lo_p.ii_x & 63;
+            const int li_word = ao_p.ii_x >> 6, li_shift = ao_p.ii_x & 63;
             for (int li_y = li_from; li_y < li_to; ++li_y) {
-                const int li_r = li_y - lo_p.ii_y;
+                const int li_r = li_y - ao_p.ii_y;
                 const uo_stamprow& lo_span = lo_stamp.io_rows[static_cast<std::size_t>(li_r)];
                 std::uint64_t* lo_row = lf_row(li_y) + li_word;
                 const std::uint64_t li_lo = lo_span.ii_shown << li_shift;
@@ -240,21 +253,142 @@ void uo_raster::drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao
             }
         } else if (lo_stamp.ii_height <= 64) {
             for (int li_y = li_from; li_y < li_to; ++li_y) {
-                const int li_r = li_y - lo_p.ii_y;
+                const int li_r = li_y - ao_p.ii_y;
                 const uo_stamprow& lo_span = lo_stamp.io_rows[static_cast<std::size_t>(li_r)];
-                const int li_a = std::clamp(lo_p.ii_x + lo_span.ii_first, 0, li_width);
-                const int li_b = std::clamp(lo_p.ii_x + lo_span.ii_end, 0, li_width);
+                const int li_a = std::clamp(ao_p.ii_x + lo_span.ii_first, 0, li_width);
+                const int li_b = std::clamp(ao_p.ii_x + lo_span.ii_end, 0, li_width);
                 int li_c = 0, li_d = 0;
                 if (lo_span.ib_spans) {
-                    li_c = std::clamp(lo_p.ii_x + lo_span.ii_opaque, 0, li_width);
-                    li_d = std::clamp(lo_p.ii_x + lo_span.ii_opaqueend, 0, li_width);
+                    li_c = std::clamp(ao_p.ii_x + lo_span.ii_opaque, 0, li_width);
+                    li_d = std::clamp(ao_p.ii_x + lo_span.ii_opaqueend, 0, li_width);
                 }
                 if (lf_coverspan(lf_row(li_y), li_a, li_b, li_c, li_d)) {
                     li_hidden |= std::uint64_t{1} << li_r;
                 }
             }
         }
-        la_inband.push_back(uo_inband{li_p, li_hidden});
+        // A stamp none of whose rows in the band shows is not blended at all.
+        const int li_first = li_from - ao_p.ii_y, li_count = li_to - li_from;
+        if (li_first + li_count <= 64) {
+            const std::uint64_t li_rowsin =
+                (li_count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << li_count) - 1)
+                << li_first;
+            if ((li_hidden & li_rowsin) == li_rowsin) {
+                return;
+            }
+        }
+        la_inband.push_back(uo_inband{ao_p, li_hidden});
+    };
+    // Whether every pixel of columns [ai_l, ai_r) of rows [ai_t, ai_b) of
+    // the band is covered.
+    const auto lf_covered = [&](int ai_l, int ai_r, int ai_t, int ai_b) {
+        for (int li_y = ai_t; li_y < ai_b; ++li_y) {
+            const std::uint64_t* lo_row = lf_row(li_y);
+            for (int li_x = ai_l; li_x < ai_r;) {
+                const int li_word = li_x >> 6;
+                const int li_to = std::min(ai_r, (li_word + 1) << 6);
+                const int li_n = li_to - li_x;
+                const std::uint64_t li_mask =
+                    (li_n == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << li_n) - 1))
+                    << (li_x & 63);
+                if ((lo_row[li_word] & li_mask) != li_mask) {
+                    return false;
+                }
+                li_x = li_to;
+            }
+        }
+        return true;
+    };
+    // Back to front: the chunks from the last, each from its last circle. A
+    // chunk whose box in the band later stamps cover whole is all hidden:
+    // its stamps would neither show nor cover anything more, and it is not
+    // even placed.
+    std::vector<uo_place> la_chunkplaces;
+    for (std::size_t li_run = ii_runs; li_run-- > 0;) {
+        const std::vector<uo_place>& la_places = io_runplaces[li_run];
+        const std::vector<std::uint32_t>& la_band =
+            io_runbandplaces[li_run][static_cast<std::size_t>(ai_band)];
+        std::size_t li_listed = la_band.size();
+        const std::size_t li_first = uf_firstcirclechunk(li_run);
+        for (std::size_t li_c = uf_firstcirclechunk(li_run + 1); li_c-- > li_first;) {
+            const uo_chunk& lo_chunk = io_circlechunks[li_c];
+            if (lo_chunk.ib_listed) {
+                // The run's places of listed chunks: those of this chunk are
+                // the last not yet taken.
+                const std::size_t li_begin = li_c * gi_chunk;
+                for (; li_listed > 0 && la_places[la_band[li_listed - 1]].ii_slot >= li_begin;
+                     --li_listed) {
+                    lf_behind(la_places[la_band[li_listed - 1]]);
+                }
+            } else if (lo_chunk.ii_top < ai_bottom && lo_chunk.ii_bottom >= ai_top &&
+                       !lf_covered(lo_chunk.ii_left, lo_chunk.ii_right + 1,
+                                   std::max(ai_top, lo_chunk.ii_top),
+                                   std::min(ai_bottom, lo_chunk.ii_bottom + 1))) {
+                la_chunkplaces.clear();
+                placecircles(ao_scene, ao_view, li_width, ai_height, li_c * gi_chunk,
+                             std::min(ao_scene.uf_circlecount(), (li_c + 1) * gi_chunk),
+                             la_chunkplaces);
+                for (std::size_t li_i = la_chunkplaces.size(); li_i-- > 0;) {
+                    lf_behind(la_chunkplaces[li_i]);
+                }
+            }
+        }
+    }
+    // Blocks that stamps cover whole: bit x of row y in la_block4 is set
+    // when every pixel of [x, x + 4) x [y, y + 4) is covered, in la_block8
+    // the same for 8 x 8 (rows below the band count as uncovered). A short
+    // line's pixels lie within one such block, so one bit tells that it is
+    // hidden; when the bit is clear the rows are looked at one by one.
+    const std::size_t li_rows = static_cast<std::size_t>(ai_bottom - ai_top);
+    const std::size_t li_cells = li_rows * static_cast<std::size_t>(li_words);
+    std::vector<std::uint64_t> la_block4(li_cells), la_block8(li_cells);
+    {
+        const std::size_t li_stride4 = static_cast<std::size_t>(li_words);
+        for (std::size_t li_y = 0; li_y < li_rows; ++li_y) {
+            // Across: bit x when x ... x + 3 are covered.
+            const std::uint64_t* lo_from = la_cover.data() + li_y * li_stride4;
+            std::uint64_t* lo_to = la_block4.data() + li_y * li_stride4;
+            for (int li_w = 0; li_w < li_words; ++li_w) {
+                const std::uint64_t li_next = li_w + 1 < li_words ? lo_from[li_w + 1] : 0;
+                const std::uint64_t li_word = lo_from[li_w];
+                std::uint64_t li_all = li_word;
+                for (int li_k = 1; li_k < 4; ++li_k) {
+                    li_all &= (li_word >> li_k) | (li_next << (64 - li_k));
+                }
+                lo_to[li_w] = li_all;
+            }
+        }
+        // Then down, in place from the top: row y takes rows y + 1 ... y + 3,
+        // which are not changed yet.
+        for (std::size_t li_y = 0; li_y < li_rows; ++li_y) {
+            std::uint64_t* lo_row = la_block4.data() + li_y * li_stride4;
+            for (std::size_t li_k = 1; li_k < 4; ++li_k) {
+                const std::uint64_t* lo_below =
+                    li_y + li_k < li_rows ? la_block4.data() + (li_y + li_k) * li_stride4 : nullptr;
+                for (int li_w = 0; li_w < li_words; ++li_w) {
+                    lo_row[li_w] &= lo_below ? lo_below[li_w] : 0;
+                }
+            }
+        }
+        // Four blocks of 4 x 4 make one of 8 x 8.
+        for (std::size_t li_y = 0; li_y < li_rows; ++li_y) {
+            const std::size_t li_at = li_y * static_cast<std::size_t>(li_words);
+            for (int li_w = 0; li_w < li_words; ++li_w) {
+                const std::uint64_t li_next = li_w + 1 < li_words ? la_block4[li_at + li_w + 1] : 0;
+                la_block8[li_at + li_w] =
+                    la_block4[li_at + li_w] & ((la_block4[li_at + li_w] >> 4) | (li_next << 60));
+            }
+        }
+        for (std::size_t li_y = 0; li_y < li_rows; ++li_y) {
+            const std::size_t li_at = li_y * static_cast<std::size_t>(li_words);
+            const std::size_t li_below = li_y + 4;
+            for (int li_w = 0; li_w < li_words; ++li_w) {
+                la_block8[li_at + li_w] &=
+                    li_below < li_rows
+                        ? la_block8[li_below * static_cast<std::size_t>(li_words) + li_w]
+                        : 0;
+            }
+        }
     }
     // A line every pixel of which, within the band, lies under an opaque
     // pixel of some stamp is not drawn: the stamps come later and cover it.
@@ -268,8 +402,20 @@ void uo_raster::drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao
         const int li_l = static_cast<int>(ld_l) - 1, li_r = static_cast<int>(ld_r) + 2;
         const int li_t = std::max(ai_top, static_cast<int>(std::max(-2.0, ld_t)) - 1);
         const int li_b = std::min(ai_bottom, static_cast<int>(std::max(-2.0, ld_b)) + 2);
+        if (li_t >= li_b) {
+            return true; // no pixel in this band
+        }
         // [li_l, li_r) is at most 63 pixels: two words.
         const int li_word = li_l >> 6, li_shift = li_l & 63;
+        const std::size_t li_cell =
+            static_cast<std::size_t>(li_t - ai_top) * static_cast<std::size_t>(li_words) +
+            static_cast<std::size_t>(li_word);
+        if (li_r - li_l <= 4 && li_b - li_t <= 4 && ((la_block4[li_cell] >> li_shift) & 1)) {
+            return true;
+        }
+        if (li_r - li_l <= 8 && li_b - li_t <= 8 && ((la_block8[li_cell] >> li_shift) & 1)) {
+            return true;
+        }
         const std::uint64_t li_span = (std::uint64_t{1} << (li_r - li_l)) - 1;
         const std::uint64_t li_lo = li_span << li_shift;
         const std::uint64_t li_hi = li_shift ? li_span >> (64 - li_shift) : 0;
@@ -304,8 +450,9 @@ void uo_raster::drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao
                  ld_ymax);
         return true;
     };
-    if (!io_colours.empty()) {
-        const uo_rgb lo_first = io_colours.front();
+    const std::vector<uo_rgb>& la_seen = io_colours;
+    if (!la_seen.empty()) {
+        const uo_rgb lo_first = la_seen.front();
         const std::uint32_t li_first = uf_argb(lo_first);
         std::vector<std::uint32_t> la_others;
         const auto lf_first = [&](std::uint32_t ai) {
@@ -320,32 +467,47 @@ void uo_raster::drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao
                 la_others.push_back(ai);
             }
         };
-        if (ib_onebandall) {
-            for (std::size_t li = 0; li < ao_scene.uf_linecount(); ++li) {
-                if (lo_lines[li].ib_live && lo_lines[li].ib_visible) {
-                    lf_first(static_cast<std::uint32_t>(li));
-                }
+        // A chunk of lines whose box the stamps cover whole in this band is
+        // hidden, every line of it: their pixels lie within a pixel of
+        // their ends (caps and rounding), as lf_hidden has it one by one.
+        const std::vector<uo_linesum>& la_sums = io_linesums;
+        const auto lf_chunkhidden = [&](const uo_linesum& ao_sum) {
+            const double ld_l = ao_sum.id_left * ld_sx - ld_ox;
+            const double ld_r = ao_sum.id_right * ld_sx - ld_ox;
+            const double ld_t = ao_sum.id_top * ld_sy - ld_oy;
+            const double ld_b = ao_sum.id_bottom * ld_sy - ld_oy;
+            if (!(ld_l >= 1 && ld_r < li_width - 2)) {
+                return false;
             }
-        } else {
-            for (const std::vector<std::vector<std::uint32_t>>& la_run : io_runlines) {
-                for (const std::uint32_t li : la_run[static_cast<std::size_t>(ai_band)]) {
-                    lf_first(li);
+            const int li_t = std::max(ai_top, static_cast<int>(std::max(-2.0, ld_t)) - 1);
+            const int li_b = std::min(ai_bottom, static_cast<int>(std::max(-2.0, ld_b)) + 2);
+            return lf_covered(static_cast<int>(ld_l) - 1, static_cast<int>(ld_r) + 2, li_t, li_b);
+        };
+        for (std::size_t li_run = 0; li_run < ii_runs; ++li_run) {
+            const std::vector<std::uint32_t>& la_band =
+                io_runlines[li_run][static_cast<std::size_t>(ai_band)];
+            std::size_t li_listed = 0;
+            for (std::size_t li_c = uf_firstchunk(li_run); li_c < uf_firstchunk(li_run + 1);
+                 ++li_c) {
+                const uo_chunk& lo_chunk = io_linechunks[li_c];
+                const std::size_t li_end = std::min(ao_scene.uf_linecount(), (li_c + 1) * gi_chunk);
+                if (lo_chunk.ib_listed) {
+                    for (; li_listed < la_band.size() && la_band[li_listed] < li_end; ++li_listed) {
+                        lf_first(la_band[li_listed]);
+                    }
+                } else if (lo_chunk.ii_top < ai_bottom && lo_chunk.ii_bottom >= ai_top &&
+                           !lf_chunkhidden(la_sums[li_c])) {
+                    for (std::size_t li = li_c * gi_chunk; li < li_end; ++li) {
+                        if (lo_lines[li].ib_live && lo_lines[li].ib_visible) {
+                            lf_first(static_cast<std::uint32_t>(li));
+                        }
+                    }
                 }
             }
         }
-        // One band saw every line: its own gathered lines give the order of
-        // the other colours.
-        std::vector<uo_rgb> la_order;
-        if (ib_onebandall) {
-            la_order.push_back(lo_first);
-            for (const std::uint32_t li : la_others) {
-                if (std::find(la_order.begin(), la_order.end(), lo_lines[li].io_colour) ==
-                    la_order.end()) {
-                    la_order.push_back(lo_lines[li].io_colour);
-                }
-            }
-        }
-        const std::vector<uo_rgb>& la_colours = ib_onebandall ? la_order : io_colours;
+        // The other colours in the order first seen; the lines of each
+        // that show.
+        const std::vector<uo_rgb>& la_colours = la_seen;
         for (std::size_t li_c = 1; li_c < la_colours.size() && !la_others.empty(); ++li_c) {
             const uo_rgb lo_colour = la_colours[li_c];
             const std::uint32_t li_colour = uf_argb(lo_colour);
@@ -358,9 +520,9 @@ void uo_raster::drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao
     }
 
     for (std::size_t li_i = la_inband.size(); li_i-- > 0;) {
-        const uo_place& lo_p = io_places[la_inband[li_i].ii_place];
+        const uo_place& lo_p = la_inband[li_i].io_place;
         const std::uint64_t li_hidden = la_inband[li_i].ii_hidden;
-        const uo_stamp& lo_stamp = io_stamps[lo_p.ii_stamp];
+        const uo_stamp& lo_stamp = *lo_p.io_stamp;
         const int li_from = std::max(lo_p.ii_y, ai_top);
         const int li_to = std::min(lo_p.ii_y + lo_stamp.ii_height, ai_bottom);
         const int li_left = std::max(lo_p.ii_x, 0);
@@ -405,12 +567,75 @@ void uo_raster::drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao
     }
 }
 
+void uo_raster::sumlines(const uo_rasterscene& ao_scene, std::size_t ai_first, std::size_t ai_end,
+                         std::vector<uo_rgb>& ao_colours) {
+    const uo_line* lo_lines = ao_scene.uf_lines();
+    ao_colours.clear();
+    uo_rgb lo_last = gc_black;
+    for (std::size_t li_c = ai_first; li_c < ai_end; ++li_c) {
+        const std::size_t li_begin = li_c * gi_chunk;
+        const std::size_t li_end = std::min(ao_scene.uf_linecount(), li_begin + gi_chunk);
+        constexpr float ld_far = std::numeric_limits<float>::infinity();
+        uo_linesum lo_sum{ld_far, ld_far, -ld_far, -ld_far};
+        for (std::size_t li = li_begin; li < li_end; ++li) {
+            const uo_line& lo_l = lo_lines[li];
+            if (!lo_l.ib_live || !lo_l.ib_visible ||
+                !std::isfinite(lo_l.id_x1 + lo_l.id_y1 + lo_l.id_x2 + lo_l.id_y2)) {
+                continue;
+            }
+            lo_sum.id_left = std::min({lo_sum.id_left, lo_l.id_x1, lo_l.id_x2});
+            lo_sum.id_right = std::max({lo_sum.id_right, lo_l.id_x1, lo_l.id_x2});
+            lo_sum.id_top = std::min({lo_sum.id_top, lo_l.id_y1, lo_l.id_y2});
+            lo_sum.id_bottom = std::max({lo_sum.id_bottom, lo_l.id_y1, lo_l.id_y2});
+            if (ao_colours.empty() || !(lo_l.io_colour == lo_last)) {
+                lo_last = lo_l.io_colour;
+                if (std::find(ao_colours.begin(), ao_colours.end(), lo_last) == ao_colours.end()) {
+                    ao_colours.push_back(lo_last);
+                }
+            }
+        }
+        io_linesums[li_c] = lo_sum;
+    }
+}
+
+void uo_raster::sumcircles(const uo_rasterscene& ao_scene, std::size_t ai_first,
+                           std::size_t ai_end) {
+    const uo_circle* lo_circles = ao_scene.uf_circles();
+    for (std::size_t li_c = ai_first; li_c < ai_end; ++li_c) {
+        const std::size_t li_begin = li_c * gi_chunk;
+        const std::size_t li_end = std::min(ao_scene.uf_circlecount(), li_begin + gi_chunk);
+        constexpr float ld_far = std::numeric_limits<float>::infinity();
+        uo_circlesum lo_sum{ld_far, -ld_far, -ld_far, ld_far, -ld_far, -ld_far};
+        for (std::size_t li = li_begin; li < li_end; ++li) {
+            const uo_circle& lo_c = lo_circles[li];
+            if (!lo_c.ib_live || !lo_c.ib_visible) {
+                continue;
+            }
+            lo_sum.id_minleft = std::min(lo_sum.id_minleft, lo_c.id_left);
+            lo_sum.id_maxleft = std::max(lo_sum.id_maxleft, lo_c.id_left);
+            lo_sum.id_maxwidth = std::max(lo_sum.id_maxwidth, lo_c.id_width);
+            lo_sum.id_mintop = std::min(lo_sum.id_mintop, lo_c.id_top);
+            lo_sum.id_maxtop = std::max(lo_sum.id_maxtop, lo_c.id_top);
+            lo_sum.id_maxheight = std::max(lo_sum.id_maxheight, lo_c.id_height);
+        }
+        io_circlesums[li_c] = lo_sum;
+    }
+}
+
+std::size_t uo_raster::uf_firstchunk(std::size_t ai_run) const {
+    return ii_linechunks * ai_run / ii_runs;
+}
+
+std::size_t uo_raster::uf_firstcirclechunk(std::size_t ai_run) const {
+    return ii_circlechunks * ai_run / ii_runs;
+}
+
 void uo_raster::draw(const uo_rasterscene& ao_scene, const uo_rasterview& ao_view,
                      QImage& ao_image, bool ab_ground, uo_rasterpool* ao_pool) {
     if (ao_image.isNull()) {
         return;
     }
-    placecircles(ao_scene, ao_view, ao_image.width(), ao_image.height());
+    const int li_width = ao_image.width();
     const int li_height = ao_image.height();
     const int li_threads = ao_pool ? ao_pool->uf_threads() : 1;
     // Several bands per thread, so a band crowded with objects does not
@@ -423,87 +648,147 @@ void uo_raster::draw(const uo_rasterscene& ao_scene, const uo_rasterview& ao_vie
     }
     const auto lf_bandof = [&](int ai_row) { return io_rowband[static_cast<std::size_t>(ai_row)]; };
     ib_onebandall = li_bands == 1;
-    io_bandplaces.resize(static_cast<std::size_t>(li_bands));
-    for (int li_b = 0; li_b < li_bands; ++li_b) {
-        io_bandplaces[static_cast<std::size_t>(li_b)].clear();
+    // Stamps of many sizes and colours (a World being zoomed through) do
+    // not pile up; within one picture their indices hold.
+    if (io_stamps.size() > 64) {
+        io_stamps.clear();
     }
 
-    // The lines' colours in the order first seen, and each line that can
-    // reach a band's rows listed for it, in slot order: its rows, with half
-    // a pixel of cap and the rounding of its start, lie within two of its
-    // ends. The lines are sorted out in runs, one run per part, on the pool;
-    // the bands read the runs' lists in run order.
+    // The circles' places, and the lines' colours in the order first seen,
+    // each line and place that can reach a band's rows listed for it, in
+    // slot order: a line's rows, with half a pixel of cap and the rounding
+    // of its start, lie within two of its ends. The objects are sorted out
+    // in runs, one run per part, on the pool; the bands read the runs'
+    // lists in run order.
     const std::size_t li_linecount = ao_scene.uf_linecount();
+    const std::size_t li_circlecount = ao_scene.uf_circlecount();
     const int li_runs =
-        ao_pool && li_linecount >= gi_sharedcopy ? ao_pool->uf_threads() * 2 : 1;
-    io_runlines.resize(static_cast<std::size_t>(li_runs));
+        ao_pool && li_linecount + li_circlecount >= gi_sharedcopy ? ao_pool->uf_threads() * 2 : 1;
+    const auto lf_size = [](auto& ao_lists, std::size_t ai_n) {
+        ao_lists.resize(ai_n);
+        for (auto& ao_list : ao_lists) {
+            ao_list.clear();
+        }
+    };
+    ii_runs = static_cast<std::size_t>(li_runs);
+    ii_linechunks = (li_linecount + gi_chunk - 1) / gi_chunk;
+    ii_circlechunks = (li_circlecount + gi_chunk - 1) / gi_chunk;
+    io_linechunks.resize(ii_linechunks);
+    io_circlechunks.resize(ii_circlechunks);
+    io_linesums.resize(ii_linechunks);
+    io_circlesums.resize(ii_circlechunks);
     io_runcolours.resize(static_cast<std::size_t>(li_runs));
+    io_runplaces.resize(static_cast<std::size_t>(li_runs));
+    io_inband.resize(static_cast<std::size_t>(li_bands));
+    io_runbandplaces.resize(static_cast<std::size_t>(li_runs));
+    io_runlines.resize(static_cast<std::size_t>(li_runs));
     const uo_line* lo_lines = ao_scene.uf_lines();
     const double ld_sy = ao_view.id_sy, ld_oy = ao_view.ii_oy;
     const auto lf_run = [&](int ai_run) {
-        std::vector<std::vector<std::uint32_t>>& la_bands = io_runlines[static_cast<std::size_t>(ai_run)];
-        std::vector<uo_rgb>& la_colours = io_runcolours[static_cast<std::size_t>(ai_run)];
-        la_bands.resize(static_cast<std::size_t>(li_bands));
-        for (std::vector<std::uint32_t>& la_band : la_bands) {
-            la_band.clear();
-        }
-        la_colours.clear();
-        uo_rgb lo_last = gc_black;
-        const std::size_t li_from = li_linecount * static_cast<std::size_t>(ai_run) / li_runs;
-        const std::size_t li_to = li_linecount * static_cast<std::size_t>(ai_run + 1) / li_runs;
-        for (std::size_t li = li_from; li < li_to; ++li) {
-            const uo_line& lo_l = lo_lines[li];
-            if (!lo_l.ib_live || !lo_l.ib_visible) {
-                continue;
-            }
-            // An end at infinity has no line to draw.
-            if (!std::isfinite(lo_l.id_x1 + lo_l.id_y1 + lo_l.id_x2 + lo_l.id_y2)) {
-                continue;
-            }
-            if (la_colours.empty() || !(lo_l.io_colour == lo_last)) {
-                lo_last = lo_l.io_colour;
-                if (std::find(la_colours.begin(), la_colours.end(), lo_last) == la_colours.end()) {
-                    la_colours.push_back(lo_last);
+        const std::size_t li_run = static_cast<std::size_t>(ai_run);
+        std::vector<uo_place>& la_places = io_runplaces[li_run];
+        la_places.clear();
+        // A chunk's rows, and whether it goes to its bands listed.
+        const auto lf_close = [&](uo_chunk& ao_chunk) {
+            ao_chunk.ib_listed = ao_chunk.ii_top <= ao_chunk.ii_bottom &&
+                                 lf_bandof(ao_chunk.ii_bottom) - lf_bandof(ao_chunk.ii_top) > 1;
+        };
+        // The circles' chunks: the box their places can take, from the
+        // copy's sums (a pixel is a rounding of twips, which keeps order).
+        // A listed chunk is placed here and its places listed for the bands
+        // they reach.
+        std::vector<std::vector<std::uint32_t>>& la_bandplaces = io_runbandplaces[li_run];
+        lf_size(la_bandplaces, static_cast<std::size_t>(li_bands));
+        sumcircles(ao_scene, uf_firstcirclechunk(li_run), uf_firstcirclechunk(li_run + 1));
+        sumlines(ao_scene, uf_firstchunk(li_run), uf_firstchunk(li_run + 1), io_runcolours[li_run]);
+        for (std::size_t li_c = uf_firstcirclechunk(li_run); li_c < uf_firstcirclechunk(li_run + 1);
+             ++li_c) {
+            const uo_circlesum& lo_sum = io_circlesums[li_c];
+            uo_chunk lo_chunk;
+            if (lo_sum.id_minleft <= lo_sum.id_maxleft) {
+                const int li_l = uf_rasterpixel(lo_sum.id_minleft, ao_view.id_sx) - ao_view.ii_ox;
+                const int li_r = uf_rasterpixel(lo_sum.id_maxleft, ao_view.id_sx) - ao_view.ii_ox +
+                                 std::max(1, uf_rasterpixel(lo_sum.id_maxwidth, ao_view.id_sx)) - 1;
+                const int li_t = uf_rasterpixel(lo_sum.id_mintop, ao_view.id_sy) - ao_view.ii_oy;
+                const int li_b = uf_rasterpixel(lo_sum.id_maxtop, ao_view.id_sy) - ao_view.ii_oy +
+                                 std::max(1, uf_rasterpixel(lo_sum.id_maxheight, ao_view.id_sy)) -
+                                 1;
+                if (li_r >= 0 && li_l < li_width && li_b >= 0 && li_t < li_height) {
+                    lo_chunk.ii_left = std::max(0, li_l);
+                    lo_chunk.ii_right = std::min(li_width - 1, li_r);
+                    lo_chunk.ii_top = std::max(0, li_t);
+                    lo_chunk.ii_bottom = std::min(li_height - 1, li_b);
                 }
             }
-            if (ib_onebandall) {
-                continue; // the one band walks every line
-            }
-            const double ld_y1 = lo_l.id_y1 * ld_sy - ld_oy;
-            const double ld_y2 = lo_l.id_y2 * ld_sy - ld_oy;
-            // Truncation toward zero, widened by one more row, stands in for floor.
-            const double ld_lo = std::min(ld_y1, ld_y2);
-            const double ld_hi = std::max(ld_y1, ld_y2);
-            if (ld_hi < -3 || ld_lo >= li_height + 2) {
+            lf_close(lo_chunk);
+            io_circlechunks[li_c] = lo_chunk;
+            if (!lo_chunk.ib_listed) {
                 continue;
             }
-            const int li_b1 = lf_bandof(std::max(0, static_cast<int>(std::max(-4.0, ld_lo)) - 3));
-            const int li_b2 = lf_bandof(
-                std::min(li_height - 1, static_cast<int>(std::min<double>(li_height, ld_hi)) + 2));
-            for (int li_b = li_b1; li_b <= li_b2; ++li_b) {
-                la_bands[static_cast<std::size_t>(li_b)].push_back(static_cast<std::uint32_t>(li));
+            const std::size_t li_from = la_places.size();
+            placecircles(ao_scene, ao_view, li_width, li_height, li_c * gi_chunk,
+                         std::min(li_circlecount, (li_c + 1) * gi_chunk), la_places);
+            for (std::size_t li = li_from; li < la_places.size(); ++li) {
+                const uo_place& lo_p = la_places[li];
+                const int li_top = lf_bandof(std::max(0, lo_p.ii_y));
+                const int li_bottom =
+                    lf_bandof(std::min(li_height - 1, lo_p.ii_y + lo_p.ii_height - 1));
+                for (int li_b = li_top; li_b <= li_bottom; ++li_b) {
+                    la_bandplaces[static_cast<std::size_t>(li_b)].push_back(
+                        static_cast<std::uint32_t>(li));
+                }
             }
+        }
+        // The lines' chunks, from the copy's sums; the lines of a listed
+        // one are listed here, each for the bands its rows reach:
+        // truncation toward zero, widened by one more row, stands in for
+        // floor.
+        const auto lf_rows = [&](double ad_lo, double ad_hi, int& ai_top, int& ai_bottom) {
+            if (!(ad_lo <= ad_hi) || ad_hi < -3 || ad_lo >= li_height + 2) {
+                return false;
+            }
+            ai_top = std::max(0, static_cast<int>(std::max(-4.0, ad_lo)) - 3);
+            ai_bottom =
+                std::min(li_height - 1, static_cast<int>(std::min<double>(li_height, ad_hi)) + 2);
+            return true;
+        };
+        std::vector<std::vector<std::uint32_t>>& la_bands = io_runlines[li_run];
+        lf_size(la_bands, static_cast<std::size_t>(li_bands));
+        for (std::size_t li_c = uf_firstchunk(li_run); li_c < uf_firstchunk(li_run + 1); ++li_c) {
+            uo_chunk lo_chunk;
+            const uo_linesum& lo_sum = io_linesums[li_c];
+            if (!lf_rows(lo_sum.id_top * ld_sy - ld_oy, lo_sum.id_bottom * ld_sy - ld_oy,
+                         lo_chunk.ii_top, lo_chunk.ii_bottom)) {
+                lo_chunk = uo_chunk{};
+            }
+            lf_close(lo_chunk);
+            const std::size_t li_end = std::min(li_linecount, (li_c + 1) * gi_chunk);
+            for (std::size_t li = li_c * gi_chunk; lo_chunk.ib_listed && li < li_end; ++li) {
+                const uo_line& lo_l = lo_lines[li];
+                if (!lo_l.ib_live || !lo_l.ib_visible ||
+                    !std::isfinite(lo_l.id_x1 + lo_l.id_y1 + lo_l.id_x2 + lo_l.id_y2)) {
+                    continue;
+                }
+                const double ld_y1 = lo_l.id_y1 * ld_sy - ld_oy;
+                const double ld_y2 = lo_l.id_y2 * ld_sy - ld_oy;
+                int li_top = 0, li_bottom = 0;
+                if (!lf_rows(std::min(ld_y1, ld_y2), std::max(ld_y1, ld_y2), li_top, li_bottom)) {
+                    continue;
+                }
+                for (int li_b = lf_bandof(li_top); li_b <= lf_bandof(li_bottom); ++li_b) {
+                    la_bands[static_cast<std::size_t>(li_b)].push_back(
+                        static_cast<std::uint32_t>(li));
+                }
+            }
+            io_linechunks[li_c] = lo_chunk;
         }
     };
-    io_colours.clear();
-    if (ib_onebandall) {
-        // The one band needs only the first colour; it finds the others'
-        // order among the lines it gathers.
-        for (std::size_t li = 0; li < li_linecount; ++li) {
-            const uo_line& lo_l = lo_lines[li];
-            if (lo_l.ib_live && lo_l.ib_visible &&
-                std::isfinite(lo_l.id_x1 + lo_l.id_y1 + lo_l.id_x2 + lo_l.id_y2)) {
-                io_colours.push_back(lo_l.io_colour);
-                break;
-            }
-        }
-        io_runlines.clear();
-        io_runcolours.clear();
-    } else if (li_runs > 1) {
+    if (li_runs > 1) {
         ao_pool->run(li_runs, lf_run);
     } else {
         lf_run(0);
     }
+    io_colours.clear();
     for (const std::vector<uo_rgb>& la_colours : io_runcolours) {
         for (const uo_rgb& lo_colour : la_colours) {
             if (std::find(io_colours.begin(), io_colours.end(), lo_colour) == io_colours.end()) {
@@ -511,21 +796,11 @@ void uo_raster::draw(const uo_rasterscene& ao_scene, const uo_rasterview& ao_vie
             }
         }
     }
-    for (std::size_t li = 0; li < io_places.size(); ++li) {
-        const uo_place& lo_p = io_places[li];
-        const int li_from = lf_bandof(std::max(0, lo_p.ii_y));
-        const int li_to =
-            lf_bandof(std::min(li_height - 1, lo_p.ii_y + io_stamps[lo_p.ii_stamp].ii_height - 1));
-        for (int li_b = li_from; li_b <= li_to; ++li_b) {
-            io_bandplaces[static_cast<std::size_t>(li_b)].push_back(static_cast<std::uint32_t>(li));
-        }
-    }
 
     // Detached once here: the bands write into the same pixels from
     // several threads and must not each find the image shared.
     auto* lo_bits = reinterpret_cast<std::uint32_t*>(ao_image.bits());
     const std::ptrdiff_t li_stride = ao_image.bytesPerLine() / 4;
-    const int li_width = ao_image.width();
     const auto lf_band = [&](int ai_band) {
         drawband(ao_scene, ao_view, lo_bits, li_stride, li_width, li_height, ai_band,
                  lf_top(ai_band), lf_top(ai_band + 1), ab_ground);

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -114,28 +115,86 @@ class uo_raster {
         std::vector<std::uint32_t> io_pixels; // premultiplied ARGB, row after row
         std::vector<uo_stamprow> io_rows;
     };
-    // A circle as it lands: its top left pixel and its stamp.
+    // A circle as it lands: its top left pixel, its stamp and its size.
     struct uo_place {
         int ii_x, ii_y;
-        std::int32_t ii_stamp;
+        const uo_stamp* io_stamp;
+        int ii_width, ii_height;
+        std::uint32_t ii_slot; // of its circle
     };
-    std::int32_t uf_stamp(int ai_width, int ai_height, uo_rgb ao_fill, uo_rgb ao_border);
+    // A place in a band, with the stamp's rows that later stamps cover
+    // (bit r for row r).
+    struct uo_inband {
+        uo_place io_place;
+        std::uint64_t ii_hidden;
+    };
+    // The stamp of that size and colours, made if there is none yet; the
+    // caller holds io_stamplock. Stamps stay where they are until the next
+    // picture.
+    const uo_stamp* uf_stamp(int ai_width, int ai_height, uo_rgb ao_fill, uo_rgb ao_border);
+    // Appends the places of circles [ai_from, ai_to) that reach the picture,
+    // in slot order. Circles are placed on several threads at once.
     void placecircles(const uo_rasterscene& ao_scene, const uo_rasterview& ao_view, int ai_width,
-                      int ai_height);
+                      int ai_height, std::size_t ai_from, std::size_t ai_to,
+                      std::vector<uo_place>& ao_places);
     static void fillground(std::uint32_t* ao_bits, std::ptrdiff_t ai_stride, int ai_width,
                            int ai_height, const uo_rasterview& ao_view, int ai_top, int ai_bottom);
     void drawband(const uo_rasterscene& ao_scene, const uo_rasterview& ao_view,
                   std::uint32_t* ao_bits, std::ptrdiff_t ai_stride, int ai_width, int ai_height,
-                  int ai_band, int ai_top, int ai_bottom, bool ab_ground) const;
+                  int ai_band, int ai_top, int ai_bottom, bool ab_ground);
 
-    std::vector<uo_stamp> io_stamps;
-    std::vector<uo_place> io_places;
-    std::vector<uo_rgb> io_colours; // of the lines, in the order first seen
-    // Per run of lines and band: the lines that reach the band's rows; per
-    // band: the places that do; all in slot order. The colours each run saw.
-    std::vector<std::vector<std::vector<std::uint32_t>>> io_runlines;
+    // Objects go to the bands in chunks of gi_chunk in slot order: the rows
+    // a chunk's objects can reach, [ii_top, ii_bottom] (empty when top >
+    // bottom). A chunk across more than two bands (objects far apart in
+    // slot order, rare in a World built row by row) has its objects listed
+    // for each band instead; a band walks the others' objects itself.
+    static constexpr std::size_t gi_chunk = 1024;
+    struct uo_chunk {
+        int ii_top = 0, ii_bottom = -1;
+        int ii_left = 0, ii_right = -1; // of places: the columns, inclusive
+        bool ib_listed = false;
+    };
+    // A chunk of lines summed up: the box, twips, of its drawable lines
+    // (live, visible, both ends finite); id_top > id_bottom when it has none.
+    struct uo_linesum {
+        float id_left, id_top, id_right, id_bottom;
+    };
+    // Of circles: the least and greatest left and top of the chunk's
+    // drawable circles (live, visible) and their greatest width and height;
+    // id_minleft > id_maxleft when it has none.
+    struct uo_circlesum {
+        float id_minleft, id_maxleft, id_maxwidth;
+        float id_mintop, id_maxtop, id_maxheight;
+    };
+    // Sums up chunks [ai_first, ai_end) of lines (and gives the colours
+    // first seen there, in order), of circles.
+    void sumlines(const uo_rasterscene& ao_scene, std::size_t ai_first, std::size_t ai_end,
+                  std::vector<uo_rgb>& ao_colours);
+    void sumcircles(const uo_rasterscene& ao_scene, std::size_t ai_first, std::size_t ai_end);
+    std::vector<uo_linesum> io_linesums;
+    std::vector<uo_circlesum> io_circlesums;
     std::vector<std::vector<uo_rgb>> io_runcolours;
-    std::vector<std::vector<std::uint32_t>> io_bandplaces;
+    std::vector<uo_rgb> io_colours; // of the drawable lines, in the order first seen
+
+    // The chunks of lines (circles) of run ai_run, [first, next run's first).
+    std::size_t uf_firstchunk(std::size_t ai_run) const;
+    std::size_t uf_firstcirclechunk(std::size_t ai_run) const;
+
+    std::deque<uo_stamp> io_stamps; // a stamp keeps its address as more are made
+    std::mutex io_stamplock;
+    std::size_t ii_runs = 1, ii_linechunks = 0, ii_circlechunks = 0;
+    // Per chunk: the rows its objects reach, and for circles their columns.
+    // Circles of a chunk that is not listed are placed by each band that
+    // needs them, back to front, unless the stamps after them already cover
+    // the chunk's box there.
+    std::vector<uo_chunk> io_linechunks, io_circlechunks;
+    // Per run of objects: the places of the circles of its listed chunks;
+    // per run and band: the lines and the places (indices into the run's)
+    // of listed chunks that reach the band's rows; all in slot order.
+    std::vector<std::vector<uo_place>> io_runplaces;
+    std::vector<std::vector<uo_inband>> io_inband; // per band, its stamps that show
+    std::vector<std::vector<std::vector<std::uint32_t>>> io_runlines;
+    std::vector<std::vector<std::vector<std::uint32_t>>> io_runbandplaces;
     std::vector<int> io_rowband; // the band of each row
     bool ib_onebandall = false;  // one band: it walks every line, nothing is listed
 };

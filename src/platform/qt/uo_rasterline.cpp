@@ -150,7 +150,8 @@ void uo_rasterscene::take(const uo_canvas& ao_canvas, uo_rasterpool* ao_pool) {
         }
         return;
     }
-    // Equal runs of bytes from both arrays, one per part.
+    // Equal runs of bytes from both arrays, one per part. Nothing else is
+    // done here: the window's thread waits for the copy.
     const int li_parts = ao_pool->uf_threads() * 2;
     const std::size_t li_total = li_linebytes + li_circlebytes;
     const std::size_t li_each = (li_total + li_parts - 1) / li_parts;

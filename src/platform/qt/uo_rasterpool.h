@@ -31,8 +31,9 @@ class uo_rasterpool {
     // and the calling thread; returns when every part is done.
     void run(int ai_parts, const std::function<void(int)>& ao_part);
 
-    // The program's pool: half the cores (at least one helper, at most
-    // seven), made at first use. The step shares the cores while a World
+    // The program's pool: half the processors the process may run on, the
+    // thread that asks included (at least one helper, at most seven), made
+    // at first use. The step shares the cores while a World
     // runs; at a million masses the picture, not the step, is the slower.
     static uo_rasterpool& uf_shared();
 

@@ -14,7 +14,7 @@
 namespace flumo {
 
 struct uo_springstore;
-struct uo_mass;
+class uo_mass;
 
 using uo_energysums = std::array<double, 4>;
 

@@ -28,7 +28,7 @@ inline constexpr const char* gs_defaultalgorithm = "sade";
 // A round of islands racing a deadline, seconds: long enough that the
 // generation an island has begun when it passes is a small part of it,
 // short enough for a plot that moves and a Stop that answers.
-inline constexpr double gd_roundseconds = 0.1;
+inline constexpr double gd_roundseconds = 0.4;
 
 struct uo_evolvesettings {
     std::int64_t ii_steps = 3000; // steps per trial

@@ -593,7 +593,8 @@ void tst_evolve::timedSearchEndsWithItsBudget() {
     const auto lo_shared = std::make_shared<const uo_trialbase>(lo_base);
     uo_evolvesettings lo_set;
     lo_set.ii_steps = 400;
-    lo_set.id_seconds = 0.5;
+    // Two whole rounds and part of a third.
+    lo_set.id_seconds = 2.5 * gd_roundseconds;
     lo_set.ii_threads = 3;
     std::vector<uo_evolveprogress> la_steps;
     const uo_evolveresult lo_result = uf_evolve(

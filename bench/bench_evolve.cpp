@@ -89,14 +89,22 @@ std::vector<double> uf_startphases(const uo_trialbase& ao_base) {
     return la_phases;
 }
 
+// A row's trials per second, and per thread where it runs on several.
+void counttrials(benchmark::State& ao_state, double ad_trials) {
+    ao_state.counters["trials/s"] = benchmark::Counter(ad_trials, benchmark::Counter::kIsRate);
+    if (ao_state.threads() > 1) {
+        ao_state.counters["per_thread"] = benchmark::Counter(
+            ad_trials, benchmark::Counter::kIsRate | benchmark::Counter::kAvgThreads);
+    }
+}
+
 void BM_trial(benchmark::State& ao_state) {
     const uo_trialbase& lo_base = uf_walker();
     const std::vector<double> la_phases = uf_startphases(lo_base);
     for (auto _ : ao_state) {
         benchmark::DoNotOptimize(uf_trialdx(lo_base, la_phases, gi_steps));
     }
-    ao_state.counters["trials/s"] =
-        benchmark::Counter(static_cast<double>(ao_state.iterations()), benchmark::Counter::kIsRate);
+    counttrials(ao_state, static_cast<double>(ao_state.iterations()));
 }
 BENCHMARK(BM_trial)->Name("trial")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -107,8 +115,7 @@ void BM_runner(benchmark::State& ao_state) {
     for (auto _ : ao_state) {
         benchmark::DoNotOptimize(lo_runner.uf_dx(la_phases, gi_steps));
     }
-    ao_state.counters["trials/s"] =
-        benchmark::Counter(static_cast<double>(ao_state.iterations()), benchmark::Counter::kIsRate);
+    counttrials(ao_state, static_cast<double>(ao_state.iterations()));
 }
 BENCHMARK(BM_runner)->Name("runner")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -126,8 +133,7 @@ void BM_newphases(benchmark::State& ao_state) {
         }
         benchmark::DoNotOptimize(lo_runner.uf_dx(la_phases, gi_steps));
     }
-    ao_state.counters["trials/s"] =
-        benchmark::Counter(static_cast<double>(ao_state.iterations()), benchmark::Counter::kIsRate);
+    counttrials(ao_state, static_cast<double>(ao_state.iterations()));
 }
 BENCHMARK(BM_newphases)->Name("newphases")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -142,20 +148,6 @@ void BM_build(benchmark::State& ao_state) {
 }
 BENCHMARK(BM_build)->Name("build")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void BM_threads(benchmark::State& ao_state) {
-    const auto lo_base = std::make_shared<const uo_trialbase>(uf_walker());
-    const std::vector<double> la_phases = uf_startphases(*lo_base);
-    uo_trialrunner lo_runner(lo_base);
-    for (auto _ : ao_state) {
-        benchmark::DoNotOptimize(lo_runner.uf_dx(la_phases, gi_steps));
-    }
-    ao_state.counters["trials/s"] =
-        benchmark::Counter(static_cast<double>(ao_state.iterations()), benchmark::Counter::kIsRate);
-    ao_state.counters["per_thread"] =
-        benchmark::Counter(static_cast<double>(ao_state.iterations()),
-                           benchmark::Counter::kIsRate | benchmark::Counter::kAvgThreads);
-}
-
 void threadcounts(benchmark::internal::Benchmark* ao_bench) {
     const int li_all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     for (const int li : {1, 2, 4}) {
@@ -165,7 +157,8 @@ void threadcounts(benchmark::internal::Benchmark* ao_bench) {
     }
     ao_bench->Threads(li_all);
 }
-BENCHMARK(BM_threads)
+// The runner on several threads at once, each with a runner of its own.
+BENCHMARK(BM_runner)
     ->Name("threads")
     ->Apply(threadcounts)
     ->Unit(benchmark::kMicrosecond)
@@ -191,8 +184,7 @@ void BM_newangles(benchmark::State& ao_state) {
         nextphases(la_sets, ld_shift);
         benchmark::DoNotOptimize(lo_runner.uf_dx(la_sets.front(), gi_steps));
     }
-    ao_state.counters["trials/s"] =
-        benchmark::Counter(static_cast<double>(ao_state.iterations()), benchmark::Counter::kIsRate);
+    counttrials(ao_state, static_cast<double>(ao_state.iterations()));
 }
 BENCHMARK(BM_newangles)->Name("newangles")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -210,7 +202,7 @@ void BM_batch(benchmark::State& ao_state) {
         benchmark::DoNotOptimize(lo_batch.uf_dx(la_sets, gi_steps));
     }
     const auto ld_trials = static_cast<double>(ao_state.iterations()) * static_cast<double>(li_sets);
-    ao_state.counters["trials/s"] = benchmark::Counter(ld_trials, benchmark::Counter::kIsRate);
+    counttrials(ao_state, ld_trials);
 }
 BENCHMARK(BM_batch)
     ->Name("batch")
@@ -231,9 +223,7 @@ void BM_batchthreads(benchmark::State& ao_state) {
         benchmark::DoNotOptimize(lo_batch.uf_dx(la_sets, gi_steps));
     }
     const auto ld_trials = static_cast<double>(ao_state.iterations() * uo_trialbatch::gi_lanes);
-    ao_state.counters["trials/s"] = benchmark::Counter(ld_trials, benchmark::Counter::kIsRate);
-    ao_state.counters["per_thread"] = benchmark::Counter(
-        ld_trials, benchmark::Counter::kIsRate | benchmark::Counter::kAvgThreads);
+    counttrials(ao_state, ld_trials);
 }
 BENCHMARK(BM_batchthreads)
     ->Name("batch/threads")
@@ -253,8 +243,7 @@ void BM_sade(benchmark::State& ao_state) {
     for (auto _ : ao_state) {
         lo_pop = lo_algorithm.evolve(lo_pop);
     }
-    ao_state.counters["trials/s"] = benchmark::Counter(
-        static_cast<double>(lo_pop.get_problem().get_fevals() - li_before), benchmark::Counter::kIsRate);
+    counttrials(ao_state, static_cast<double>(lo_pop.get_problem().get_fevals() - li_before));
 }
 BENCHMARK(BM_sade)
     ->Name("sade")

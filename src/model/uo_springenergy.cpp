@@ -31,13 +31,8 @@ inline double uf_energyof(const uo_springchunk& ao_c, const uo_mass* ao_masses, 
     if (!ao_c.io_warm[ai].ib_live || lo_end.ii_m1 == gi_noplace || lo_end.ii_m2 == gi_noplace) {
         return 0.0;
     }
-    const uo_mass& lo_a = ao_masses[lo_end.ii_m1];
-    const uo_mass& lo_b = ao_masses[lo_end.ii_m2];
-    const double ld_dx = lo_a.id_x - lo_b.id_x;
-    const double ld_dy = lo_a.id_y - lo_b.id_y;
-    const double ld_stretch =
-        std::sqrt(ld_dx * ld_dx + ld_dy * ld_dy) - ao_c.io_rest[ai].id_freelength;
-    return 0.5 * ao_c.io_K[ai].id_K * ld_stretch * ld_stretch;
+    return uf_springenergyof(ao_masses[lo_end.ii_m1], ao_masses[lo_end.ii_m2],
+                             ao_c.io_K[ai].id_K, ao_c.io_rest[ai].id_freelength);
 }
 
 // Adds the energies of places [0, ai_count) of a chunk to the four sums,

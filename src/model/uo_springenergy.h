@@ -8,13 +8,25 @@
 // starts from (uo_springstore::ib_energy).
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
+
+#include "model/uo_mass.h"
 
 namespace flumo {
 
 struct uo_springstore;
-class uo_mass;
+
+// One spring's energy from its ends, K and rest length: ((K / 2) s) s with s
+// the stretch, the arithmetic every sum of it repeats.
+inline double uf_springenergyof(const uo_mass& ao_a, const uo_mass& ao_b, double ad_K,
+                                double ad_rest) {
+    const double ld_dx = ao_a.id_x - ao_b.id_x;
+    const double ld_dy = ao_a.id_y - ao_b.id_y;
+    const double ld_stretch = std::sqrt(ld_dx * ld_dx + ld_dy * ld_dy) - ad_rest;
+    return 0.5 * ad_K * ld_stretch * ld_stretch;
+}
 
 using uo_energysums = std::array<double, 4>;
 

@@ -154,13 +154,8 @@ __attribute__((target("avx2"))) bool uf_impulsesavx2(
         _mm256_storeu_pd(aa_energy, ld_energy);
         // The last few, before a K of theirs may change.
         for (std::uint32_t li = lj; li < ai_n; ++li) {
-            const uo_mass& lo_a = *lf_m1(li);
-            const uo_mass& lo_b = *lf_m2(li);
-            const double ld_dx = lo_a.id_x - lo_b.id_x;
-            const double ld_dy = lo_a.id_y - lo_b.id_y;
-            const double ld_stretch =
-                std::sqrt(ld_dx * ld_dx + ld_dy * ld_dy) - ao_oldrest[li].id_freelength;
-            aa_energy[li & 3] += 0.5 * ao_f.K[li].id_K * ld_stretch * ld_stretch;
+            aa_energy[li & 3] += uf_springenergyof(*lf_m1(li), *lf_m2(li), ao_f.K[li].id_K,
+                                                   ao_oldrest[li].id_freelength);
         }
     }
     // The last few one at a time.

@@ -474,77 +474,7 @@ int windowcopy(const char* as_in, const char* as_out) {
     return lo_window.uf_saveworld(as_out) ? 0 : 1;
 }
 
-// What one child process took.
-struct uo_childrun {
-    bool ib_ok = false;
-    double id_seconds = 0;
-    double id_peakbytes = 0; // the child's peak resident memory
-};
-
-uo_childrun uf_runchild(const std::vector<std::string>& aa_args) {
-    std::vector<char*> la_argv;
-    for (const std::string& ls_arg : aa_args) {
-        la_argv.push_back(const_cast<char*>(ls_arg.c_str()));
-    }
-    la_argv.push_back(nullptr);
-    uo_childrun lo_run;
-    // The child's peak counts this process's peak up to its exec (the two
-    // share the address space until then), so that peak is brought down to
-    // this process's present memory first.
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const auto lo_start = uo_clock::now();
-    pid_t li_pid = 0;
-    if (::posix_spawn(&li_pid, la_argv[0], nullptr, nullptr, la_argv.data(), environ) != 0) {
-        return lo_run;
-    }
-    int li_status = 0;
-    struct rusage lo_usage {};
-    if (::wait4(li_pid, &li_status, 0, &lo_usage) != li_pid) {
-        return lo_run;
-    }
-    lo_run.id_seconds = uf_secondssince(lo_start);
-    lo_run.id_peakbytes = static_cast<double>(lo_usage.ru_maxrss) * 1024.0;
-    lo_run.ib_ok = WIFEXITED(li_status) && WEXITSTATUS(li_status) == 0;
-    return lo_run;
-}
-
-// Where the two files first differ, or npos when they are equal; read in
-// pieces, so that this process stays small.
-std::size_t uf_firstdifference(const std::string& as_a, const std::string& as_b) {
-    std::ifstream lo_a(as_a, std::ios::binary), lo_b(as_b, std::ios::binary);
-    std::vector<char> la_a(1 << 20), la_b(1 << 20);
-    for (std::size_t li_at = 0;;) {
-        lo_a.read(la_a.data(), static_cast<std::streamsize>(la_a.size()));
-        lo_b.read(la_b.data(), static_cast<std::streamsize>(la_b.size()));
-        const auto li_na = static_cast<std::size_t>(lo_a.gcount());
-        const auto li_nb = static_cast<std::size_t>(lo_b.gcount());
-        const std::size_t li_n = std::min(li_na, li_nb);
-        const auto lo_at = std::mismatch(
-            la_a.begin(), la_a.begin() + static_cast<std::ptrdiff_t>(li_n), la_b.begin());
-        if (lo_at.first != la_a.begin() + static_cast<std::ptrdiff_t>(li_n) || li_na != li_nb) {
-            return li_at + static_cast<std::size_t>(lo_at.first - la_a.begin());
-        }
-        if (li_n == 0) {
-            return std::string::npos;
-        }
-        li_at += li_n;
-    }
-}
-
-std::string uf_bytesat(const std::string& as_path, std::size_t ai_at, std::size_t ai_count) {
-    std::ifstream lo_in(as_path, std::ios::binary);
-    lo_in.seekg(static_cast<std::streamoff>(ai_at));
-    std::string ls_bytes(ai_count, '\0');
-    lo_in.read(ls_bytes.data(), static_cast<std::streamsize>(ai_count));
-    ls_bytes.resize(static_cast<std::size_t>(lo_in.gcount()));
-    return ls_bytes;
-}
-
-std::string uf_selfpath() {
-    char lc_path[4096];
-    const ssize_t li_n = ::readlink("/proc/self/exe", lc_path, sizeof lc_path - 1);
-    return li_n > 0 ? std::string(lc_path, static_cast<std::size_t>(li_n)) : std::string();
-}
+#include "childrun.inc"
 
 int measureopenandsave(std::int64_t ai_masses, int ai_rounds) {
     const std::string ls_dir = uf_folder().absolutePath().toStdString();

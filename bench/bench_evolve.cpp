@@ -25,6 +25,10 @@
 //                  through uo_lanealgorithm (L = 1), which judges each
 //                  generation's candidates four at a time with the same
 //                  numbers; trials/s from the problem's count
+//   search/islands:T  the whole search (uf_evolve) on T islands for
+//                  gd_searchseconds: trials/s and per_island from its own
+//                  count, meetings and the library's copying included; the
+//                  scaling is per_island / islands:1's per_island
 //   mpi/ranks:R/farm:0  flumo-mpi under mpirun with R ranks of one island
 //                  each, rank r bound to the r-th CPU this program may
 //                  use, searching for a few seconds: trials/s is the steady
@@ -56,6 +60,7 @@
 #include <vector>
 
 #include "evolve/uo_evolvefile.h"
+#include "evolve/uo_evolvesearch.h"
 #include "evolve/uo_trial.h"
 #include "evolve/uo_gaitproblem.h"
 #include "evolve/uo_lanealgorithm.h"
@@ -252,6 +257,42 @@ BENCHMARK(BM_sade)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+constexpr double gd_searchseconds = 4;
+
+void BM_search(benchmark::State& ao_state) {
+    const auto lo_base = std::make_shared<const uo_trialbase>(uf_walker());
+    uo_evolvesettings lo_settings;
+    lo_settings.id_seconds = gd_searchseconds;
+    lo_settings.ii_threads = static_cast<int>(ao_state.range(0));
+    double ld_trials = 0;
+    double ld_seconds = 0;
+    for (auto _ : ao_state) {
+        const uo_evolveresult lo_result = uf_evolve(lo_base, lo_settings, {});
+        ld_trials += static_cast<double>(lo_result.ii_evaluations);
+        ld_seconds += lo_result.id_seconds;
+        ao_state.SetIterationTime(lo_result.id_seconds);
+    }
+    ao_state.counters["trials/s"] = ld_trials / ld_seconds;
+    ao_state.counters["per_island"] = ld_trials / ld_seconds / static_cast<double>(ao_state.range(0));
+}
+
+void islandcounts(benchmark::internal::Benchmark* ao_bench) {
+    const int li_all = std::max(1, uf_cores());
+    for (const int li : {1, 2, 4}) {
+        if (li < li_all) {
+            ao_bench->Arg(li);
+        }
+    }
+    ao_bench->Arg(li_all);
+}
+BENCHMARK(BM_search)
+    ->Name("search")
+    ->ArgName("islands")
+    ->Apply(islandcounts)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 #ifdef FLUMO_MPI_EXE
 // One flumo-mpi search of gd_mpiseconds, and its rates from its generation

@@ -6,6 +6,36 @@
 
 namespace flumo {
 
+namespace {
+
+// The trial runners of this thread, kept from one copy of the problem to
+// the next. The library copies the problem with every population, that is
+// every generation; building a runner's World afresh each time cost more
+// than some generations' trials, and giving its memory back each time made
+// the system stop every other thread of the search to flush its address
+// translations. A runner holds its base alive, so a base at the same
+// address is the same base.
+struct uo_threadrunners {
+    std::unique_ptr<uo_trialrunner> io_runner;
+    std::unique_ptr<uo_trialbatch> io_batch;
+};
+
+uo_threadrunners& uf_threadrunners() {
+    thread_local uo_threadrunners lo_runners;
+    return lo_runners;
+}
+
+template <class R>
+R& uf_runnerfor(std::unique_ptr<R>& ao_slot, const std::shared_ptr<const uo_trialbase>& ao_base) {
+    if (!ao_slot || &ao_slot->uf_base() != ao_base.get()) {
+        ao_slot.reset();
+        ao_slot = std::make_unique<R>(ao_base);
+    }
+    return *ao_slot;
+}
+
+} // namespace
+
 std::vector<double> uo_gaitproblem::uf_phasesof(const pagmo::vector_double& aa_x) const {
     std::vector<double> la_phases(aa_x.size());
     for (std::size_t li = 0; li < aa_x.size(); ++li) {
@@ -26,10 +56,8 @@ pagmo::vector_double uo_gaitproblem::fitness(const pagmo::vector_double& aa_x) c
             return {ld_f};
         }
     }
-    if (!io_slot.io_runner) {
-        io_slot.io_runner = std::make_unique<uo_trialrunner>(io_base);
-    }
-    const double ld_dx = io_slot.io_runner->uf_dx(uf_phasesof(aa_x), ii_steps);
+    uo_trialrunner& lo_runner = uf_runnerfor(uf_threadrunners().io_runner, io_base);
+    const double ld_dx = lo_runner.uf_dx(uf_phasesof(aa_x), ii_steps);
     return {-uf_score(ld_dx, ie_direction)};
 }
 
@@ -41,11 +69,9 @@ pagmo::vector_double uo_gaitproblem::batch_fitness(const pagmo::vector_double& a
             aa_xs.begin() + static_cast<std::ptrdiff_t>(li),
             aa_xs.begin() + static_cast<std::ptrdiff_t>(li + li_n))));
     }
-    if (!io_slot.io_batch) {
-        io_slot.io_batch = std::make_unique<uo_trialbatch>(io_base);
-    }
+    uo_trialbatch& lo_batch = uf_runnerfor(uf_threadrunners().io_batch, io_base);
     pagmo::vector_double la_f;
-    for (const double ld_dx : io_slot.io_batch->uf_dx(la_sets, ii_steps)) {
+    for (const double ld_dx : lo_batch.uf_dx(la_sets, ii_steps)) {
         la_f.push_back(-uf_score(ld_dx, ie_direction));
     }
     return la_f;

@@ -21,18 +21,6 @@
 
 namespace flumo {
 
-// Each copy of the problem keeps its own trial runner, made at its first
-// trial. The library copies a problem for every island (and evolve call) and
-// calls one copy from one thread at a time, so a copy starts without one.
-class uo_runnerslot {
-  public:
-    uo_runnerslot() = default;
-    uo_runnerslot(const uo_runnerslot&) {}
-    uo_runnerslot& operator=(const uo_runnerslot&) { return *this; }
-    std::unique_ptr<uo_trialrunner> io_runner;
-    std::unique_ptr<uo_trialbatch> io_batch;
-};
-
 struct uo_gaitproblem {
     static constexpr int gi_turns = 3;
 
@@ -48,8 +36,6 @@ struct uo_gaitproblem {
     pagmo::vector_double batch_fitness(const pagmo::vector_double& aa_xs) const;
     std::pair<pagmo::vector_double, pagmo::vector_double> get_bounds() const;
     std::string get_name() const { return "Flumo! gait"; }
-
-    mutable uo_runnerslot io_slot;
 };
 
 } // namespace flumo

@@ -83,16 +83,18 @@ bool w_main::uf_writeworldto(QIODevice& ao_device, QString& as_error) const {
 bool w_main::uf_saveworld(const std::string& as_path) {
     const QString ls_path = uf_pathtext(as_path);
     QString ls_error;
-    bool lb_written = false;
-    std::string ls_text;
-    if (uf_worldbytes(*this, ls_text, ls_error)) {
-        // The new content goes to a temporary file beside the target, which
-        // takes the target's place only once it is complete and flushed;
-        // until then, and on any failure, the old file stays as it was.
-        const std::unique_ptr<uo_savefile> lo_file = uf_makesavefile(ls_path);
-        lb_written = uf_writesavefile(*lo_file, ls_text.data(), static_cast<qint64>(ls_text.size()),
-                                      ls_error);
-    }
+    // The new content goes to a temporary file beside the target as the
+    // World's threads make it, piece by piece, so that neither a copy of
+    // every record nor the whole text is held beside a large World. The
+    // file takes the target's place only once it is complete and flushed;
+    // until then, and on any failure, the old file stays as it was.
+    const std::unique_ptr<uo_savefile> lo_file = uf_makesavefile(ls_path);
+    const bool lb_written = uf_writesavefile(
+        *lo_file,
+        [this](const std::function<bool(std::string_view)>& ao_store, std::string& as_why) {
+            return io_world.uf_writepieces(ao_store, as_why);
+        },
+        ls_error);
     if (!lb_written) {
         tellnotsaved(QStringLiteral("World"), ls_path, ls_error);
         return false;
@@ -233,18 +235,18 @@ void w_main::LoadWorld(const std::string& as_path) {
         refusenotfile(ls_path);
         return;
     }
-    const uo_worldread lo_read = uf_readworld(
+    // The World takes the settings (K, gravity, drive and drag limited as
+    // the sliders limit them) and builds each record as it is read, as
+    // AddMass and AddSpring make them, so that no list of every record is
+    // kept beside the World. It does so without a selection step per mass:
+    // that hit-tests every earlier mass, which makes a large World's load
+    // quadratic. One step at the end gives the same selection.
+    uo_worldread lo_read;
+    const uo_built lo_built = io_world.uf_readbuild(
         [&lo_source](char* aa_buffer, std::size_t ai_size) {
             return lo_source.uf_read(aa_buffer, ai_size);
         },
-        io_world.uf_settings());
-
-    // The World takes the settings (K, gravity, drive and drag limited as
-    // the sliders limit them) and builds the records as AddMass and AddSpring
-    // make them, without a selection step per mass: that hit-tests every
-    // earlier mass, which makes a large World's load quadratic. One step at
-    // the end gives the same selection.
-    const uo_built lo_built = io_world.uf_build(lo_read);
+        lo_read);
     // The panel shows what the World took; each slider's change handler sets
     // its value back unchanged and marks the World changed.
     scroll_k->Value(id_k * 1000.0);

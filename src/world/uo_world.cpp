@@ -221,6 +221,12 @@ uo_built uo_world::uf_readbuild(std::string_view as_bytes, uo_worldread& ao_read
     return lo_sink.uf_built();
 }
 
+uo_built uo_world::uf_readbuild(uo_bytesource ao_source, uo_worldread& ao_read) {
+    uo_buildsink lo_sink(*this);
+    ao_read = uf_readworld(std::move(ao_source), uf_settings(), lo_sink);
+    return lo_sink.uf_built();
+}
+
 uo_worlddata uo_world::uf_worlddata() const {
     return flumo::uf_worlddata(uf_settings(), *io_masses, *io_springs);
 }

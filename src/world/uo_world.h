@@ -130,6 +130,9 @@ public:
     // their count) and that the records of a reading that did not complete
     // are built up to its end or the first refused one.
     uo_built uf_readbuild(std::string_view as_bytes, uo_worldread& ao_read);
+    // The same, pulling the bytes from ao_source piece by piece on the
+    // caller's thread: memory follows the World built, not the file.
+    uo_built uf_readbuild(uo_bytesource ao_source, uo_worldread& ao_read);
 
     // The World as the file holds it: settings, every mass, then every
     // spring, each in collection order.

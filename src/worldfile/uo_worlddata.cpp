@@ -521,4 +521,10 @@ uo_worldread uf_readworld(uo_bytesource ao_source, const uo_worldsettings& ao_be
     return uf_readfrom(lo_in, ao_before);
 }
 
+uo_worldread uf_readworld(uo_bytesource ao_source, const uo_worldsettings& ao_before,
+                          uo_recordsink& ao_sink) {
+    uo_fieldreader lo_in(std::move(ao_source));
+    return uf_readfrom(lo_in, ao_before, nullptr, &ao_sink);
+}
+
 } // namespace flumo

@@ -222,5 +222,9 @@ uo_worldread uf_readworld(std::string_view as_bytes, const uo_worldsettings& ao_
 // The same, pulling the bytes from ao_source piece by piece: memory follows
 // the records read, not the size of the file.
 uo_worldread uf_readworld(uo_bytesource ao_source, const uo_worldsettings& ao_before);
+// The same, every record going to ao_sink in place of io_records: neither
+// the file nor its records are ever held whole.
+uo_worldread uf_readworld(uo_bytesource ao_source, const uo_worldsettings& ao_before,
+                          uo_recordsink& ao_sink);
 
 } // namespace flumo

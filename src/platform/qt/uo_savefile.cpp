@@ -113,6 +113,38 @@ bool uf_writesavefile(uo_savefile& ao_file, const char* aa_data, qint64 ai_size,
     return true;
 }
 
+bool uf_writesavefile(uo_savefile& ao_file, const uo_savepieces& ao_make, QString& as_error) {
+    const auto lf_why = [&ao_file] {
+        const QString ls_why = ao_file.errorString();
+        return ls_why.isEmpty() || ls_why == QLatin1String("Unknown error")
+                   ? QStringLiteral("not everything could be written")
+                   : ls_why;
+    };
+    if (!ao_file.open()) {
+        as_error = lf_why();
+        return false;
+    }
+    bool lb_stored = true;
+    std::string ls_why;
+    const bool lb_made = ao_make(
+        [&](std::string_view as_piece) {
+            const auto li_size = static_cast<qint64>(as_piece.size());
+            lb_stored = ao_file.write(as_piece.data(), li_size) == li_size;
+            return lb_stored;
+        },
+        ls_why);
+    if (!lb_made || !lb_stored || !ao_file.flush()) {
+        as_error = lb_stored && !ls_why.empty() ? QString::fromStdString(ls_why) : lf_why();
+        ao_file.cancelWriting();
+        return false;
+    }
+    if (!ao_file.commit()) {
+        as_error = lf_why();
+        return false;
+    }
+    return true;
+}
+
 bool uf_savebytes(const QString& as_path, const QByteArray& as_bytes, QString& as_error) {
     uo_bytesavefile lo_file(as_path, false);
     return uf_writesavefile(lo_file, as_bytes.constData(), as_bytes.size(), as_error);

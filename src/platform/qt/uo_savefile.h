@@ -11,6 +11,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace flumo {
 
@@ -51,6 +53,16 @@ void setsavefilemaker(uo_savefilemaker ao_maker);
 // target stays as it was and as_error says why.
 bool uf_writesavefile(uo_savefile& ao_file, const char* aa_data, qint64 ai_size,
                       QString& as_error);
+// Makes bytes and hands them, piece by piece and in order, to the store it
+// is given; false when it could not make them all (as_error says why) or
+// the store failed (then it stops at once).
+using uo_savepieces = std::function<bool(const std::function<bool(std::string_view)>& ao_store,
+                                         std::string& as_error)>;
+// The same as above with the bytes ao_make makes, each piece written as it
+// comes, so that they are never held whole. The target is replaced only
+// once ao_make made them all and every write, the flush and the commit
+// succeeded; as_error is ao_make's own reason where it gave one.
+bool uf_writesavefile(uo_savefile& ao_file, const uo_savepieces& ao_make, QString& as_error);
 // as_bytes written so to as_path through a real save file of its own, never
 // through the installed maker and never in place (files that are not the
 // user's World, and writers on other threads).

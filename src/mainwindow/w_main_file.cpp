@@ -149,7 +149,8 @@ class uo_worldsource {
                                                               : ge_source::missing;
             return;
         }
-        io_file = std::make_unique<uo_regularfile>(uf_pathbytes(as_path));
+        is_path = uf_pathbytes(as_path);
+        io_file = std::make_unique<uo_regularfile>(is_path);
         switch (io_file->uf_state()) {
         case ge_fileopen::opened:
             ie_state = ge_source::opened;
@@ -167,6 +168,20 @@ class uo_worldsource {
 
     ge_source uf_state() const {
         return ie_state;
+    }
+    // The records a file of the file system holds, counted in a pass of
+    // its own over it (nothing for the small built-in examples).
+    uo_recordcount uf_countrecords() const {
+        if (ie_state != ge_source::opened || !io_file) {
+            return {};
+        }
+        uo_regularfile lo_again(is_path);
+        if (lo_again.uf_state() != ge_fileopen::opened) {
+            return {};
+        }
+        return flumo::uf_countrecords([&lo_again](char* aa_buffer, std::size_t ai_size) {
+            return lo_again.uf_read(aa_buffer, ai_size);
+        });
     }
     bool uf_failed() const {
         return ib_failed || (io_file && io_file->uf_failed());
@@ -191,6 +206,7 @@ class uo_worldsource {
   private:
     ge_source ie_state = ge_source::missing;
     bool ib_failed = false;
+    std::string is_path;                     // the file system's path, as bytes
     std::unique_ptr<uo_regularfile> io_file; // a path of the file system
     std::unique_ptr<QFile> io_resource;      // a ":/" path
 };
@@ -240,13 +256,16 @@ void w_main::LoadWorld(const std::string& as_path) {
     // AddMass and AddSpring make them, so that no list of every record is
     // kept beside the World. It does so without a selection step per mass:
     // that hit-tests every earlier mass, which makes a large World's load
-    // quadratic. One step at the end gives the same selection.
+    // quadratic. One step at the end gives the same selection. The records
+    // are counted first, so that the World makes room for them once rather
+    // than growing its tables as they come, which would leave the old
+    // tables' memory behind.
     uo_worldread lo_read;
     const uo_built lo_built = io_world.uf_readbuild(
         [&lo_source](char* aa_buffer, std::size_t ai_size) {
             return lo_source.uf_read(aa_buffer, ai_size);
         },
-        lo_read);
+        lo_read, lo_source.uf_countrecords());
     // The panel shows what the World took; each slider's change handler sets
     // its value back unchanged and marks the World changed.
     scroll_k->Value(id_k * 1000.0);

@@ -171,6 +171,13 @@ void uo_world::setsettings(const uo_worldsettings& ao_set) {
     }
 }
 
+void uo_world::makeroom(const uo_recordcount& ao_room) {
+    io_masses->reserve(static_cast<std::size_t>(io_masses->Count()) + ao_room.ii_masses);
+    io_springs->reserve(static_cast<std::size_t>(io_springs->Count()) + ao_room.ii_springs);
+    io_canvas.reserve(io_canvas.uf_circles().size() + ao_room.ii_masses,
+                      io_canvas.uf_lines().size() + ao_room.ii_springs);
+}
+
 uo_built uo_world::uf_build(const uo_worldread& ao_read) {
     setsettings(ao_read.io_settings);
     // Room for every record first: the key indexes and the canvas's name
@@ -179,11 +186,7 @@ uo_built uo_world::uf_build(const uo_worldread& ao_read) {
     for (const uo_worldrecord& lo_record : ao_read.io_records) {
         li_masses += std::holds_alternative<uo_massrecord>(lo_record) ? 1 : 0;
     }
-    const std::size_t li_springs = ao_read.io_records.size() - li_masses;
-    io_masses->reserve(static_cast<std::size_t>(io_masses->Count()) + li_masses);
-    io_springs->reserve(static_cast<std::size_t>(io_springs->Count()) + li_springs);
-    io_canvas.reserve(io_canvas.uf_circles().size() + li_masses,
-                      io_canvas.uf_lines().size() + li_springs);
+    makeroom({li_masses, ao_read.io_records.size() - li_masses});
     return uf_buildworld(ao_read.io_records, *io_masses, *io_springs, &io_canvas, id_k);
 }
 
@@ -192,9 +195,11 @@ namespace {
 // Builds a World as its records are read, under the settings read first.
 class uo_buildsink : public uo_recordsink {
   public:
-    explicit uo_buildsink(uo_world& ao_world) : io_world(ao_world) {}
+    uo_buildsink(uo_world& ao_world, const uo_recordcount& ao_room)
+        : io_world(ao_world), io_room(ao_room) {}
     void settings(const uo_worldsettings& ao_settings) override {
         io_world.setsettings(ao_settings);
+        io_world.makeroom(io_room);
         io_builder.emplace(*io_world.io_masses, *io_world.io_springs, &io_world.io_canvas,
                            io_world.id_k);
     }
@@ -210,19 +215,21 @@ class uo_buildsink : public uo_recordsink {
 
   private:
     uo_world& io_world;
+    uo_recordcount io_room;
     std::optional<uo_worldbuilder> io_builder;
 };
 
 } // namespace
 
 uo_built uo_world::uf_readbuild(std::string_view as_bytes, uo_worldread& ao_read) {
-    uo_buildsink lo_sink(*this);
+    uo_buildsink lo_sink(*this, uf_countrecords(as_bytes));
     ao_read = uf_readworld(as_bytes, uf_settings(), uf_threads(), lo_sink);
     return lo_sink.uf_built();
 }
 
-uo_built uo_world::uf_readbuild(uo_bytesource ao_source, uo_worldread& ao_read) {
-    uo_buildsink lo_sink(*this);
+uo_built uo_world::uf_readbuild(uo_bytesource ao_source, uo_worldread& ao_read,
+                                const uo_recordcount& ao_room) {
+    uo_buildsink lo_sink(*this, ao_room);
     ao_read = uf_readworld(std::move(ao_source), uf_settings(), lo_sink);
     return lo_sink.uf_built();
 }

@@ -122,6 +122,10 @@ public:
     // A record is refused when it is a mass whose key or canvas name is
     // taken or a spring naming a mass not present (ib_complete false).
     uo_built uf_build(const uo_worldread& ao_read);
+    // Room for that many more masses and springs in the collections and on
+    // the canvas, so that their tables do not grow step by step while a
+    // World is built.
+    void makeroom(const uo_recordcount& ao_room);
 
     // Reads the World file's bytes (uf_readworld on the World's threads,
     // from the World's settings) and builds the World, which the caller has
@@ -129,10 +133,14 @@ public:
     // first and then uf_build give, save that ao_read keeps no records (only
     // their count) and that the records of a reading that did not complete
     // are built up to its end or the first refused one.
+    // Room for the records the bytes count (uf_countrecords) is made first,
+    // as uf_build makes it.
     uo_built uf_readbuild(std::string_view as_bytes, uo_worldread& ao_read);
     // The same, pulling the bytes from ao_source piece by piece on the
-    // caller's thread: memory follows the World built, not the file.
-    uo_built uf_readbuild(uo_bytesource ao_source, uo_worldread& ao_read);
+    // caller's thread: memory follows the World built, not the file. Room
+    // is made for ao_room's records (the caller may have counted them).
+    uo_built uf_readbuild(uo_bytesource ao_source, uo_worldread& ao_read,
+                          const uo_recordcount& ao_room = {});
 
     // The World as the file holds it: settings, every mass, then every
     // spring, each in collection order.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <unordered_set>
@@ -715,6 +716,55 @@ class tst_worldfile : public QObject {
             if (lo_read.ie_end != ge_readend::invalid) {
                 QCOMPARE(lo_sink.io_settings.id_k, lo_whole.io_settings.id_k);
             }
+        }
+    }
+
+    // The records a file holds, counted by their keyword lines to make room
+    // before a reading builds them: the same whether the bytes come whole or
+    // in pieces that cut a keyword line anywhere.
+    void countsRecords_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("masses");
+        QTest::addColumn<int>("springs");
+        QByteArray ls_world = gs_head;
+        for (int li = 0; li < 40; ++li) {
+            ls_world += "\"mass\"\r\n\" " + QByteArray::number(li) + "\",100,960,0,0,#FALSE#\r\n";
+        }
+        for (int li = 0; li + 1 < 40; ++li) {
+            ls_world += "\"spring\"\r\n\" 0\",\" " + QByteArray::number(li) + "\",\" " +
+                        QByteArray::number(li + 1) + "\",100,#FALSE#,0\r\n";
+        }
+        QTest::newRow("written") << ls_world + "\"...\"\r\n" << 40 << 39;
+        QTest::newRow("no end marker, no last line end") << ls_world.chopped(2) << 40 << 39;
+        QTest::newRow("line feeds alone") << QByteArray(ls_world).replace("\r\n", "\n") << 40 << 39;
+        QTest::newRow("names that read as keywords")
+            << gs_head + "\"mass\"\r\n\"mass\",1,2,0,0,#FALSE#\r\n\"mass\"\r\n\"spring\",3,4,0,0,"
+                         "#FALSE#\r\n\"spring\"\r\n\"mass\",\"mass\",\"spring\",5,#FALSE#,0\r\n"
+            << 2 << 1;
+        QTest::newRow("keyword with blanks or other case")
+            << gs_head + "\"mass\" \r\n\"Spring\"\r\n \"mass\"\r\n" << 0 << 0;
+        QTest::newRow("empty") << QByteArray() << 0 << 0;
+    }
+    void countsRecords() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, masses);
+        QFETCH(int, springs);
+        const std::string ls_bytes = bytes.toStdString();
+        const uo_recordcount lo_whole = uf_countrecords(ls_bytes);
+        QCOMPARE(lo_whole.ii_masses, static_cast<std::size_t>(masses));
+        QCOMPARE(lo_whole.ii_springs, static_cast<std::size_t>(springs));
+        for (const std::size_t li_piece : {std::size_t{1}, std::size_t{3}, std::size_t{7}}) {
+            std::size_t li_at = 0;
+            const uo_recordcount lo_pieces =
+                uf_countrecords([&](char* aa_buffer, std::size_t ai_size) {
+                    const std::size_t li_got =
+                        std::min({li_piece, ai_size, ls_bytes.size() - li_at});
+                    std::memcpy(aa_buffer, ls_bytes.data() + li_at, li_got);
+                    li_at += li_got;
+                    return li_got;
+                });
+            QCOMPARE(lo_pieces.ii_masses, lo_whole.ii_masses);
+            QCOMPARE(lo_pieces.ii_springs, lo_whole.ii_springs);
         }
     }
 

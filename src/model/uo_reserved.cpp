@@ -22,6 +22,10 @@ void releaseaddresses(void* ao_at, std::size_t ai_bytes) {
     munmap(ao_at, ai_bytes);
 }
 
+void discardaddresses(void* ao_at, std::size_t ai_bytes) {
+    (void)madvise(ao_at, ai_bytes, MADV_DONTNEED);
+}
+
 std::size_t uf_pagebytes() {
     static const std::size_t li_page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     return li_page;

@@ -18,6 +18,9 @@ void* uf_reserveaddresses(std::size_t ai_bytes);
 // Makes [ao_at, ao_at + ai_bytes) usable (zero-filled); throws std::bad_alloc.
 void commitaddresses(void* ao_at, std::size_t ai_bytes);
 void releaseaddresses(void* ao_at, std::size_t ai_bytes);
+// Gives the memory behind whole pages of [ao_at, ao_at + ai_bytes) back to
+// the system; they stay usable and read as zeros when touched again.
+void discardaddresses(void* ao_at, std::size_t ai_bytes);
 // The granularity commitaddresses works in.
 std::size_t uf_pagebytes();
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/uo_stepthreads.h"
+#include "world/uo_inputbytes.h"
 #include "world/uo_world.h"
 #include "worldfile/uo_regularfile.h"
 #include "worldfile/uo_replacefile.h"
@@ -103,20 +104,22 @@ int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostr
         uo_worldread lo_read;
         uo_built lo_built;
         {
-            std::string ls_bytes;
-            // As large as the file was when opened, so that it does not grow
-            // (and move) on the way; a file that grew since grows it.
-            ls_bytes.reserve(lo_file.uf_size());
+            // Room for the file as large as it was when opened; a file that
+            // grew since grows it. The pages the reading is done with go
+            // back as it goes on.
+            uo_inputbytes lo_bytes(lo_file.uf_size());
             char la_buffer[1 << 16];
             for (std::size_t li_n; (li_n = lo_file.uf_read(la_buffer, sizeof la_buffer)) > 0;) {
-                ls_bytes.append(la_buffer, li_n);
+                lo_bytes.append(la_buffer, li_n);
             }
             if (lo_file.uf_failed()) {
                 lf_error(ao_run.is_input, uf_syserror(lo_file.uf_errno()));
                 return gi_headlessbadinput;
             }
-            lb_empty = ls_bytes.empty();
-            lo_built = lo_world.uf_readbuild(ls_bytes, lo_read);
+            lb_empty = lo_bytes.uf_bytes().empty();
+            lo_built = lo_world.uf_readbuild(
+                lo_bytes.uf_bytes(), lo_read,
+                [&lo_bytes](std::size_t ai_offset) { lo_bytes.donebelow(ai_offset); });
         }
         ls_error = uf_whyunwhole(lb_empty, lo_read, lo_built);
         if (!ls_error.empty()) {

@@ -221,9 +221,11 @@ class uo_buildsink : public uo_recordsink {
 
 } // namespace
 
-uo_built uo_world::uf_readbuild(std::string_view as_bytes, uo_worldread& ao_read) {
+uo_built uo_world::uf_readbuild(std::string_view as_bytes, uo_worldread& ao_read,
+                                const uo_donebelow& ao_donebelow) {
     uo_buildsink lo_sink(*this, uf_countrecords(as_bytes));
-    ao_read = uf_readworld(as_bytes, uf_settings(), uf_threads(), lo_sink);
+    ao_read = uf_readworld(as_bytes, uf_settings(), uf_threads(), lo_sink, std::size_t{1} << 22,
+                           ao_donebelow);
     return lo_sink.uf_built();
 }
 

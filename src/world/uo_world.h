@@ -135,7 +135,9 @@ public:
     // are built up to its end or the first refused one.
     // Room for the records the bytes count (uf_countrecords) is made first,
     // as uf_build makes it.
-    uo_built uf_readbuild(std::string_view as_bytes, uo_worldread& ao_read);
+    // ao_donebelow as uf_readworld's.
+    uo_built uf_readbuild(std::string_view as_bytes, uo_worldread& ao_read,
+                          const uo_donebelow& ao_donebelow = {});
     // The same, pulling the bytes from ao_source piece by piece on the
     // caller's thread: memory follows the World built, not the file. Room
     // is made for ao_room's records (the caller may have counted them).

@@ -248,7 +248,8 @@ class uo_partqueue {
 // without one. A sink that refuses a record gets no more of them, and the
 // reading goes on to find how the data ends.
 uo_worldread uf_readfrom(uo_fieldreader& ao_in, const uo_worldsettings& ao_before,
-                         uo_partqueue* ao_parts = nullptr, uo_recordsink* ao_sink = nullptr) {
+                         uo_partqueue* ao_parts = nullptr, uo_recordsink* ao_sink = nullptr,
+                         const uo_donebelow& ao_donebelow = {}) {
     uo_worldread lo_read;
     lo_read.io_settings = ao_before;
 
@@ -396,6 +397,13 @@ uo_worldread uf_readfrom(uo_fieldreader& ao_in, const uo_worldsettings& ao_befor
             ao_parts->release(li_part);
             ++li_part;
         }
+        // The reading goes on from here, and the parts not yet let go are
+        // parsed from their starts on.
+        if (ao_donebelow) {
+            ao_donebelow(li_part < ao_parts->uf_size()
+                             ? std::min(li_keywordat, ao_parts->uf_start(li_part))
+                             : li_keywordat);
+        }
         if (ao_parts && li_part < ao_parts->uf_size() &&
             ao_parts->uf_start(li_part) == li_keywordat &&
             !ao_parts->uf_part(li_part).io_records.empty()) {
@@ -535,7 +543,8 @@ uo_worldread uf_readworld(std::string_view as_bytes, const uo_worldsettings& ao_
 namespace {
 
 uo_worldread uf_readparts(std::string_view as_bytes, const uo_worldsettings& ao_before,
-                          int ai_threads, std::size_t ai_least, uo_recordsink* ao_sink) {
+                          int ai_threads, std::size_t ai_least, uo_recordsink* ao_sink,
+                          const uo_donebelow& ao_donebelow) {
     uo_fieldreader lo_in(as_bytes);
     // Below a few megabytes the threads cost more than they save.
     if (ai_threads <= 1 || as_bytes.size() < ai_least) {
@@ -563,19 +572,20 @@ uo_worldread uf_readparts(std::string_view as_bytes, const uo_worldsettings& ao_
         la_parts[li].ii_end = li + 1 < li_parts ? la_parts[li + 1].ii_start : as_bytes.size();
     }
     uo_partqueue lo_parts(as_bytes, std::move(la_parts), ai_threads);
-    return uf_readfrom(lo_in, ao_before, &lo_parts, ao_sink);
+    return uf_readfrom(lo_in, ao_before, &lo_parts, ao_sink, ao_donebelow);
 }
 
 } // namespace
 
 uo_worldread uf_readworld(std::string_view as_bytes, const uo_worldsettings& ao_before,
-                          int ai_threads, std::size_t ai_least) {
-    return uf_readparts(as_bytes, ao_before, ai_threads, ai_least, nullptr);
+                          int ai_threads, std::size_t ai_least, const uo_donebelow& ao_donebelow) {
+    return uf_readparts(as_bytes, ao_before, ai_threads, ai_least, nullptr, ao_donebelow);
 }
 
 uo_worldread uf_readworld(std::string_view as_bytes, const uo_worldsettings& ao_before,
-                          int ai_threads, uo_recordsink& ao_sink, std::size_t ai_least) {
-    return uf_readparts(as_bytes, ao_before, ai_threads, ai_least, &ao_sink);
+                          int ai_threads, uo_recordsink& ao_sink, std::size_t ai_least,
+                          const uo_donebelow& ao_donebelow) {
+    return uf_readparts(as_bytes, ao_before, ai_threads, ai_least, &ao_sink, ao_donebelow);
 }
 
 uo_worldread uf_readworld(uo_bytesource ao_source, const uo_worldsettings& ao_before) {

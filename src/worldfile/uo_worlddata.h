@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -189,8 +190,13 @@ uo_worldread uf_readworld(std::string_view as_bytes, const uo_worldsettings& ao_
 // mass or spring record) is read in order as above, and every name is
 // checked in order. The result is that of the reading above. Bytes fewer
 // than ai_least are read on the caller's thread alone.
+// ao_donebelow (may be empty) is told, as the reading goes on, offsets below
+// which neither the reading nor its threads will read a byte again, so that
+// a caller can give the memory of those bytes back.
+using uo_donebelow = std::function<void(std::size_t ai_offset)>;
 uo_worldread uf_readworld(std::string_view as_bytes, const uo_worldsettings& ao_before,
-                          int ai_threads, std::size_t ai_least = std::size_t{1} << 22);
+                          int ai_threads, std::size_t ai_least = std::size_t{1} << 22,
+                          const uo_donebelow& ao_donebelow = {});
 // How many mass and spring records bytes hold, counted by their keyword
 // lines alone (a line that is "mass" or "spring" in quotes, before its line
 // end): room to make before a reading whose records are built as they
@@ -230,7 +236,8 @@ class uo_recordsink {
 // in place of io_records.
 uo_worldread uf_readworld(std::string_view as_bytes, const uo_worldsettings& ao_before,
                           int ai_threads, uo_recordsink& ao_sink,
-                          std::size_t ai_least = std::size_t{1} << 22);
+                          std::size_t ai_least = std::size_t{1} << 22,
+                          const uo_donebelow& ao_donebelow = {});
 // The same, pulling the bytes from ao_source piece by piece: memory follows
 // the records read, not the size of the file.
 uo_worldread uf_readworld(uo_bytesource ao_source, const uo_worldsettings& ao_before);

@@ -666,6 +666,29 @@ class tst_worldfile : public QObject {
         (void)uf_writeworld({lo_parts.io_settings, lo_parts.io_records}, ls_a, ls_error);
         (void)uf_writeworld({lo_whole.io_settings, lo_whole.io_records}, ls_b, ls_error);
         QCOMPARE(ls_a, ls_b);
+
+        // Bytes the reading has said it is done with read as zeros from then
+        // on, as pages given back do; the reading stays the same.
+        std::string ls_fading = ls_bytes;
+        std::size_t li_done = 0;
+        const uo_worldread lo_faded =
+            uf_readworld(ls_fading, uf_before(), threads, 0, [&](std::size_t ai_offset) {
+                ai_offset = std::min(ai_offset, ls_fading.size());
+                if (ai_offset > li_done) {
+                    std::fill(ls_fading.begin() + static_cast<std::ptrdiff_t>(li_done),
+                              ls_fading.begin() + static_cast<std::ptrdiff_t>(ai_offset), '\0');
+                    li_done = ai_offset;
+                }
+            });
+        QCOMPARE(lo_faded.ie_end, lo_whole.ie_end);
+        QCOMPARE(lo_faded.is_why, lo_whole.is_why);
+        QCOMPARE(uf_summary(lo_faded), uf_summary(lo_whole));
+        std::string ls_c;
+        (void)uf_writeworld({lo_faded.io_settings, lo_faded.io_records}, ls_c, ls_error);
+        QCOMPARE(ls_c, ls_b);
+        if (QByteArray(QTest::currentDataTag()).startsWith("whole")) {
+            QVERIFY(li_done > ls_bytes.size() / 2); // the bytes were given back as it read
+        }
     }
 
     // Read into a sink, on threads or not, a file reads as into records:

@@ -22,6 +22,7 @@
 
 #include "evolve/uo_gaitproblem.h"
 #include "evolve/uo_lanealgorithm.h"
+#include "model/uo_stepthreads.h"
 
 namespace flumo {
 
@@ -153,8 +154,10 @@ std::vector<std::string> uf_algorithms() {
 }
 
 int uf_cores() {
-    const unsigned li_cores = std::thread::hardware_concurrency();
-    return li_cores == 0 ? 1 : static_cast<int>(li_cores);
+    // The processors this process may run on: under taskset, in a container
+    // or in an MPI rank bound to its cores, islands beyond them would only
+    // take turns.
+    return uf_machinethreads();
 }
 
 uo_evolveresult uf_evolve(std::shared_ptr<const uo_trialbase> ao_base,

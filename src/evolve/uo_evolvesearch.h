@@ -77,7 +77,7 @@ class uo_evolveexchange {
                           double& ad_best) = 0;
 };
 
-// Whole cores of this machine, at least 1.
+// The processors this process may run on, at least 1: one island each.
 int uf_cores();
 
 // Runs the search until its budget is spent or *ao_stop (may be null)

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sched.h>
+
 #include <pagmo/algorithms/cmaes.hpp>
 #include <pagmo/algorithms/de.hpp>
 #include <pagmo/algorithms/pso.hpp>
@@ -52,6 +54,7 @@ class tst_evolve : public QObject {
     void phasesWrapIntoOneTurnAsTheFileHoldsThem();
     void seededSearchRepeats();
     void timedSearchEndsWithItsBudget();
+    void islandsForTheProcessorsItMayUse();
     void commandLineRefusals_data();
     void commandLineRefusals();
     void badInputsWriteNothing_data();
@@ -585,6 +588,31 @@ void tst_evolve::seededSearchRepeats() {
 
 // A budget of seconds: the islands race each round's deadline, running as
 // many generations as they manage, and the last round ends with the budget.
+// The default of one island per core counts the processors the process may
+// run on (taskset, a container, an MPI rank bound to its cores).
+void tst_evolve::islandsForTheProcessorsItMayUse() {
+    cpu_set_t lo_all;
+    CPU_ZERO(&lo_all);
+    QCOMPARE(::sched_getaffinity(0, sizeof lo_all, &lo_all), 0);
+    const int li_all = CPU_COUNT(&lo_all);
+    if (li_all < 3) {
+        QSKIP("fewer than three processors: nothing to tell apart");
+    }
+    QCOMPARE(uf_cores(), li_all);
+    cpu_set_t lo_two;
+    CPU_ZERO(&lo_two);
+    for (int li_cpu = 0, li_taken = 0; li_taken < 2; ++li_cpu) {
+        if (CPU_ISSET(li_cpu, &lo_all)) {
+            CPU_SET(li_cpu, &lo_two);
+            ++li_taken;
+        }
+    }
+    QCOMPARE(::sched_setaffinity(0, sizeof lo_two, &lo_two), 0);
+    const int li_two = uf_cores();
+    QCOMPARE(::sched_setaffinity(0, sizeof lo_all, &lo_all), 0);
+    QCOMPARE(li_two, 2);
+}
+
 void tst_evolve::timedSearchEndsWithItsBudget() {
     uo_trialbase lo_base;
     std::string ls_error;

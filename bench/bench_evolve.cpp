@@ -153,14 +153,24 @@ void BM_build(benchmark::State& ao_state) {
 }
 BENCHMARK(BM_build)->Name("build")->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void threadcounts(benchmark::internal::Benchmark* ao_bench) {
-    const int li_all = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+// 1, 2 and 4, as far as there are fewer than all the processors this
+// program may use, and all of them.
+std::vector<int> uf_counts() {
+    const int li_all = std::max(1, uf_cores());
+    std::vector<int> la_counts;
     for (const int li : {1, 2, 4}) {
         if (li < li_all) {
-            ao_bench->Threads(li);
+            la_counts.push_back(li);
         }
     }
-    ao_bench->Threads(li_all);
+    la_counts.push_back(li_all);
+    return la_counts;
+}
+
+void threadcounts(benchmark::internal::Benchmark* ao_bench) {
+    for (const int li : uf_counts()) {
+        ao_bench->Threads(li);
+    }
 }
 // The runner on several threads at once, each with a runner of its own.
 BENCHMARK(BM_runner)
@@ -278,13 +288,9 @@ void BM_search(benchmark::State& ao_state) {
 }
 
 void islandcounts(benchmark::internal::Benchmark* ao_bench) {
-    const int li_all = std::max(1, uf_cores());
-    for (const int li : {1, 2, 4}) {
-        if (li < li_all) {
-            ao_bench->Arg(li);
-        }
+    for (const int li : uf_counts()) {
+        ao_bench->Arg(li);
     }
-    ao_bench->Arg(li_all);
 }
 BENCHMARK(BM_search)
     ->Name("search")

@@ -89,30 +89,6 @@ void setsavefilemaker(uo_savefilemaker ao_maker) {
     uf_maker() = std::move(ao_maker);
 }
 
-bool uf_writesavefile(uo_savefile& ao_file, const char* aa_data, qint64 ai_size,
-                      QString& as_error) {
-    const auto lf_why = [&ao_file] {
-        const QString ls_why = ao_file.errorString();
-        return ls_why.isEmpty() || ls_why == QLatin1String("Unknown error")
-                   ? QStringLiteral("not everything could be written")
-                   : ls_why;
-    };
-    if (!ao_file.open()) {
-        as_error = lf_why();
-        return false;
-    }
-    if (ao_file.write(aa_data, ai_size) != ai_size || !ao_file.flush()) {
-        as_error = lf_why();
-        ao_file.cancelWriting();
-        return false;
-    }
-    if (!ao_file.commit()) {
-        as_error = lf_why();
-        return false;
-    }
-    return true;
-}
-
 bool uf_writesavefile(uo_savefile& ao_file, const uo_savepieces& ao_make, QString& as_error) {
     const auto lf_why = [&ao_file] {
         const QString ls_why = ao_file.errorString();
@@ -143,6 +119,17 @@ bool uf_writesavefile(uo_savefile& ao_file, const uo_savepieces& ao_make, QStrin
         return false;
     }
     return true;
+}
+
+bool uf_writesavefile(uo_savefile& ao_file, const char* aa_data, qint64 ai_size,
+                      QString& as_error) {
+    // The bytes as one piece.
+    return uf_writesavefile(
+        ao_file,
+        [&](const std::function<bool(std::string_view)>& ao_store, std::string&) {
+            return ao_store(std::string_view(aa_data, static_cast<std::size_t>(ai_size)));
+        },
+        as_error);
 }
 
 bool uf_savebytes(const QString& as_path, const QByteArray& as_bytes, QString& as_error) {

@@ -6,19 +6,19 @@ namespace flumo {
 namespace {
 
 template <class T>
-std::int32_t takeslot(std::vector<T>& ao_slots, std::vector<std::string>& ao_names,
+std::int32_t takeslot(std::vector<T>& ao_slots, uo_namearena& ao_names,
                       std::vector<std::int32_t>& ao_free, const std::string& as_name) {
     if (!ao_free.empty()) {
         const std::int32_t li_slot = ao_free.back();
         ao_free.pop_back();
         ao_slots[li_slot] = T{};
         ao_slots[li_slot].ib_live = true;
-        ao_names[li_slot] = as_name;
+        ao_names.set(static_cast<std::size_t>(li_slot), as_name);
         return li_slot;
     }
+    ao_names.set(ao_slots.size(), as_name);
     ao_slots.emplace_back();
     ao_slots.back().ib_live = true;
-    ao_names.push_back(as_name);
     return static_cast<std::int32_t>(ao_slots.size() - 1);
 }
 
@@ -69,9 +69,9 @@ void uo_canvas::rehash(std::size_t ai_capacity) {
 
 void uo_canvas::reserve(std::size_t ai_circles, std::size_t ai_lines) {
     io_circles.reserve(ai_circles);
-    is_circlenames.reserve(ai_circles);
+    io_circlenames.reserve(ai_circles);
     io_lines.reserve(ai_lines);
-    is_linenames.reserve(ai_lines);
+    io_linenames.reserve(ai_lines);
     const std::size_t li_capacity = uf_capacity(ai_circles + ai_lines + 1);
     if (li_capacity > ia_slots.size()) {
         rehash(li_capacity);
@@ -87,8 +87,8 @@ std::int32_t uo_canvas::uf_add(const std::string& as_name, bool ab_circle) {
         rehash(uf_capacity(ii_count + 1));
     }
     const std::int32_t li_slot =
-        ab_circle ? takeslot(io_circles, is_circlenames, io_freecircles, as_name)
-                  : takeslot(io_lines, is_linenames, io_freelines, as_name);
+        ab_circle ? takeslot(io_circles, io_circlenames, io_freecircles, as_name)
+                  : takeslot(io_lines, io_linenames, io_freelines, as_name);
     const std::size_t li_mask = ia_slots.size() - 1;
     std::size_t li = li_hash & li_mask;
     while (ia_slots[li].ii_object >= 0) {
@@ -115,11 +115,11 @@ bool uo_canvas::uf_remove(const std::string& as_name) {
     const std::int32_t li_handle = li_object >> 1;
     if (li_object & 1) {
         io_circles[li_handle] = uo_circle{};
-        is_circlenames[li_handle].clear();
+        io_circlenames.drop(static_cast<std::size_t>(li_handle));
         io_freecircles.push_back(li_handle);
     } else {
         io_lines[li_handle] = uo_line{};
-        is_linenames[li_handle].clear();
+        io_linenames.drop(static_cast<std::size_t>(li_handle));
         io_freelines.push_back(li_handle);
     }
     if (ii_count == 0) {
@@ -127,8 +127,8 @@ bool uo_canvas::uf_remove(const std::string& as_name) {
         // from old slots.
         io_circles.clear();
         io_lines.clear();
-        is_circlenames.clear();
-        is_linenames.clear();
+        io_circlenames.clear();
+        io_linenames.clear();
         io_freecircles.clear();
         io_freelines.clear();
         ia_slots.clear();

@@ -12,7 +12,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/uo_namearena.h"
 
 namespace flumo {
 
@@ -152,15 +155,16 @@ private:
     };
     // The slot holding as_name, or ia_slots.size() when there is none.
     std::size_t uf_slot(const std::string& as_name, std::uint32_t ai_hash) const;
-    const std::string& uf_name(std::int32_t ai_object) const {
-        return ai_object & 1 ? is_circlenames[ai_object >> 1] : is_linenames[ai_object >> 1];
+    std::string_view uf_name(std::int32_t ai_object) const {
+        const auto li_handle = static_cast<std::size_t>(ai_object >> 1);
+        return ai_object & 1 ? io_circlenames.uf_name(li_handle) : io_linenames.uf_name(li_handle);
     }
     void rehash(std::size_t ai_capacity);
 
     std::vector<uo_circle> io_circles;
     std::vector<uo_line> io_lines;
-    std::vector<std::string> is_circlenames; // per slot, empty when free
-    std::vector<std::string> is_linenames;
+    uo_namearena io_circlenames; // per slot, empty when free
+    uo_namearena io_linenames;
     std::vector<std::int32_t> io_freecircles;
     std::vector<std::int32_t> io_freelines;
     std::vector<uo_slot> ia_slots; // a power of two long, at most 70 % used

@@ -52,35 +52,6 @@ namespace {
 // home position, so growing the table reads no key.
 std::uint32_t uf_hash(std::string_view as_key) { return uf_namehash(as_key); }
 
-// Where the search for a hash starts in a table of ai_size slots (a
-// multiple of four, of any size, so that the table need not round up to a
-// power of two): its group of four slots from the hash's high 30 bits,
-// scaled to the table, and its slot in the group from the low 2, so that
-// keys made one after another share a group (see uf_namehash).
-std::size_t uf_home(std::uint32_t ai_hash, std::size_t ai_size) {
-    const std::uint64_t li_groups = ai_size / 4;
-    return static_cast<std::size_t>(((std::uint64_t{ai_hash >> 2} * li_groups) >> 30) * 4 +
-                                    (ai_hash & 3u));
-}
-
-std::size_t uf_next(std::size_t ai_slot, std::size_t ai_size) {
-    return ai_slot + 1 == ai_size ? 0 : ai_slot + 1;
-}
-
-// The slots for ai_keys keys at most ai_percent % of them taken: a multiple
-// of four, at least 16.
-std::size_t uf_capacity(std::size_t ai_keys, std::size_t ai_percent) {
-    const std::size_t li_slots = (ai_keys * 100 + ai_percent - 1) / ai_percent;
-    return std::max<std::size_t>(16, (li_slots + 3) / 4 * 4);
-}
-
-// A table grows when more than 70 % of its slots are taken, deleted marks
-// included, so probes stay short and an empty slot always ends a search;
-// it grows to 50 % taken, and a reserve makes room for 60 %.
-constexpr std::size_t gi_fullpercent = 70;
-constexpr std::size_t gi_grownpercent = 50;
-constexpr std::size_t gi_reservepercent = 60;
-
 } // namespace
 
 template <class S>
@@ -100,7 +71,7 @@ std::uint32_t uo_keyindex::uf_find(const S& ao_store, std::string_view as_key) c
     }
     const std::uint32_t li_hash = uf_hash(as_key);
     const std::size_t li_size = ia_slots.size();
-    for (std::size_t li = uf_home(li_hash, li_size);; li = uf_next(li, li_size)) {
+    for (std::size_t li = uf_namehome(li_hash, li_size);; li = uf_nameprobe(li, li_size)) {
         ++ii_probes;
         const uo_slot& lo_slot = ia_slots[li];
         if (lo_slot.ii_place == gi_empty) {
@@ -114,15 +85,15 @@ std::uint32_t uo_keyindex::uf_find(const S& ao_store, std::string_view as_key) c
 
 template <class S>
 void uo_keyindex::insert(const S& ao_store, std::string_view as_key, std::uint32_t ai_place) {
-    if ((ii_used + ii_deleted + 1) * 100 > ia_slots.size() * gi_fullpercent) {
-        rehash(ao_store, uf_capacity(ii_used + 1, gi_grownpercent));
+    if ((ii_used + ii_deleted + 1) * 100 > ia_slots.size() * gi_namesfull) {
+        rehash(ao_store, uf_nameslots(ii_used + 1, gi_namesgrown));
     }
     const std::uint32_t li_hash = uf_hash(as_key);
     const std::size_t li_size = ia_slots.size();
-    std::size_t li = uf_home(li_hash, li_size);
+    std::size_t li = uf_namehome(li_hash, li_size);
     ++ii_probes;
     while (ia_slots[li].ii_place != gi_empty && ia_slots[li].ii_place != gi_deleted) {
-        li = uf_next(li, li_size);
+        li = uf_nameprobe(li, li_size);
         ++ii_probes;
     }
     if (ia_slots[li].ii_place == gi_deleted) {
@@ -138,7 +109,7 @@ template <class S> void uo_keyindex::erase(const S& ao_store, std::string_view a
     }
     const std::uint32_t li_hash = uf_hash(as_key);
     const std::size_t li_size = ia_slots.size();
-    for (std::size_t li = uf_home(li_hash, li_size);; li = uf_next(li, li_size)) {
+    for (std::size_t li = uf_namehome(li_hash, li_size);; li = uf_nameprobe(li, li_size)) {
         ++ii_probes;
         uo_slot& lo_slot = ia_slots[li];
         if (lo_slot.ii_place == gi_empty) {
@@ -154,7 +125,7 @@ template <class S> void uo_keyindex::erase(const S& ao_store, std::string_view a
 }
 
 template <class S> void uo_keyindex::reserve(const S& ao_store, std::size_t ai_count) {
-    const std::size_t li_capacity = uf_capacity(ai_count + 1, gi_reservepercent);
+    const std::size_t li_capacity = uf_nameslots(ai_count + 1, gi_namesreserved);
     if (li_capacity > ia_slots.size()) {
         rehash(ao_store, li_capacity);
     }
@@ -168,9 +139,9 @@ template <class S> void uo_keyindex::rehash(const S&, std::size_t ai_capacity) {
         if (lo_slot.ii_place == gi_empty || lo_slot.ii_place == gi_deleted) {
             continue;
         }
-        std::size_t li = uf_home(lo_slot.ii_hash, li_size);
+        std::size_t li = uf_namehome(lo_slot.ii_hash, li_size);
         while (ia_slots[li].ii_place != gi_empty) {
-            li = uf_next(li, li_size);
+            li = uf_nameprobe(li, li_size);
         }
         ia_slots[li] = lo_slot;
     }

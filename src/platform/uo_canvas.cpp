@@ -22,23 +22,14 @@ std::int32_t takeslot(std::vector<T>& ao_slots, uo_namearena& ao_names,
     return static_cast<std::int32_t>(ao_slots.size() - 1);
 }
 
-// The table length that holds ai_count names at most half full.
-std::size_t uf_capacity(std::size_t ai_count) {
-    std::size_t li_capacity = 16;
-    while (ai_count * 10 > li_capacity * 5) {
-        li_capacity *= 2;
-    }
-    return li_capacity;
-}
-
 } // namespace
 
 std::size_t uo_canvas::uf_slot(const std::string& as_name, std::uint32_t ai_hash) const {
     if (ia_slots.empty()) {
         return 0;
     }
-    const std::size_t li_mask = ia_slots.size() - 1;
-    for (std::size_t li = ai_hash & li_mask;; li = (li + 1) & li_mask) {
+    const std::size_t li_size = ia_slots.size();
+    for (std::size_t li = uf_namehome(ai_hash, li_size);; li = uf_nameprobe(li, li_size)) {
         const uo_slot& lo_slot = ia_slots[li];
         if (lo_slot.ii_object == gi_empty) {
             return ia_slots.size();
@@ -53,14 +44,14 @@ std::size_t uo_canvas::uf_slot(const std::string& as_name, std::uint32_t ai_hash
 void uo_canvas::rehash(std::size_t ai_capacity) {
     std::vector<uo_slot> la_old(ai_capacity);
     la_old.swap(ia_slots);
-    const std::size_t li_mask = ia_slots.size() - 1;
+    const std::size_t li_size = ia_slots.size();
     for (const uo_slot& lo_slot : la_old) {
         if (lo_slot.ii_object < 0) {
             continue;
         }
-        std::size_t li = lo_slot.ii_hash & li_mask;
+        std::size_t li = uf_namehome(lo_slot.ii_hash, li_size);
         while (ia_slots[li].ii_object != gi_empty) {
-            li = (li + 1) & li_mask;
+            li = uf_nameprobe(li, li_size);
         }
         ia_slots[li] = lo_slot;
     }
@@ -72,7 +63,7 @@ void uo_canvas::reserve(std::size_t ai_circles, std::size_t ai_lines) {
     io_circlenames.reserve(ai_circles);
     io_lines.reserve(ai_lines);
     io_linenames.reserve(ai_lines);
-    const std::size_t li_capacity = uf_capacity(ai_circles + ai_lines + 1);
+    const std::size_t li_capacity = uf_nameslots(ai_circles + ai_lines + 1, gi_namesreserved);
     if (li_capacity > ia_slots.size()) {
         rehash(li_capacity);
     }
@@ -83,16 +74,16 @@ std::int32_t uo_canvas::uf_add(const std::string& as_name, bool ab_circle) {
     if (uf_slot(as_name, li_hash) < ia_slots.size()) {
         return gi_none;
     }
-    if ((ii_count + ii_deleted + 1) * 10 > ia_slots.size() * 7) {
-        rehash(uf_capacity(ii_count + 1));
+    if ((ii_count + ii_deleted + 1) * 100 > ia_slots.size() * gi_namesfull) {
+        rehash(uf_nameslots(ii_count + 1, gi_namesgrown));
     }
     const std::int32_t li_slot =
         ab_circle ? takeslot(io_circles, io_circlenames, io_freecircles, as_name)
                   : takeslot(io_lines, io_linenames, io_freelines, as_name);
-    const std::size_t li_mask = ia_slots.size() - 1;
-    std::size_t li = li_hash & li_mask;
+    const std::size_t li_size = ia_slots.size();
+    std::size_t li = uf_namehome(li_hash, li_size);
     while (ia_slots[li].ii_object >= 0) {
-        li = (li + 1) & li_mask;
+        li = uf_nameprobe(li, li_size);
     }
     if (ia_slots[li].ii_object == gi_deleted) {
         --ii_deleted;

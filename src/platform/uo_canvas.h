@@ -167,7 +167,7 @@ private:
     uo_namearena io_linenames;
     std::vector<std::int32_t> io_freecircles;
     std::vector<std::int32_t> io_freelines;
-    std::vector<uo_slot> ia_slots; // a power of two long, at most 70 % used
+    std::vector<uo_slot> ia_slots; // a multiple of four long, at most 70 % used
     std::size_t ii_count = 0;      // objects
     std::size_t ii_deleted = 0;    // deleted marks in ia_slots
     float id_width = 0;

@@ -1,5 +1,7 @@
 #include "world/uo_world.h"
 
+#include <algorithm>
+#include <new>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -172,10 +174,20 @@ void uo_world::setsettings(const uo_worldsettings& ao_set) {
 }
 
 void uo_world::makeroom(const uo_recordcount& ao_room) {
-    io_masses->reserve(static_cast<std::size_t>(io_masses->Count()) + ao_room.ii_masses);
-    io_springs->reserve(static_cast<std::size_t>(io_springs->Count()) + ao_room.ii_springs);
-    io_canvas.reserve(io_canvas.uf_circles().size() + ao_room.ii_masses,
-                      io_canvas.uf_lines().size() + ao_room.ii_springs);
+    // A count is a hint, taken before a record is read: never more than a
+    // collection can hold, and room that cannot be had is left to the
+    // records themselves (a file of keyword lines alone must be refused
+    // as invalid, not fail for want of memory).
+    const std::size_t li_masses = std::min<std::size_t>(ao_room.ii_masses, uo_massstore::gi_most);
+    const std::size_t li_springs =
+        std::min<std::size_t>(ao_room.ii_springs, uo_springstore::gi_most);
+    try {
+        io_masses->reserve(static_cast<std::size_t>(io_masses->Count()) + li_masses);
+        io_springs->reserve(static_cast<std::size_t>(io_springs->Count()) + li_springs);
+        io_canvas.reserve(io_canvas.uf_circles().size() + li_masses,
+                          io_canvas.uf_lines().size() + li_springs);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 uo_built uo_world::uf_build(const uo_worldread& ao_read) {

@@ -17,6 +17,7 @@
 #include "platform/qt/uo_savefile.h"
 #include "world/uo_worldbuild.h"
 #include "worldfile/uo_regularfile.h"
+#include "worldfile/uo_recordcount.h"
 #include "worldfile/uo_worlddata.h"
 
 namespace flumo {

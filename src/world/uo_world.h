@@ -23,6 +23,7 @@
 #include "platform/uo_canvas.h"
 #include "world/uo_worldbuild.h"
 #include "world/uo_worldsnapshot.h"
+#include "worldfile/uo_recordcount.h"
 #include "worldfile/uo_worlddata.h"
 
 namespace flumo {

@@ -197,18 +197,6 @@ using uo_donebelow = std::function<void(std::size_t ai_offset)>;
 uo_worldread uf_readworld(std::string_view as_bytes, const uo_worldsettings& ao_before,
                           int ai_threads, std::size_t ai_least = std::size_t{1} << 22,
                           const uo_donebelow& ao_donebelow = {});
-// How many mass and spring records bytes hold, counted by their keyword
-// lines alone (a line that is "mass" or "spring" in quotes, before its line
-// end): room to make before a reading whose records are built as they
-// come. Nothing is checked; a file laid out otherwise only counts wrong.
-struct uo_recordcount {
-    std::size_t ii_masses = 0;
-    std::size_t ii_springs = 0;
-};
-uo_recordcount uf_countrecords(std::string_view as_bytes);
-// The same for bytes pulled from ao_source piece by piece to its end.
-uo_recordcount uf_countrecords(const uo_bytesource& ao_source);
-
 // How a sink took a record: taken, or refused because a mass of that name
 // is there already, because the spring's first or second mass is not
 // there, or for another reason.

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "worldfile/uo_fieldstream.h"
+#include "worldfile/uo_recordcount.h"
 #include "worldfile/uo_worlddata.h"
 
 using namespace flumo;

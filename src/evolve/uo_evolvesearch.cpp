@@ -22,7 +22,7 @@
 
 #include "evolve/uo_gaitproblem.h"
 #include "evolve/uo_lanealgorithm.h"
-#include "model/uo_stepthreads.h"
+#include "platform/uo_processors.h"
 
 namespace flumo {
 

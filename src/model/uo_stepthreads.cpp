@@ -1,27 +1,12 @@
 #include "model/uo_stepthreads.h"
 
-#include <sched.h>
-
 #include <algorithm>
-#include <thread>
 
 #include <tbb/blocked_range.h>
 #include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
 namespace flumo {
-
-int uf_machinethreads() {
-    // The processors this process may run on (taskset, a container's CPU
-    // set), not every one the machine has: more threads than that only wait
-    // for each other.
-    cpu_set_t lo_set;
-    CPU_ZERO(&lo_set);
-    if (::sched_getaffinity(0, sizeof lo_set, &lo_set) == 0 && CPU_COUNT(&lo_set) > 0) {
-        return CPU_COUNT(&lo_set);
-    }
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
 
 struct uo_stepthreads::uo_arena {
     explicit uo_arena(int ai_threads) : io_arena(ai_threads) {}

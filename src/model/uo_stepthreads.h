@@ -13,10 +13,10 @@
 #include <memory>
 #include <type_traits>
 
+#include "platform/uo_processors.h"
+
 namespace flumo {
 
-// The processors this process may run on (its CPU affinity), at least 1.
-int uf_machinethreads();
 
 class uo_stepthreads {
 public:

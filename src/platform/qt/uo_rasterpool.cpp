@@ -1,8 +1,8 @@
 #include "platform/qt/uo_rasterpool.h"
 
-#include <sched.h>
-
 #include <algorithm>
+
+#include "platform/uo_processors.h"
 
 namespace flumo {
 
@@ -23,24 +23,9 @@ uo_rasterpool::~uo_rasterpool() {
     }
 }
 
-namespace {
-
-// The processors this process may run on (taskset, a container's CPU set):
-// threads beyond them only take turns with the step's.
-int uf_processors() {
-    cpu_set_t lo_set;
-    CPU_ZERO(&lo_set);
-    if (::sched_getaffinity(0, sizeof lo_set, &lo_set) == 0 && CPU_COUNT(&lo_set) > 0) {
-        return CPU_COUNT(&lo_set);
-    }
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-}
-
-} // namespace
-
 uo_rasterpool& uo_rasterpool::uf_shared() {
     // Half the processors draw, the paint thread that asks among them.
-    static uo_rasterpool lo_pool(std::clamp(uf_processors() / 2 - 1, 1, 7));
+    static uo_rasterpool lo_pool(std::clamp(uf_machinethreads() / 2 - 1, 1, 7));
     return lo_pool;
 }
 

@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "world/uo_world.h"
+#include "worldfile/uo_replacefile.h"
 
 namespace flumo {
 
@@ -56,17 +57,9 @@ bool uo_quantityfile::uf_open(const std::string& as_path, std::string& as_error)
 }
 
 bool uo_quantityfile::uf_flush(std::string& as_error) {
-    std::size_t li_done = 0;
-    while (li_done < is_buffer.size()) {
-        const ssize_t li_n = ::write(ii_fd, is_buffer.data() + li_done, is_buffer.size() - li_done);
-        if (li_n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            as_error = std::strerror(errno);
-            return false;
-        }
-        li_done += static_cast<std::size_t>(li_n);
+    if (!uf_writeall(ii_fd, is_buffer)) {
+        as_error = std::strerror(errno);
+        return false;
     }
     is_buffer.clear();
     return true;

@@ -36,8 +36,9 @@ private:
     int ii_fd;
 };
 
-// One piece; false (errno set) on a failed write.
-bool uf_writepiece(int ai_fd, std::string_view as_bytes) {
+} // namespace
+
+bool uf_writeall(int ai_fd, std::string_view as_bytes) {
     std::size_t li_done = 0;
     while (li_done < as_bytes.size()) {
         const ssize_t li_n = ::write(ai_fd, as_bytes.data() + li_done, as_bytes.size() - li_done);
@@ -52,10 +53,12 @@ bool uf_writepiece(int ai_fd, std::string_view as_bytes) {
     return true;
 }
 
+namespace {
+
 // The pieces one after another; false (errno set) on a failed write.
-bool uf_writeall(int ai_fd, std::span<const std::string> ao_pieces) {
+bool uf_writeeach(int ai_fd, std::span<const std::string> ao_pieces) {
     for (const std::string& as_bytes : ao_pieces) {
-        if (!uf_writepiece(ai_fd, as_bytes)) {
+        if (!uf_writeall(ai_fd, as_bytes)) {
             return false;
         }
     }
@@ -100,7 +103,7 @@ std::string uf_throughlinks(const std::string& as_path, std::string& as_error) {
 bool uf_writeinplace(const std::string& as_path, std::span<const std::string> ao_pieces,
                      std::string& as_error) {
     uo_fd lo_fd(::open(as_path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY));
-    if (lo_fd.uf_get() < 0 || !uf_writeall(lo_fd.uf_get(), ao_pieces) ||
+    if (lo_fd.uf_get() < 0 || !uf_writeeach(lo_fd.uf_get(), ao_pieces) ||
         ::fsync(lo_fd.uf_get()) != 0 || !lo_fd.uf_close()) {
         as_error = uf_syserror(errno);
         return false;
@@ -177,7 +180,7 @@ bool uf_replace(const std::string& as_linkpath, const uo_content& ao_content, st
         // A write that fails stops the making; its errno is what is told.
         int li_writeerrno = 0;
         const uo_piecestore lf_store = [&](std::string_view as_piece) {
-            if (!uf_writepiece(lo_fd.uf_get(), as_piece)) {
+            if (!uf_writeall(lo_fd.uf_get(), as_piece)) {
                 li_writeerrno = errno;
                 return false;
             }
@@ -192,7 +195,7 @@ bool uf_replace(const std::string& as_linkpath, const uo_content& ao_content, st
             as_error = ls_why;
             return false;
         }
-    } else if (!uf_writeall(lo_fd.uf_get(), ao_pieces)) {
+    } else if (!uf_writeeach(lo_fd.uf_get(), ao_pieces)) {
         return lf_fail(errno);
     }
     if (::fsync(lo_fd.uf_get()) != 0) {

@@ -10,6 +10,10 @@
 
 namespace flumo {
 
+// Writes every byte to the open file descriptor ai_fd, going on after an
+// interrupted or short write; false (errno set) when a write fails.
+bool uf_writeall(int ai_fd, std::string_view as_bytes);
+
 // Replaces as_path with as_bytes through a new file in the same folder,
 // flushed to the disk and renamed over as_path. The new file's name is
 // short (".flumo-PID-N"), so it fits wherever as_path's name fits. A

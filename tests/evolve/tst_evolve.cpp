@@ -36,6 +36,26 @@
 
 using namespace flumo;
 
+namespace {
+
+// The World of as_file on a canvas of that size, caught mid-run: 900 steps
+// on, so it has velocities, changed rest lengths and (on a narrow canvas) a
+// wall already met, with one spring of its own K.
+void runpartway(uo_world& ao_world, const QString& as_file, float ad_width, float ad_height) {
+    ao_world.uf_build(uf_readworld(uf_read(as_file), ao_world.uf_settings()));
+    ao_world.io_canvas.setsize(ad_width, ad_height);
+    const std::shared_ptr<uo_spring> lo_own = *ao_world.io_springs->NewEnum().begin();
+    lo_own->uf_setfixedK(false);
+    lo_own->uf_setK(0.35);
+    lo_own->uf_setfixedK(true);
+    std::int16_t li_code = 0;
+    for (int li = 0; li < 900; ++li) {
+        ao_world.step(li_code);
+    }
+}
+
+} // namespace
+
 class tst_evolve : public QObject {
     Q_OBJECT
 
@@ -223,16 +243,7 @@ void tst_evolve::worldsOwnSize() {
 // what the World itself does when it runs on with those phases.
 void tst_evolve::trialOfARunningWorldIsItsNextRun() {
     uo_world lo_world;
-    lo_world.uf_build(uf_readworld(uf_read(uf_examples() + "/walker.flm"), lo_world.uf_settings()));
-    lo_world.io_canvas.setsize(4000, 4575);
-    const std::shared_ptr<uo_spring> lo_own = *lo_world.io_springs->NewEnum().begin();
-    lo_own->uf_setfixedK(false);
-    lo_own->uf_setK(0.35);
-    lo_own->uf_setfixedK(true);
-    std::int16_t li_code = 0;
-    for (int li = 0; li < 900; ++li) {
-        lo_world.step(li_code);
-    }
+    runpartway(lo_world, uf_examples() + "/walker.flm", 4000, 4575);
     QVERIFY(lo_world.ii_lastwall != 0);
 
     const uo_trialbase lo_base = uf_trialbase(lo_world);
@@ -250,7 +261,7 @@ void tst_evolve::trialOfARunningWorldIsItsNextRun() {
         }
     }
     const double ld_start = uf_meanx(lo_world);
-    li_code = 0;
+    std::int16_t li_code = 0;
     for (int li = 0; li < 2000; ++li) {
         lo_world.step(li_code);
     }
@@ -309,16 +320,7 @@ void tst_evolve::batchGivesEachSetItsOwnTrial() {
     uo_trialbase lo_base;
     if (edits == QStringList{"running"}) {
         uo_world lo_world;
-        lo_world.uf_build(uf_readworld(uf_read(file), lo_world.uf_settings()));
-        lo_world.io_canvas.setsize(static_cast<float>(width), static_cast<float>(height));
-        const std::shared_ptr<uo_spring> lo_own = *lo_world.io_springs->NewEnum().begin();
-        lo_own->uf_setfixedK(false);
-        lo_own->uf_setK(0.35);
-        lo_own->uf_setfixedK(true);
-        std::int16_t li_code = 0;
-        for (int li = 0; li < 900; ++li) {
-            lo_world.step(li_code);
-        }
+        runpartway(lo_world, file, static_cast<float>(width), static_cast<float>(height));
         QVERIFY(lo_world.ii_lastwall != 0);
         lo_base = uf_trialbase(lo_world);
     } else {

@@ -22,6 +22,11 @@
 //   w_main_status.cpp     the status bar: simulated time, rates, distance
 //   w_main_graphs.cpp     samples for the graph dock and the trails, Export CSV
 //
+// and so is its declaration, where an aspect's share is long: the class
+// body includes w_main_recovery.inc, w_main_building.inc,
+// w_main_physicsview.inc and w_main_view.inc in place, each one aspect's
+// fields and functions as they stood here.
+//
 // Everything is public: the program's classes and its tests read each
 // other's fields directly. Positions and sizes are twips unless a name says
 // otherwise.
@@ -399,37 +404,7 @@ public:
     // Hit tests made by selectloaded since the window was made (tests).
     std::int64_t ii_loadhittests = 0;
 
-    // ---- autosave and recovery (w_main_recovery.cpp) ---------------------------
-    // While the World holds a mass and has changes nobody saved, it is
-    // written to the recovery store once gi_autosaveinterval of the loop's
-    // clock (uf_clock) has passed since the changes were first seen, and
-    // whenever the loop stops. When there is nothing to lose (the World is
-    // saved or empty) the recovery is removed. Everything runs on the main
-    // thread, between two steps of a run. Inactive until startrecovery.
-    static constexpr std::int64_t gi_autosaveinterval = 30'000'000'000; // ns
-    static constexpr int gi_autosavepoll = 1000; // ms of real time between checks
-    std::unique_ptr<uo_recovery> io_recovery; // null: no autosave (a second run, tests)
-    QTimer* io_autosavetimer = nullptr;
-    std::int64_t ii_unsavedsince = -1; // clock time the unsaved World was first seen; -1 none
-    // Start-up: takes the run's lock in as_folder (empty: the data folder),
-    // and offers a World a run that did not end normally left behind. Yes
-    // loads it as unsaved under the file name it had; No removes it; Esc
-    // keeps it apart for the next start; one that cannot be read shows the
-    // file-format message and is renamed aside. Without the lock because
-    // another Flumo! runs, nothing is read or written; without it because
-    // the folder takes no file, a copy there is offered and the user is told
-    // that autosave is off.
-    void startrecovery(const QString& as_folder = QString());
-    // The copies there are, one question each, until one is restored or
-    // put off (Esc: kept for the next start). ab_writable: the store may be
-    // changed (renamed, removed).
-    void offerrecovery(bool ab_writable);
-    // The autosave timer's check against the interval.
-    void autosavetick();
-    // Writes the World now if it is worth keeping, otherwise removes the recovery.
-    void autosavenow();
-    // Removes the recovery: the World was saved, or the user chose to lose it.
-    void droprecovery();
+#include "mainwindow/w_main_recovery.inc"
 
     // ---- picture and animation export (w_main_export.cpp) ---------------------
     QAction* m_exportpicture = nullptr;   // File > "&Export Picture..."
@@ -554,178 +529,9 @@ public:
     // spring's middle), else at the canvas's centre.
     QPointF uf_popuppoint() const;
 
-    // ---- building fast: selections of many, the clipboard, the grid, Show
-    // Muscles (w_main_gestures.cpp, w_main_editing.cpp, w_main_editview.cpp,
-    // uo_editcommands.cpp) -----------------------------------------------------
-    // The selection of many, drawn in blue on screen only; commands act on
-    // it, or on the single selection while it is empty.
-    uo_multiselection io_picked;
-    uo_grid io_grid;                   // View > Snap to Grid, Show Grid; spacing kept in settings
-    bool ib_showmuscles = false;       // View > Show Muscles: muscles and fixed masses in colours of their own
-    // A gesture in progress on the canvas: a rubber band from a mass (Shift
-    // + drag), a selection rectangle (a drag from empty canvas), or the
-    // selection of many moved by one of its masses while paused.
-    enum class ge_gesture { none, band, rectangle, groupmove };
-    ge_gesture ie_gesture = ge_gesture::none;
-    std::string is_bandfrom;           // the band's mass
-    std::string is_bandover;           // the other mass under the pointer, or empty
-    std::string is_grabbed;            // the mass a group move holds
-    bool ib_gestureadd = false;        // a Shift rectangle adds to the selection
-    double id_gesturex0 = 0, id_gesturey0 = 0; // where the gesture began, twips
-    double id_gesturex = 0, id_gesturey = 0;   // the pointer now
-    std::shared_ptr<uo_shape> io_groupstart; // the moved selection as the move began
-    // The last copy made in this window, kept with what its text cannot say
-    // (each spring's own K); used when the clipboard still holds its text.
-    std::shared_ptr<const uo_fragment> io_copied;
-    std::string is_copiedtext;
+#include "mainwindow/w_main_building.inc"
 
-    QAction* m_cut = nullptr;          // Edit > "Cu&t", Ctrl+X
-    QAction* m_copy = nullptr;         // "&Copy", Ctrl+C
-    QAction* m_paste = nullptr;        // "&Paste", Ctrl+V: at the pointer over the canvas
-    QAction* m_pastehere = nullptr;    // the pop-up's "Paste &Here": at the right-click point
-    QAction* m_duplicate = nullptr;    // "Dup&licate", Ctrl+D
-    QAction* m_deletepicked = nullptr; // "&Delete" (the canvas's Delete key does the same)
-    QAction* m_mirrorh = nullptr;      // "Mirror Hori&zontally"
-    QAction* m_mirrorv = nullptr;      // "Mirror &Vertically"
-    QAction* m_makemuscles = nullptr;  // "Ma&ke Muscles"
-    QAction* m_makesprings = nullptr;  // "Make Spri&ngs"
-    QAction* m_setphase = nullptr;     // "S&et Phase..."
-    QAction* m_selectall = nullptr;    // "Select &All", Ctrl+A
-    QAction* m_snapgrid = nullptr;     // View > "&Snap to Grid", checkable
-    QAction* m_showgrid = nullptr;     // View > "Show Gri&d", checkable
-    QAction* m_gridspacing = nullptr;  // View > "Grid S&pacing..."
-    QAction* m_showmusclesitem = nullptr; // View > "Show &Muscles", checkable
-    QList<QAction*> io_popupitems;     // the pop-up's share of them, shown with a selection
-    bool ib_layersbehind = false;      // the grid's layer was added
-    bool ib_editmenuopen = false;      // the Edit menu is open, or closing on a chosen item
-
-    // Called once by the constructor after createhistory; the View items
-    // by createediting.
-    void createediting();
-    void createeditview();
-    // The canvas handlers ask these first; true: the event was a gesture's
-    // and the canvas's own editing is skipped. uf_gesturemove may put a
-    // dragged mass's point on the grid.
-    bool uf_gesturedown(int ai_button, int ai_shift, double ad_x, double ad_y);
-    bool uf_gesturemove(int ai_button, int ai_shift, double& ad_x, double& ad_y);
-    bool uf_gestureup(int ai_button, int ai_shift, double ad_x, double ad_y);
-    // The mass or spring at a point as SelectAt finds it, selecting nothing.
-    std::shared_ptr<uo_mass> uf_massat(double ad_x, double ad_y) const;
-    std::shared_ptr<uo_spring> uf_springat(double ad_x, double ad_y) const;
-    // What the commands act on: the selection of many, or the single one.
-    std::vector<std::shared_ptr<uo_mass>> uf_pickedmasses() const;
-    std::vector<std::shared_ptr<uo_spring>> uf_pickedsprings() const;
-    // The masses of uf_pickedmasses and the ends of uf_pickedsprings.
-    std::vector<std::shared_ptr<uo_mass>> uf_pickedshape() const;
-    void clearpicked();                // also drops a gesture in progress
-    void m_cut_Click();
-    void m_copy_Click();
-    void m_paste_Click();
-    void m_pastehere_Click();
-    void m_duplicate_Click();
-    void m_deletepicked_Click();
-    void m_mirror_Click(bool ab_horizontal);
-    void m_makemuscles_Click(bool ab_muscle);
-    void m_setphase_Click();
-    void m_selectall_Click();
-    void m_gridspacing_Click();
-    void setshowmuscles(bool ab_show);
-    // The selection's copy on the clipboard; false (nothing copied) when
-    // nothing is selected.
-    bool uf_copy();
-    // The clipboard's World pasted with its centre at (ad_x, ad_y); without
-    // ab_at, one grid step off the place it was copied from. Refused with a
-    // message when the clipboard holds no World.
-    void pasteat(bool ab_at, double ad_x, double ad_y);
-    // Muscles and fixed masses drawn as Show Muscles says (nothing when it is
-    // off); the selected one keeps its red unless ab_keepselection is false.
-    void showkinds(bool ab_keepselection = true);
-    // Enabled states of the selection's commands.
-    void updateediting();
-    // The canvas layers: the selection of many and the gestures over the
-    // World; the grid (and Show Muscles' colours) under it.
-    void painteditingover(QPainter& ao_painter);
-    void painteditingbehind(QPainter& ao_painter);
-
-    // ---- seeing the physics (w_main_toolbar.cpp, w_main_status.cpp,
-    //      w_main_graphs.cpp; uo_graphdock, uo_trails) ------------------------
-    // Time zero and the start of the distance: every step the window takes
-    // counts (Play, Step, a recording); New, Open and Reset start again.
-    // Nothing here is part of the World or of what a save writes.
-    uo_analysis io_analysis;
-    // Slow motion: Normal's pacing with the steps ii_slowmotion times as far
-    // apart (1 none; 2, 4 or 8), each step painted. setspeed ends it.
-    std::int32_t ii_slowmotion = 1;
-    QAction* m_speedhalf = nullptr;    // World > Speed > "Slow Motion 1/&2"
-    QAction* m_speedquarter = nullptr; // "Slow Motion 1/&4"
-    QAction* m_speedeighth = nullptr;  // "Slow Motion 1/&8"
-    void setslowmotion(std::int32_t ai_divisor);
-    // Checks the Speed menu's item and the toolbar's choice for the pacing.
-    void showspeed();
-
-    // View > "&Toolbar": Play, Pause, Step, Reset and the speed. Play and
-    // Pause follow the panel's buttons, Step and Reset the World menu's items.
-    QToolBar* tb_main = nullptr;
-    QAction* m_tbplay = nullptr;
-    QAction* m_tbpause = nullptr;
-    QAction* m_tbstep = nullptr;
-    QAction* m_tbreset = nullptr;
-    QComboBox* cbo_speed = nullptr;    // one entry per pacing, slowest first
-    QAction* m_viewtoolbar = nullptr;  // View > "&Toolbar", checked
-    QAction* m_viewstatus = nullptr;   // View > "Status &Bar", checked
-    QAction* m_viewgraphs = nullptr;   // View > "&Graphs"
-    QAction* m_viewtrails = nullptr;   // View > "T&rails", unchecked
-    // Called once by the constructor after the menus: toolbar, status bar,
-    // graph dock and trails, and their View items.
-    void createphysicsview();
-    // Shows or hides a bar or the dock; a window in its normal state grows
-    // or shrinks by it, so the canvas and the panel keep their sizes.
-    void showbar(QWidget* ao_bar, bool ab_show);
-    // The window's size in pixels with a client area of ai_width x
-    // ai_height pixels below the menu bar, whatever bars it shows.
-    void resizeclient(int ai_width, int ai_height);
-    // Pixels the toolbar, the status bar and docked docks take across and
-    // down: the window's size less the menu bar and the client area.
-    QSize uf_barsize() const;
-    // Full screen hides the bars and a docked dock; back, they return.
-    void hidebars();
-    void showbars();
-    std::vector<QWidget*> io_hiddenbars;
-    // The window's least size from the panel layout record and the bars it
-    // shows now (w_main_layout.cpp).
-    void applyminimumsize();
-
-    // The status bar: simulated time, steps and paints per second while the
-    // World runs (over the last half second or more of the loop's clock),
-    // and the distance in twips and body lengths.
-    QStatusBar* sb_main = nullptr;
-    QLabel* Label_time = nullptr;
-    QLabel* Label_rates = nullptr;
-    QLabel* Label_distance = nullptr;
-    QTimer* io_statustimer = nullptr;
-    double id_statusdistance = 0;     // twips, as Label_distance shows it
-    std::int64_t ii_ratesteps = 0, ii_ratepaints = 0, ii_rateclock = 0; // at the last rate
-    void updatestatus();
-
-    // Time zero again (InitWorld, Reset): the clock, the distance's start,
-    // the graphs' samples and the trails.
-    void restartanalysis();
-    // Before a step: at time zero, the distance's start (and the graphs'
-    // first sample). After it: the step counts; the graphs and the trails
-    // take a sample if the canvas was painted since their last one, or
-    // always outside a run (Step).
-    void beforephysicsstep();
-    void afterphysicsstep();
-    uo_graphdock* dk_graphs = nullptr;
-    std::shared_ptr<uo_trails> io_trails;
-    std::int64_t ii_samplepaints = -1; // canvas paints at the last sample
-    // The quantities now, as the graphs take them.
-    uo_sample uf_samplenow() const;
-    // The graph dock's "Export CSV...": the save chooser, then every sample
-    // the graphs took since time zero, in the CSV form of a headless run.
-    void m_exportcsv_Click();
-    // The same without the chooser; false, with as_error, when not written.
-    bool uf_exportcsv(const QString& as_path, QString& as_error);
+#include "mainwindow/w_main_physicsview.inc"
 
     // ---- evolving the muscles' phases (w_main_evolve.cpp) ----------------------
     // World > "E&volve Muscles...": enabled while the World holds a muscle,
@@ -742,40 +548,7 @@ public:
     // The muscles of ao_base (found by key in the World) get aa_phases.
     void applyevolve(const uo_trialbase& ao_base, const std::vector<double>& aa_phases);
 
-    // ---- timedemo, zoom and pan, World size (w_main_timedemo.cpp, w_main_view.cpp)
-    // What a timedemo saw: steps taken, pictures of the World made, and the
-    // wall time from Play to the end of the run.
-    struct uo_timedemo {
-        std::int64_t ii_steps = 0;
-        std::int64_t ii_paints = 0;
-        double id_seconds = 0;
-    };
-    // Plays the World at Normal speed (the pacing stays Normal afterwards)
-    // for ad_seconds of wall time through Animate, as Play and Pause would.
-    uo_timedemo uf_timedemo(double ad_seconds);
-
-    // View > "Zoom &In" (Ctrl++, Ctrl+=) and "Zoom &Out" (Ctrl+-) step the
-    // canvas's zoom by sqrt 2, "&Actual Size" (Ctrl+0) is 100 %, "&Fit
-    // World" shows all of it. World > "World &Size...": the walls follow the
-    // window, or stand at a size of the World's own (io_world.ii_worldwidth,
-    // ii_worldheight; the file keeps it). Called once by the constructor.
-    void createview();
-    QAction* m_zoomin = nullptr;
-    QAction* m_zoomout = nullptr;
-    QAction* m_actualsize = nullptr;
-    QAction* m_fitworld = nullptr;
-    QAction* m_worldsize = nullptr;
-    void m_zoomin_Click();
-    void m_zoomout_Click();
-    void m_actualsize_Click();
-    void m_fitworld_Click();
-    void m_worldsize_Click();
-    // A size of the World's own (ab_fixed; sides as the file keeps them) or
-    // walls that follow the window; a change marks the World unsaved.
-    void setworldsize(bool ab_fixed, std::int32_t ai_width, std::int32_t ai_height);
-    // Hands the World's size to the canvas widget: after a load, a clear
-    // and a change.
-    void applyworldsize();
+#include "mainwindow/w_main_view.inc"
 
     // Alt+F4 asks the window to close also where no window manager does it.
     QObject* io_closekey = uf_closekey();

@@ -83,8 +83,8 @@ void uo_world::step(const uo_stepinputs& ao_in, std::int16_t& ai_code, const uo_
 }
 
 bool uo_world::uf_writepieces(std::vector<std::string>& ao_pieces, std::string& as_error) const {
-    return flumo::uf_writepieces(uf_settings(), *io_masses, *io_springs, io_threads.get(),
-                                 ao_pieces, as_error);
+    return flumo::uf_writepieces(uf_settings(), *io_masses, *io_springs, uf_threads(), ao_pieces,
+                                 as_error);
 }
 
 bool uo_world::uf_writepieces(const std::function<bool(std::string_view)>& ao_store,

@@ -245,51 +245,20 @@ bool uf_writepieces(const uo_worldsettings& ao_settings, const masses& ao_masses
 }
 
 bool uf_writepieces(const uo_worldsettings& ao_settings, const masses& ao_masses,
-                    const springs& ao_springs, uo_stepthreads* ao_threads,
+                    const springs& ao_springs, int ai_threads,
                     std::vector<std::string>& ao_pieces, std::string& as_error) {
-    const std::uint32_t li_massparts = (ao_masses.uf_places() + gi_pieceplaces - 1) / gi_pieceplaces;
-    const std::uint32_t li_springparts =
-        (ao_springs.uf_places() + gi_pieceplaces - 1) / gi_pieceplaces;
-    const std::uint32_t li_parts = li_massparts + li_springparts;
-    ao_pieces.assign(std::size_t{li_parts} + 2, std::string());
-    std::vector<std::string> la_errors(ao_pieces.size());
-    const auto lf_keep = [&](std::size_t ai_piece, uo_worldwriter& ao_out) {
-        if (ao_out.uf_ok()) {
-            ao_pieces[ai_piece] = ao_out.take();
-        } else {
-            la_errors[ai_piece] = ao_out.uf_error();
-        }
-    };
-    {
-        uo_worldwriter lo_head;
-        lo_head.head(ao_settings);
-        lf_keep(0, lo_head);
-        uo_worldwriter lo_end;
-        lo_end.end();
-        lf_keep(ao_pieces.size() - 1, lo_end);
+    ao_pieces.clear();
+    const bool lb_made = uf_writepieces(
+        ao_settings, ao_masses, ao_springs, ai_threads,
+        [&ao_pieces](std::string_view as_piece) {
+            ao_pieces.emplace_back(as_piece);
+            return true;
+        },
+        as_error);
+    if (!lb_made) {
+        ao_pieces.clear();
     }
-    // Each part reads its own places and writes its own piece.
-    const auto lf_parts = [&](std::uint32_t ai_first, std::uint32_t ai_end) {
-        for (std::uint32_t li_part = ai_first; li_part < ai_end; ++li_part) {
-            uo_worldwriter lo_out;
-            writepart(ao_masses, ao_springs, li_massparts, li_part, lo_out);
-            lf_keep(std::size_t{li_part} + 1, lo_out);
-        }
-    };
-    if (ao_threads) {
-        ao_threads->each(li_parts, lf_parts);
-    } else {
-        lf_parts(0, li_parts);
-    }
-    for (const std::string& ls_error : la_errors) {
-        if (!ls_error.empty()) {
-            ao_pieces.clear();
-            as_error = ls_error;
-            return false;
-        }
-    }
-    as_error.clear();
-    return true;
+    return lb_made;
 }
 
 } // namespace flumo

@@ -14,7 +14,6 @@
 
 #include "model/masses.h"
 #include "model/springs.h"
-#include "model/uo_stepthreads.h"
 #include "platform/uo_canvas.h"
 #include "worldfile/uo_worlddata.h"
 
@@ -75,20 +74,18 @@ uo_worlddata uf_worlddata(const uo_worldsettings& ao_settings, const masses& ao_
 
 // The file's text of the same, in pieces to be stored one after another
 // (the head, parts of the masses, parts of the springs, the end marker),
-// the parts written on ao_threads (may be null) at once. False, with
-// ao_pieces cleared and as_error saying why, where uf_writeworld fails.
-bool uf_writepieces(const uo_worldsettings& ao_settings, const masses& ao_masses,
-                    const springs& ao_springs, uo_stepthreads* ao_threads,
-                    std::vector<std::string>& ao_pieces, std::string& as_error);
-
-// The same pieces made on ai_threads threads of their own, a few pieces
-// per thread ahead, each handed to ao_store in order as soon as it and
-// those before it are made, then let go: the text is never held whole.
-// False where uf_writepieces fails (as_error says why; ao_store then got
-// none of the pieces after the failing one) or once ao_store failed
-// (as_error empty).
+// made on ai_threads threads of their own, a few pieces per thread ahead,
+// each handed to ao_store in order as soon as it and those before it are
+// made, then let go: the text is never held whole. False where
+// uf_writeworld fails (as_error says why; ao_store then got none of the
+// pieces after the failing one) or once ao_store failed (as_error empty).
 bool uf_writepieces(const uo_worldsettings& ao_settings, const masses& ao_masses,
                     const springs& ao_springs, int ai_threads,
                     const std::function<bool(std::string_view)>& ao_store, std::string& as_error);
+// The same pieces kept in ao_pieces; false, with ao_pieces cleared and
+// as_error saying why, where uf_writeworld fails.
+bool uf_writepieces(const uo_worldsettings& ao_settings, const masses& ao_masses,
+                    const springs& ao_springs, int ai_threads,
+                    std::vector<std::string>& ao_pieces, std::string& as_error);
 
 } // namespace flumo

@@ -54,6 +54,19 @@ void runpartway(uo_world& ao_world, const QString& as_file, float ad_width, floa
     }
 }
 
+// The tests' crawler as the optimiser's problem, with trials of ai_steps;
+// false when it could not be loaded.
+bool uf_crawlergait(std::int64_t ai_steps, uo_gaitproblem& ao_gait) {
+    uo_trialbase lo_base;
+    std::string ls_error;
+    if (!uf_loadbase((uf_files() + "/crawler.flm").toStdString(), 9855, 4575, lo_base, ls_error)) {
+        return false;
+    }
+    ao_gait.io_base = std::make_shared<const uo_trialbase>(lo_base);
+    ao_gait.ii_steps = ai_steps;
+    return true;
+}
+
 } // namespace
 
 class tst_evolve : public QObject {
@@ -415,15 +428,10 @@ void tst_evolve::batchGivesEachSetItsOwnTrial() {
 // The optimiser's problem gives the same fitness one by one and in a batch
 // of decision vectors (any reals, wrapped into phases).
 void tst_evolve::problemJudgesInBatchesAsOneByOne() {
-    uo_trialbase lo_base;
-    std::string ls_error;
-    QVERIFY(uf_loadbase((uf_files() + "/crawler.flm").toStdString(), 9855, 4575, lo_base,
-                        ls_error));
     uo_gaitproblem lo_gait;
-    lo_gait.io_base = std::make_shared<const uo_trialbase>(lo_base);
-    lo_gait.ii_steps = 600;
+    QVERIFY(uf_crawlergait(600, lo_gait));
     lo_gait.ie_direction = ge_direction::left;
-    const std::size_t li_n = lo_base.ia_muscles.size();
+    const std::size_t li_n = lo_gait.io_base->ia_muscles.size();
     std::mt19937 lo_gen(3);
     std::uniform_real_distribution<double> lo_spread(-7, 14);
     pagmo::vector_double la_xs;
@@ -456,13 +464,8 @@ void tst_evolve::laneAlgorithmEvolvesAsItsAlgorithm_data() {
 void tst_evolve::laneAlgorithmEvolvesAsItsAlgorithm() {
     QFETCH(QString, algorithm);
     QFETCH(bool, foreseen);
-    uo_trialbase lo_base;
-    std::string ls_error;
-    QVERIFY(uf_loadbase((uf_files() + "/crawler.flm").toStdString(), 9855, 4575, lo_base,
-                        ls_error));
     uo_gaitproblem lo_gait;
-    lo_gait.io_base = std::make_shared<const uo_trialbase>(lo_base);
-    lo_gait.ii_steps = 300;
+    QVERIFY(uf_crawlergait(300, lo_gait));
     const auto lf_algorithm = [&]() -> pagmo::algorithm {
         constexpr unsigned li_seed = 17;
         if (algorithm == QLatin1String("sade")) {

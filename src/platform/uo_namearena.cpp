@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <stdexcept>
 
 namespace flumo {
@@ -10,7 +9,15 @@ namespace flumo {
 void uo_namearena::reserve(std::size_t ai_slots) { ia_places.reserve(ai_slots); }
 
 uo_namearena::uo_place uo_namearena::uf_store(std::string_view as_name) {
-    if (as_name.size() > std::numeric_limits<std::uint32_t>::max()) {
+    uo_place lo_at;
+    if (as_name.size() <= gi_short) {
+        if (!as_name.empty()) {
+            std::memcpy(lo_at.ic_at, as_name.data(), as_name.size());
+        }
+        lo_at.ii_size = gi_inline | static_cast<std::uint32_t>(as_name.size());
+        return lo_at;
+    }
+    if (as_name.size() >= gi_inline) {
         throw std::length_error("a name longer than a canvas keeps");
     }
     if (io_blocks.empty() || ii_used + as_name.size() > ii_room) {
@@ -23,13 +30,12 @@ uo_namearena::uo_place uo_namearena::uf_store(std::string_view as_name) {
         io_blocks.push_back(std::unique_ptr<char[]>(new char[ii_room]));
         ii_used = 0;
     }
-    uo_place lo_at;
-    lo_at.ii_block = static_cast<std::uint32_t>(io_blocks.size() - 1);
-    lo_at.ii_offset = static_cast<std::uint32_t>(ii_used);
+    const auto li_block = static_cast<std::uint32_t>(io_blocks.size() - 1);
+    const auto li_offset = static_cast<std::uint32_t>(ii_used);
+    std::memcpy(lo_at.ic_at, &li_block, 4);
+    std::memcpy(lo_at.ic_at + 4, &li_offset, 4);
     lo_at.ii_size = static_cast<std::uint32_t>(as_name.size());
-    if (!as_name.empty()) {
-        std::memcpy(io_blocks.back().get() + ii_used, as_name.data(), as_name.size());
-    }
+    std::memcpy(io_blocks.back().get() + ii_used, as_name.data(), as_name.size());
     ii_used += as_name.size();
     ii_live += as_name.size();
     return lo_at;
@@ -47,9 +53,12 @@ void uo_namearena::set(std::size_t ai_slot, std::string_view as_name) {
 }
 
 void uo_namearena::drop(std::size_t ai_slot) {
-    ii_dead += ia_places[ai_slot].ii_size;
-    ii_live -= ia_places[ai_slot].ii_size;
-    ia_places[ai_slot].ii_size = 0;
+    uo_place& lo_at = ia_places[ai_slot];
+    if (!(lo_at.ii_size & gi_inline)) {
+        ii_dead += lo_at.ii_size;
+        ii_live -= lo_at.ii_size;
+    }
+    lo_at = uo_place();
     // Packing costs a pass over the live names: only once the dead ones
     // are more than those, so that each character is moved a bounded
     // number of times.

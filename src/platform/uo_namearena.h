@@ -1,14 +1,16 @@
 #pragma once
-// Names kept by slot number, their characters one after another in blocks
-// of their own: a slot costs where its name lies and its length, not a
-// string of its own (which is 32 bytes before any character, and a heap
-// block beyond 15). Blocks never move or grow, so adding names never copies
-// the ones before. A name let go leaves its characters behind until they
+// Names kept by slot number: a slot costs 12 bytes, not a string of its own
+// (which is 32 bytes before any character, and a heap block beyond 15). A
+// name of up to 8 characters (every name of a World of fewer than ten
+// million elements) lies in the slot itself; a longer one lies in blocks,
+// one name after another, and the slot says where. Blocks never move or
+// grow, so adding names never copies the ones before. A name let go leaves its characters behind until they
 // outnumber the live ones; then the live names are packed anew. The canvas
 // keeps the names of its objects so.
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -25,9 +27,17 @@ class uo_namearena {
     void set(std::size_t ai_slot, std::string_view as_name);
     // Lets the slot's name go: the slot reads as empty.
     void drop(std::size_t ai_slot);
+    // (A view into the slot itself for a short name: good until the next
+    // change of the arena.)
     std::string_view uf_name(std::size_t ai_slot) const {
         const uo_place& lo_at = ia_places[ai_slot];
-        return {io_blocks[lo_at.ii_block].get() + lo_at.ii_offset, lo_at.ii_size};
+        if (lo_at.ii_size & gi_inline) {
+            return {lo_at.ic_at, lo_at.ii_size & ~gi_inline};
+        }
+        std::uint32_t li_block = 0, li_offset = 0;
+        std::memcpy(&li_block, lo_at.ic_at, 4);
+        std::memcpy(&li_offset, lo_at.ic_at + 4, 4);
+        return {io_blocks[li_block].get() + li_offset, lo_at.ii_size};
     }
     std::size_t uf_slots() const { return ia_places.size(); }
     // No slots and no characters.
@@ -38,10 +48,13 @@ class uo_namearena {
     // longer name gets a block to itself).
     static constexpr std::size_t gi_first = 4096;
     static constexpr std::size_t gi_block = std::size_t{1} << 20;
+    static constexpr std::size_t gi_short = 8; // the longest name kept in its slot
+    static constexpr std::uint32_t gi_inline = 0x80000000u;
     struct uo_place {
-        std::uint32_t ii_block = 0;
-        std::uint32_t ii_offset = 0;
-        std::uint32_t ii_size = 0;
+        // The name's characters, or its block and offset in it (32 bits
+        // each); then its length, with gi_inline for the characters here.
+        char ic_at[gi_short] = {};
+        std::uint32_t ii_size = gi_inline;
     };
     // Where as_name's characters now lie, copied to the end of the blocks.
     uo_place uf_store(std::string_view as_name);

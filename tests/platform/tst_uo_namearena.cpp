@@ -1,6 +1,6 @@
-// Names by slot, their characters kept together: every slot reads back the
-// name it was last given, through names longer than a block, slots given
-// new names, and the packing that names let go set off.
+// Names by slot: every slot reads back the name it was last given, for
+// names kept in the slot and in blocks alike, through names longer than a
+// block, slots given new names, and the packing that names let go set off.
 #include <QTest>
 
 #include <cstddef>

@@ -61,7 +61,8 @@ bool uo_keyindex::uf_is(const S& ao_store, const uo_slot& ao_slot, std::uint32_t
         return false;
     }
     ++ii_keyreads;
-    return ao_store.cold(ao_slot.ii_place).io_key.is_name == as_key;
+    return uf_keyis(ao_store.cold(ao_slot.ii_place).io_key, ao_store.io_keysapart, ao_slot.ii_place,
+                    as_key);
 }
 
 template <class S>
@@ -171,10 +172,10 @@ template <class T> std::string uo_collection<T>::uf_getmax() const {
         if (!io_store->hot(li).ib_live) {
             continue;
         }
-        const uo_keycold& lo_key = io_store->cold(li).io_key;
-        if (lo_key.uf_isnumber() && lo_key.ii_number > li_max) {
-            li_max = lo_key.ii_number;
-            ls_max = lo_key.is_name;
+        const std::int64_t li_number = uf_keynumberat(li);
+        if (li_number != uo_keycold::gi_nonumber && li_number > li_max) {
+            li_max = li_number;
+            ls_max = uf_keytext(io_store->cold(li).io_key, io_store->io_keysapart, li);
         }
     }
     return ls_max;
@@ -184,10 +185,10 @@ template <class T> std::string uo_collection<T>::uf_makekey() const {
     if (ib_maxstale) {
         ib_hasmax = false;
         for (std::uint32_t li = 0; li < io_store->uf_size(); ++li) {
-            const uo_keycold& lo_key = io_store->cold(li).io_key;
-            if (io_store->hot(li).ib_live && lo_key.uf_isnumber() &&
-                (!ib_hasmax || lo_key.ii_number > ii_maxkey)) {
-                ii_maxkey = lo_key.ii_number;
+            const std::int64_t li_number = uf_keynumberat(li);
+            if (io_store->hot(li).ib_live && li_number != uo_keycold::gi_nonumber &&
+                (!ib_hasmax || li_number > ii_maxkey)) {
+                ii_maxkey = li_number;
                 ib_hasmax = true;
             }
         }
@@ -203,9 +204,10 @@ template <class T> std::string uo_collection<T>::uf_makekey() const {
             // whole number not present, which no key present can equal.
             std::vector<std::int64_t> la_numbers;
             for (std::uint32_t li = 0; li < io_store->uf_size(); ++li) {
-                const uo_keycold& lo_key = io_store->cold(li).io_key;
-                if (io_store->hot(li).ib_live && lo_key.uf_isnumber() && lo_key.ii_number >= 0) {
-                    la_numbers.push_back(lo_key.ii_number);
+                const std::int64_t li_number = uf_keynumberat(li);
+                if (io_store->hot(li).ib_live && li_number != uo_keycold::gi_nonumber &&
+                    li_number >= 0) {
+                    la_numbers.push_back(li_number);
                 }
             }
             std::sort(la_numbers.begin(), la_numbers.end());
@@ -249,9 +251,13 @@ std::uint32_t uo_collection<T>::uf_reserve(const std::string& as_key, std::uint3
     io_store->extra3(li_place) = {};
     auto& lo_cold = io_store->cold(li_place);
     lo_cold = {};
-    lo_cold.io_key.is_name = as_key;
-    if (const auto lo_number = uf_keynumber(as_key)) {
-        lo_cold.io_key.ii_number = *lo_number;
+    lo_cold.io_key.ii_plain = uf_plainkey(as_key);
+    if (lo_cold.io_key.uf_isplain()) {
+        io_store->io_keysapart.io_texts.erase(li_place);
+    } else {
+        const auto lo_number = uf_keynumber(as_key);
+        io_store->io_keysapart.io_texts[li_place] = {
+            as_key, lo_number ? *lo_number : uo_keycold::gi_nonumber};
     }
     return li_place;
 }
@@ -267,10 +273,10 @@ template <class T> void uo_collection<T>::store(const std::string& as_key, std::
     io_store->uf_setlive(ai_place, true);
     io_index.insert(*io_store, as_key, ai_place);
     ++ii_live;
-    const uo_keycold& lo_key = io_store->cold(ai_place).io_key;
-    if (lo_key.uf_isnumber() && (!ib_hasmax || lo_key.ii_number > ii_maxkey)) {
+    const std::int64_t li_number = uf_keynumberat(ai_place);
+    if (li_number != uo_keycold::gi_nonumber && (!ib_hasmax || li_number > ii_maxkey)) {
         // Above the greatest there was, so above the greatest there is.
-        ii_maxkey = lo_key.ii_number;
+        ii_maxkey = li_number;
         ib_hasmax = true;
         ib_maxstale = false;
     }
@@ -286,11 +292,11 @@ template <class T> bool uo_collection<T>::take(const std::string& as_key) {
     io_store->hot(li_place).ib_live = false;
     io_store->uf_setlive(li_place, false);
     --ii_live;
-    const uo_keycold& lo_key = io_store->cold(li_place).io_key;
+    const std::int64_t li_number = uf_keynumberat(li_place);
     if (ii_live == 0) {
         ib_hasmax = false;
         ib_maxstale = false;
-    } else if (lo_key.uf_isnumber() && ib_hasmax && lo_key.ii_number == ii_maxkey) {
+    } else if (li_number != uo_keycold::gi_nonumber && ib_hasmax && li_number == ii_maxkey) {
         ib_maxstale = true;
     }
     return true;

@@ -31,6 +31,7 @@
 #include <string_view>
 #include <vector>
 
+#include "model/uo_key.h"
 #include "model/uo_store.h"
 
 namespace flumo {
@@ -208,6 +209,10 @@ protected:
 
     // The key a new element gets.
     std::string uf_makekey() const;
+    // The whole number of the key at ai_place, or uo_keycold::gi_nonumber.
+    std::int64_t uf_keynumberat(std::uint32_t ai_place) const {
+        return uf_keyvalue(io_store->cold(ai_place).io_key, io_store->io_keysapart, ai_place);
+    }
 
     // A place for a new element under as_key: the next place after the
     // last, or ai_place when it is a hole or past the end. gi_noplace when

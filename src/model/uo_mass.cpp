@@ -6,12 +6,6 @@
 #include "platform/twips.h"
 
 namespace flumo {
-namespace {
-
-const std::string gs_noname;
-
-} // namespace
-
 std::int16_t uo_mass::MoveMass(const uo_stepinputs& ao_in) {
     // A move outside a step leaves the centre at the latest spring pass
     // where it was.
@@ -25,8 +19,9 @@ std::int16_t uo_mass::doBounds() {
     return uf_bounds(lo_canvas->Width(), lo_canvas->Height());
 }
 
-const std::string& uo_mass::Name() const {
-    return io_store ? io_store->cold(ii_place).io_key.is_name : gs_noname;
+std::string uo_mass::Name() const {
+    return io_store ? uf_keytext(io_store->cold(ii_place).io_key, io_store->io_keysapart, ii_place)
+                    : std::string();
 }
 
 std::int32_t uo_mass::uf_shape() const {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "model/uo_key.h"
 #include "model/uo_stepinputs.h"
 #include "model/uo_store.h"
 #include "platform/twips.h"
@@ -24,18 +25,6 @@ namespace flumo {
 inline constexpr std::int16_t gi_nowall = 2;
 inline constexpr std::int16_t gi_rightwall = 1;
 inline constexpr std::int16_t gi_leftwall = -1;
-
-// An element's key and what the collection reads from it, kept once.
-struct uo_keycold {
-    // uf_keynumber never gives the least 64-bit number, so it marks a key
-    // that is not a whole number.
-    static constexpr std::int64_t gi_nonumber = std::numeric_limits<std::int64_t>::min();
-
-    std::string is_name;
-    std::int64_t ii_number = gi_nonumber; // the key as a whole number
-
-    bool uf_isnumber() const { return ii_number != gi_nonumber; }
-};
 
 class uo_mass;
 
@@ -59,6 +48,7 @@ struct uo_stepsettings;
 struct uo_stepstate;
 
 struct uo_massstore : uo_store<uo_mass, uo_masswarm, uo_masscold> {
+    uo_keysapart io_keysapart; // keys other than " N"
     // Filled by the redraw, one per place: the centre in single precision,
     // as line ends are kept, and whether it moved: bit 0 the circle moves,
     // bit 1 the lines at the common twips per pixel see a changed end.
@@ -167,7 +157,7 @@ public:
     void uf_destroy();
 
     // The key; it stays readable after the mass was deleted.
-    const std::string& Name() const;
+    std::string Name() const;
     std::int16_t Size() const { return ii_size; }
     void Size(std::int16_t as_size) { ii_size = as_size; }
     bool uf_isfixed() const { return ib_fixed; }

@@ -12,8 +12,6 @@ namespace {
 // Points nearer the segment than this, in twips, hit the spring.
 constexpr double gd_hitdistance = 75.0;
 
-const std::string gs_noname;
-
 } // namespace
 
 void uo_spring::uf_setfixedK(bool ab_fixed) {
@@ -116,8 +114,9 @@ void uo_spring::uf_setK(double ad_K) {
     }
 }
 
-const std::string& uo_spring::Name() const {
-    return io_store ? io_store->cold(ii_place).io_key.is_name : gs_noname;
+std::string uo_spring::Name() const {
+    return io_store ? uf_keytext(io_store->cold(ii_place).io_key, io_store->io_keysapart, ii_place)
+                    : std::string();
 }
 
 std::int32_t uo_spring::uf_line() const {

@@ -62,6 +62,7 @@ class uo_spring;
 class uo_stepthreads;
 struct uo_springstore
     : uo_store<uo_spring, uo_springwarm, uo_springcold, uo_springK, uo_springends, uo_springrest> {
+    uo_keysapart io_keysapart; // keys other than " N"
     // The store every spring's ends are places in. Set by the first spring;
     // a collection joins the masses of one collection only.
     std::shared_ptr<uo_massstore> io_masses;
@@ -200,7 +201,7 @@ public:
     void uf_destroy();
 
     // The key; it stays readable after the spring was deleted.
-    const std::string& Name() const;
+    std::string Name() const;
 
     // A muscle's rest length from the phase: L0 + sin(own + angle) L0 mag.
     void uf_tense(double ad_angle, double ad_magnitude);

@@ -19,6 +19,7 @@
 #include "mainwindow/w_main.h"
 #include "platform/qt/uo_ask.h"
 #include "platform/qt/uo_settings.h"
+#include "platform/uo_memory.h"
 #include "platform/twips.h"
 #include "world/uo_headless.h"
 
@@ -142,6 +143,7 @@ int runwindow(int argc, char** argv, const flumo::uo_commandline& ao_line) {
 } // namespace
 
 int main(int argc, char** argv) {
+    flumo::uf_givebackbigblocks();
     // A search of the muscles' phases has a command line of its own.
     const std::vector<std::string> la_arguments(argv, argv + argc);
     if (flumo::uf_wantsevolve(la_arguments)) {

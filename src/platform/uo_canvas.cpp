@@ -5,21 +5,26 @@
 namespace flumo {
 namespace {
 
+// A slot for a new object: a freed one, or one after the last. Without
+// pictures (ab_pictures false) the names alone count the slots.
 template <class T>
 std::int32_t takeslot(std::vector<T>& ao_slots, uo_namearena& ao_names,
-                      std::vector<std::int32_t>& ao_free, const std::string& as_name) {
+                      std::vector<std::int32_t>& ao_free, const std::string& as_name,
+                      bool ab_pictures) {
+    std::size_t li_slot = ao_names.uf_slots();
     if (!ao_free.empty()) {
-        const std::int32_t li_slot = ao_free.back();
+        li_slot = static_cast<std::size_t>(ao_free.back());
         ao_free.pop_back();
+    }
+    ao_names.set(li_slot, as_name);
+    if (ab_pictures) {
+        if (li_slot == ao_slots.size()) {
+            ao_slots.emplace_back();
+        }
         ao_slots[li_slot] = T{};
         ao_slots[li_slot].ib_live = true;
-        ao_names.set(static_cast<std::size_t>(li_slot), as_name);
-        return li_slot;
     }
-    ao_names.set(ao_slots.size(), as_name);
-    ao_slots.emplace_back();
-    ao_slots.back().ib_live = true;
-    return static_cast<std::int32_t>(ao_slots.size() - 1);
+    return static_cast<std::int32_t>(li_slot);
 }
 
 } // namespace
@@ -59,9 +64,11 @@ void uo_canvas::rehash(std::size_t ai_capacity) {
 }
 
 void uo_canvas::reserve(std::size_t ai_circles, std::size_t ai_lines) {
-    io_circles.reserve(ai_circles);
+    if (ib_pictures) {
+        io_circles.reserve(ai_circles);
+        io_lines.reserve(ai_lines);
+    }
     io_circlenames.reserve(ai_circles);
-    io_lines.reserve(ai_lines);
     io_linenames.reserve(ai_lines);
     const std::size_t li_capacity = uf_nameslots(ai_circles + ai_lines + 1, gi_namesreserved);
     if (li_capacity > ia_slots.size()) {
@@ -78,8 +85,8 @@ std::int32_t uo_canvas::uf_add(const std::string& as_name, bool ab_circle) {
         rehash(uf_nameslots(ii_count + 1, gi_namesgrown));
     }
     const std::int32_t li_slot =
-        ab_circle ? takeslot(io_circles, io_circlenames, io_freecircles, as_name)
-                  : takeslot(io_lines, io_linenames, io_freelines, as_name);
+        ab_circle ? takeslot(io_circles, io_circlenames, io_freecircles, as_name, ib_pictures)
+                  : takeslot(io_lines, io_linenames, io_freelines, as_name, ib_pictures);
     const std::size_t li_size = ia_slots.size();
     std::size_t li = uf_namehome(li_hash, li_size);
     while (ia_slots[li].ii_object >= 0) {
@@ -105,11 +112,15 @@ bool uo_canvas::uf_remove(const std::string& as_name) {
     --ii_count;
     const std::int32_t li_handle = li_object >> 1;
     if (li_object & 1) {
-        io_circles[li_handle] = uo_circle{};
+        if (ib_pictures) {
+            io_circles[li_handle] = uo_circle{};
+        }
         io_circlenames.drop(static_cast<std::size_t>(li_handle));
         io_freecircles.push_back(li_handle);
     } else {
-        io_lines[li_handle] = uo_line{};
+        if (ib_pictures) {
+            io_lines[li_handle] = uo_line{};
+        }
         io_linenames.drop(static_cast<std::size_t>(li_handle));
         io_freelines.push_back(li_handle);
     }
@@ -145,6 +156,9 @@ std::int32_t uo_canvas::uf_findline(const std::string& as_name) const {
 
 void uo_canvas::setcirclebox(std::int32_t ai_handle, float ad_left, float ad_top, float ad_width,
                              float ad_height) {
+    if (!ib_pictures) {
+        return;
+    }
     uo_circle& lo_c = io_circles[ai_handle];
     lo_c.id_width = ad_width;
     lo_c.id_height = ad_height;
@@ -152,27 +166,42 @@ void uo_canvas::setcirclebox(std::int32_t ai_handle, float ad_left, float ad_top
 }
 
 void uo_canvas::setcirclecolours(std::int32_t ai_handle, uo_rgb ao_fill, uo_rgb ao_border) {
+    if (!ib_pictures) {
+        return;
+    }
     io_circles[ai_handle].io_fill = ao_fill;
     io_circles[ai_handle].io_border = ao_border;
     touch();
 }
 
 void uo_canvas::setcirclefill(std::int32_t ai_handle, uo_rgb ao_fill) {
+    if (!ib_pictures) {
+        return;
+    }
     io_circles[ai_handle].io_fill = ao_fill;
     touch();
 }
 
 void uo_canvas::setcirclevisible(std::int32_t ai_handle, bool ab_visible) {
+    if (!ib_pictures) {
+        return;
+    }
     io_circles[ai_handle].ib_visible = ab_visible;
     touch();
 }
 
 void uo_canvas::setlinecolour(std::int32_t ai_handle, uo_rgb ao_colour) {
+    if (!ib_pictures) {
+        return;
+    }
     io_lines[ai_handle].io_colour = ao_colour;
     touch();
 }
 
 void uo_canvas::setlinestyle(std::int32_t ai_handle, std::int16_t ai_width, bool ab_visible) {
+    if (!ib_pictures) {
+        return;
+    }
     io_lines[ai_handle].ii_width = ai_width;
     io_lines[ai_handle].ib_visible = ab_visible;
     touch();

@@ -69,11 +69,18 @@ public:
 
     std::size_t uf_count() const { return ii_count; }
 
+    // A canvas nobody shows (a run without a window) keeps its objects'
+    // names and handles but no pictures: a change of an object's picture
+    // does nothing, and there are no circles or lines to read. Only before
+    // the first object is added.
+    void uf_keepnopictures() { ib_pictures = false; }
+    bool uf_keepspictures() const { return ib_pictures; }
+
     // Room for that many circles and lines, so that building a World of
     // that size does not grow the canvas's tables step by step.
     void reserve(std::size_t ai_circles, std::size_t ai_lines);
 
-    // Read access for painting and for tests.
+    // Read access for painting and for tests (none without pictures).
     const uo_circle& uf_circle(std::int32_t ai_handle) const { return io_circles[ai_handle]; }
     const uo_line& uf_line(std::int32_t ai_handle) const { return io_lines[ai_handle]; }
     const std::vector<uo_circle>& uf_circles() const { return io_circles; }
@@ -83,6 +90,9 @@ public:
     void setcirclebox(std::int32_t ai_handle, float ad_left, float ad_top, float ad_width,
                       float ad_height);
     void setcirclepos(std::int32_t ai_handle, float ad_left, float ad_top) {
+        if (!ib_pictures) {
+            return;
+        }
         uo_circle& lo_c = io_circles[ai_handle];
         lo_c.id_left = ad_left;
         lo_c.id_top = ad_top;
@@ -92,11 +102,17 @@ public:
     // that moves many objects at once, on several threads (each object on
     // one only), and then calls markchanged() once if it moved any.
     void placecircle(std::int32_t ai_handle, float ad_left, float ad_top) {
+        if (!ib_pictures) {
+            return;
+        }
         uo_circle& lo_c = io_circles[ai_handle];
         lo_c.id_left = ad_left;
         lo_c.id_top = ad_top;
     }
     void placeline(std::int32_t ai_handle, float ad_x1, float ad_y1, float ad_x2, float ad_y2) {
+        if (!ib_pictures) {
+            return;
+        }
         uo_line& lo_l = io_lines[ai_handle];
         lo_l.id_x1 = ad_x1;
         lo_l.id_y1 = ad_y1;
@@ -109,6 +125,9 @@ public:
     void setcirclevisible(std::int32_t ai_handle, bool ab_visible);
     // (The two the redraw calls for every moving object are inline.)
     void setlineends(std::int32_t ai_handle, float ad_x1, float ad_y1, float ad_x2, float ad_y2) {
+        if (!ib_pictures) {
+            return;
+        }
         uo_line& lo_l = io_lines[ai_handle];
         lo_l.id_x1 = ad_x1;
         lo_l.id_y1 = ad_y1;
@@ -173,6 +192,7 @@ private:
     float id_width = 0;
     float id_height = 0;
     bool ib_changed = false;
+    bool ib_pictures = true;
     std::function<void()> io_onchange;
 };
 

@@ -77,6 +77,9 @@ int uf_runheadless(const uo_headlessrun& ao_run, std::ostream& ao_out, std::ostr
     };
 
     uo_world lo_world;
+    // Nothing shows the World, so its canvas keeps no pictures (a fifth of
+    // what a large World takes); no number depends on them.
+    lo_world.io_canvas.uf_keepnopictures();
     // The same numbers on any number of threads.
     const int li_threads = ao_run.ii_threads > 0 ? ao_run.ii_threads : uf_machinethreads();
     lo_world.setthreads(li_threads);

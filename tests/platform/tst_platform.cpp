@@ -111,8 +111,19 @@ private slots:
         QCOMPARE(QString::fromStdString(ls_k), "0.010");
     }
 
+    // A canvas without pictures (a run without a window) keeps the names
+    // and hands out the same handles; changes of a picture do nothing there.
+    void namesAreUniqueOverBothKinds_data() {
+        QTest::addColumn<bool>("pictures");
+        QTest::newRow("with pictures") << true;
+        QTest::newRow("without pictures") << false;
+    }
     void namesAreUniqueOverBothKinds() {
+        QFETCH(bool, pictures);
         uo_canvas lo_canvas;
+        if (!pictures) {
+            lo_canvas.uf_keepnopictures();
+        }
         const auto li_circle = lo_canvas.uf_addcircle("m1");
         QVERIFY(li_circle != uo_canvas::gi_none);
         QCOMPARE(lo_canvas.uf_addcircle("m1"), uo_canvas::gi_none);
@@ -127,8 +138,28 @@ private slots:
         QVERIFY(lo_canvas.uf_remove("m1"));
         QVERIFY(!lo_canvas.uf_remove("m1"));
         QCOMPARE(lo_canvas.uf_findcircle("m1"), uo_canvas::gi_none);
-        // The name is free again once its object is gone.
-        QVERIFY(lo_canvas.uf_addcircle("m1") != uo_canvas::gi_none);
+        // The name is free again once its object is gone, and the freed
+        // slot is taken again.
+        QCOMPARE(lo_canvas.uf_addcircle("m1"), li_circle);
+        const auto li_second = lo_canvas.uf_addcircle("m2");
+        QCOMPARE(li_second, li_circle + 1);
+        lo_canvas.setcirclebox(li_second, 1, 2, 3, 4);
+        lo_canvas.setcirclecolours(li_second, gc_red, gc_red);
+        lo_canvas.setcirclevisible(li_second, true);
+        lo_canvas.placecircle(li_second, 5, 6);
+        lo_canvas.setlineends(li_line, 1, 2, 3, 4);
+        lo_canvas.placeline(li_line, 1, 2, 3, 4);
+        lo_canvas.setlinecolour(li_line, gc_red);
+        lo_canvas.setlinestyle(li_line, 2, true);
+        QCOMPARE(lo_canvas.uf_circles().size(), std::size_t(pictures ? 2 : 0));
+        QCOMPARE(lo_canvas.uf_lines().size(), std::size_t(pictures ? 1 : 0));
+        if (pictures) {
+            QCOMPARE(lo_canvas.uf_circle(li_second).id_left, 5.0f);
+            QCOMPARE(lo_canvas.uf_line(li_line).ii_width, std::int16_t(2));
+        }
+        QVERIFY(lo_canvas.uf_remove("s1"));
+        QCOMPARE(lo_canvas.uf_findline("s1"), uo_canvas::gi_none);
+        QCOMPARE(lo_canvas.uf_count(), std::size_t(2));
     }
 
     void objectsKeepTheirState() {

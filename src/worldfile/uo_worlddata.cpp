@@ -399,7 +399,7 @@ uo_worldread uf_readfrom(uo_fieldreader& ao_in, const uo_worldsettings& ao_befor
         // The reading goes on from here, and the parts not yet let go are
         // parsed from their starts on.
         if (ao_donebelow) {
-            ao_donebelow(li_part < ao_parts->uf_size()
+            ao_donebelow(ao_parts && li_part < ao_parts->uf_size()
                              ? std::min(li_keywordat, ao_parts->uf_start(li_part))
                              : li_keywordat);
         }
@@ -486,7 +486,7 @@ uo_worldread uf_readparts(std::string_view as_bytes, const uo_worldsettings& ao_
     uo_fieldreader lo_in(as_bytes);
     // Below a few megabytes the threads cost more than they save.
     if (ai_threads <= 1 || as_bytes.size() < ai_least) {
-        return uf_readfrom(lo_in, ao_before, nullptr, ao_sink);
+        return uf_readfrom(lo_in, ao_before, nullptr, ao_sink, ao_donebelow);
     }
     // Parts of about a megabyte, and at least a few per thread, each from
     // the first record keyword line after its share of the bytes.

@@ -631,7 +631,7 @@ class tst_worldfile : public QObject {
         const QByteArray ls_trick =
             "\"mass\"\r\n\"a\n\"mass\"\r\n\",1,2,0,0,#FALSE#\r\n\"mass\"\r\n\"b\n\"spring\"\r\nx\",3,4,0,0,"
             "#TRUE#\r\n";
-        for (const int li_threads : {2, 3, 7}) {
+        for (const int li_threads : {1, 2, 3, 7}) {
             const QByteArray ls_n = QByteArray::number(li_threads);
             QTest::newRow("whole, " + ls_n) << ls_world + "\"...\"\r\n" << li_threads;
             QTest::newRow("no end marker, " + ls_n) << ls_world << li_threads;

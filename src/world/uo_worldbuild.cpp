@@ -107,8 +107,9 @@ uo_springrecord uf_springrecord(const uo_spring& ao_spring) {
     return lo_record;
 }
 
-// Places per piece of the text: a few megabytes of it.
-constexpr std::uint32_t gi_pieceplaces = 1u << 15;
+// Places per piece of the text: about half a megabyte of it, so that the
+// pieces made ahead of the one being stored stay a few tens of megabytes.
+constexpr std::uint32_t gi_pieceplaces = 1u << 13;
 
 } // namespace
 

@@ -164,14 +164,15 @@ void parsepart(std::string_view as_bytes, uo_parsedpart& ao_part) {
 }
 
 // Parts of the bytes parsed on threads of their own, in order, while the
-// reading takes them in order: at most a few parts per thread are parsed
-// ahead of the one the reading is at, so that the records at hand stay a
-// few megabytes whatever the file's size.
+// reading takes them in order: at most one part per thread, and two more,
+// are parsed ahead of the one the reading is at, so that the records at
+// hand stay a few megabytes whatever the file's size (the reading, which
+// builds the World, is what the threads wait on).
 class uo_partqueue {
   public:
     uo_partqueue(std::string_view as_bytes, std::vector<uo_parsedpart> ao_parts, int ai_threads)
         : is_bytes(as_bytes), ia_parts(std::move(ao_parts)), ia_ready(ia_parts.size(), 0),
-          ii_ahead(static_cast<std::size_t>(ai_threads) * 3) {
+          ii_ahead(static_cast<std::size_t>(ai_threads) + 2) {
         for (int li = 0; li < ai_threads; ++li) {
             ia_threads.emplace_back([this] { work(); });
         }

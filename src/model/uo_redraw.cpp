@@ -229,7 +229,7 @@ void uf_redraw(masses& ao_masses, springs& ao_springs, uo_stepthreads* ao_thread
                                          lo_end2.id_y);
                 lb_moved = true;
             } else {
-                lo_sstore.cold(li_place).io_canvas->setlineends(
+                lo_sstore.uf_canvas(li_place)->setlineends(
                     lo_s.io_line, lo_end1.id_x, lo_end1.id_y, lo_end2.id_x, lo_end2.id_y);
             }
         }

@@ -96,9 +96,8 @@ void uo_spring::drawspring() {
         uf_round(ld_lasty2 / ld_ty) == uf_round(lo_m2.id_y / ld_ty)) {
         return;
     }
-    lo_cold.io_canvas->setlineends(li_line, uf_single(lo_m1.id_x),
-                                                    uf_single(lo_m1.id_y), uf_single(lo_m2.id_x),
-                                                    uf_single(lo_m2.id_y));
+    io_store->uf_canvas(ii_place)->setlineends(li_line, uf_single(lo_m1.id_x), uf_single(lo_m1.id_y),
+                                               uf_single(lo_m2.id_x), uf_single(lo_m2.id_y));
 }
 
 bool uo_spring::uf_hasmass(const std::string& as_name) const {
@@ -126,14 +125,14 @@ std::int32_t uo_spring::uf_line() const {
 void uo_spring::uf_select() {
     const std::int32_t li_line = uf_line();
     if (li_line != uo_canvas::gi_none) {
-        io_store->cold(ii_place).io_canvas->setlinecolour(li_line, gc_red);
+        io_store->uf_canvas(ii_place)->setlinecolour(li_line, gc_red);
     }
 }
 
 void uo_spring::uf_unselect() {
     const std::int32_t li_line = uf_line();
     if (li_line != uo_canvas::gi_none) {
-        io_store->cold(ii_place).io_canvas->setlinecolour(li_line, gc_black);
+        io_store->uf_canvas(ii_place)->setlinecolour(li_line, gc_black);
     }
 }
 
@@ -199,7 +198,7 @@ std::int16_t uo_spring::uf_create(uo_canvas* apb_parent, const std::string& as_n
     }
     lo_warm.ib_commontpp =
         lo_cold.ii_tppx == io_store->ii_tppx && lo_cold.ii_tppy == io_store->ii_tppy;
-    lo_cold.io_canvas = apb_parent;
+    lo_cold.ii_canvas = io_store->uf_canvasnumber(apb_parent);
     if (io_store->ib_onecanvas && io_store->io_canvas != apb_parent) {
         io_store->ib_onecanvas = io_store->io_canvas == nullptr;
         io_store->io_canvas = io_store->ib_onecanvas ? apb_parent : nullptr;
@@ -269,7 +268,7 @@ void uo_spring::uf_destroy() {
     }
     uo_springwarm& lo_warm = io_store->warm(ii_place);
     if (lo_warm.io_line != uo_canvas::gi_none) {
-        io_store->cold(ii_place).io_canvas->uf_remove(uf_objectname('s', Name()));
+        io_store->uf_canvas(ii_place)->uf_remove(uf_objectname('s', Name()));
         lo_warm.io_line = uo_canvas::gi_none;
     }
     uo_springends& lo_ends = io_store->extra2(ii_place);

@@ -9,8 +9,10 @@
 // which the springs' store holds on to; the name, the line's handle and the
 // lists of each mass's springs sit apart in the cold array.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -38,12 +40,14 @@ struct uo_springwarm {
 
 struct uo_springcold {
     uo_keycold io_key;
-    uo_canvas* io_canvas = nullptr;
     // Next spring (place) in the list of the springs of end 1 and of end 2.
     std::uint32_t ii_next1 = gi_noplace, ii_next2 = gi_noplace;
     // Whole twips per pixel across and down that the line's own pixel test
     // divides by, rounded once when the spring was made.
     std::int16_t ii_tppx = 15, ii_tppy = 15;
+    // The line's canvas: its place in the store's ia_canvases, plus one (0
+    // for none). A number, not a pointer, keeps the record at 24 bytes.
+    std::uint16_t ii_canvas = 0;
     bool ib_muscle = false;
 };
 
@@ -63,6 +67,27 @@ class uo_stepthreads;
 struct uo_springstore
     : uo_store<uo_spring, uo_springwarm, uo_springcold, uo_springK, uo_springends, uo_springrest> {
     uo_keysapart io_keysapart; // keys other than " N"
+    // Every canvas a spring was made on, each once.
+    std::vector<uo_canvas*> ia_canvases;
+    uo_canvas* uf_canvas(std::uint32_t ai_place) const {
+        const std::uint16_t li_number = cold(ai_place).ii_canvas;
+        return li_number == 0 ? nullptr : ia_canvases[li_number - 1u];
+    }
+    // The number a spring on apb_canvas keeps (see uo_springcold).
+    std::uint16_t uf_canvasnumber(uo_canvas* apb_canvas) {
+        if (!apb_canvas) {
+            return 0;
+        }
+        const auto lo_at = std::find(ia_canvases.begin(), ia_canvases.end(), apb_canvas);
+        if (lo_at != ia_canvases.end()) {
+            return static_cast<std::uint16_t>(lo_at - ia_canvases.begin() + 1);
+        }
+        if (ia_canvases.size() >= 0xFFFFu) {
+            throw std::length_error("springs on more canvases than a collection keeps");
+        }
+        ia_canvases.push_back(apb_canvas);
+        return static_cast<std::uint16_t>(ia_canvases.size());
+    }
     // The store every spring's ends are places in. Set by the first spring;
     // a collection joins the masses of one collection only.
     std::shared_ptr<uo_massstore> io_masses;

@@ -3,6 +3,7 @@
 
 #include "model/masses.h"
 #include "model/springs.h"
+#include "model/uo_step.h"
 #include "platform/twips.h"
 #include "testworld.h"
 
@@ -166,6 +167,33 @@ private slots:
         lo_s->uf_mass2()->id_x = x2;
         lo_s->drawspring();
         QCOMPARE(lo_w.line(*lo_s).id_x2, moves ? float(x2) : 6000.0f);
+    }
+
+    // Springs of one collection on two canvases: each line moves, colours
+    // and goes on its own canvas.
+    void linesOnTwoCanvases() {
+        world lo_w;
+        uo_canvas lo_other;
+        lo_other.setsize(100000, 100000);
+        const auto lo_here = lo_w.join(1000, 1000, 2000, 1000);
+        const auto lo_there = lo_w.io_springs.Add(&lo_other, lo_here->uf_mass1(),
+                                                  lo_here->uf_mass2(), 0.2);
+        QVERIFY(lo_there);
+        QVERIFY(lo_other.uf_findline("s1") != uo_canvas::gi_none);
+        QCOMPARE(lo_w.io_canvas.uf_findline("s1"), uo_canvas::gi_none);
+        lo_here->uf_mass2()->id_x = 3000;
+        uf_redraw(lo_w.io_masses, lo_w.io_springs);
+        QCOMPARE(lo_w.line(*lo_here).id_x2, 3000.0f);
+        QCOMPARE(lo_other.uf_line(lo_there->uf_line()).id_x2, 3000.0f);
+        lo_there->uf_mass2()->id_x = 4000;
+        lo_there->drawspring();
+        QCOMPARE(lo_other.uf_line(lo_there->uf_line()).id_x2, 4000.0f);
+        lo_there->uf_select();
+        QVERIFY(lo_other.uf_line(lo_there->uf_line()).io_colour == gc_red);
+        QVERIFY(lo_w.line(*lo_here).io_colour == gc_black);
+        lo_w.io_springs.Delete(" 1");
+        QCOMPARE(lo_other.uf_count(), std::size_t(0));
+        QVERIFY(lo_w.io_canvas.uf_findline("s0") != uo_canvas::gi_none);
     }
 
     void destroyLetsGo() {

@@ -11,6 +11,17 @@ namespace flumo {
 
 using namespace stepkernels;
 
+namespace {
+
+// The canvas whose objects the redraw moves quietly (placecircle,
+// placeline), or null, when they go through the objects' own canvases:
+// the one canvas of them all, when it keeps pictures.
+uo_canvas* uf_quietcanvas(uo_canvas* apb_one) {
+    return apb_one && apb_one->uf_keepspictures() ? apb_one : nullptr;
+}
+
+} // namespace
+
 void uf_redraw(masses& ao_masses, springs& ao_springs, uo_stepthreads* ao_threads) {
     if (!uf_joined(ao_masses, ao_springs)) {
         for (const auto& lo_spring : ao_springs.NewEnum()) {
@@ -43,7 +54,8 @@ void uf_redraw(masses& ao_masses, springs& ao_springs, uo_stepthreads* ao_thread
     std::vector<uo_massstore::uo_moved>& la_moved = lo_mstore.ia_moved;
     la_moved.resize(lo_mstore.uf_size());
     uo_masswarm* const* lo_warm = lo_mstore.uf_warmchunks();
-    uo_canvas* const lo_circlecanvas = lo_mstore.ib_onecanvas ? lo_mstore.io_canvas : nullptr;
+    uo_canvas* const lo_circlecanvas =
+        uf_quietcanvas(lo_mstore.ib_onecanvas ? lo_mstore.io_canvas : nullptr);
     // A circle moves quietly on the one canvas (which is marked changed
     // once, afterwards), and through its own canvas otherwise.
     const auto lf_circle = [&](const uo_mass& ao_m, std::int32_t ai_shape, std::uint32_t ai_place) {
@@ -167,7 +179,7 @@ void uf_redraw(masses& ao_masses, springs& ao_springs, uo_stepthreads* ao_thread
     // now, or one no spring pass has seen yet, makes its own test.
     uo_springwarm* const* lo_warms = lo_sstore.uf_warmchunks();
     uo_springends* const* lo_endchunks = lo_sstore.uf_extra2chunks();
-    uo_canvas* const lo_linecanvas = lo_sstore.ib_onecanvas ? lo_sstore.io_canvas : nullptr;
+    uo_canvas* const lo_linecanvas = uf_quietcanvas(lo_sstore.uf_onecanvas());
     const bool lb_commonnow = lo_sstore.ii_tppx == li_sx && lo_sstore.ii_tppy == li_sy;
     const std::uint32_t li_springs = lo_sstore.uf_size();
     // The plan of the latest spring pass still holds: no spring came, went

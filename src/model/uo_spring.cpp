@@ -199,10 +199,6 @@ std::int16_t uo_spring::uf_create(uo_canvas* apb_parent, const std::string& as_n
     lo_warm.ib_commontpp =
         lo_cold.ii_tppx == io_store->ii_tppx && lo_cold.ii_tppy == io_store->ii_tppy;
     lo_cold.ii_canvas = io_store->uf_canvasnumber(apb_parent);
-    if (io_store->ib_onecanvas && io_store->io_canvas != apb_parent) {
-        io_store->ib_onecanvas = io_store->io_canvas == nullptr;
-        io_store->io_canvas = io_store->ib_onecanvas ? apb_parent : nullptr;
-    }
     lo_warm.io_line = li_line;
     link();
     uf_setfixedK(false);

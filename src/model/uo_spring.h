@@ -67,17 +67,17 @@ class uo_stepthreads;
 struct uo_springstore
     : uo_store<uo_spring, uo_springwarm, uo_springcold, uo_springK, uo_springends, uo_springrest> {
     uo_keysapart io_keysapart; // keys other than " N"
-    // Every canvas a spring was made on, each once.
+    // Every canvas a spring was made on, each once, in the order they came.
     std::vector<uo_canvas*> ia_canvases;
     uo_canvas* uf_canvas(std::uint32_t ai_place) const {
         const std::uint16_t li_number = cold(ai_place).ii_canvas;
         return li_number == 0 ? nullptr : ia_canvases[li_number - 1u];
     }
+    // The canvas of every spring made so far, or null when they differ (or
+    // none was made).
+    uo_canvas* uf_onecanvas() const { return ia_canvases.size() == 1 ? ia_canvases[0] : nullptr; }
     // The number a spring on apb_canvas keeps (see uo_springcold).
     std::uint16_t uf_canvasnumber(uo_canvas* apb_canvas) {
-        if (!apb_canvas) {
-            return 0;
-        }
         const auto lo_at = std::find(ia_canvases.begin(), ia_canvases.end(), apb_canvas);
         if (lo_at != ia_canvases.end()) {
             return static_cast<std::uint16_t>(lo_at - ia_canvases.begin() + 1);
@@ -99,10 +99,6 @@ struct uo_springstore
     // The twips per pixel of the first spring made; springs made under it
     // have ib_commontpp.
     std::int16_t ii_tppx = 0, ii_tppy = 0;
-    // The canvas of every spring made so far, or null when they differ (or
-    // none was made).
-    uo_canvas* io_canvas = nullptr;
-    bool ib_onecanvas = true;
 
     // What the spring pass works from, made again (uf_replan) when a spring
     // came or went, let go of its ends, or had its muscle flag, phase, base

@@ -100,19 +100,14 @@ public:
     }
     // The same two moves without marking the canvas changed, for a caller
     // that moves many objects at once, on several threads (each object on
-    // one only), and then calls markchanged() once if it moved any.
+    // one only), and then calls markchanged() once if it moved any. Only
+    // on a canvas that keeps pictures.
     void placecircle(std::int32_t ai_handle, float ad_left, float ad_top) {
-        if (!ib_pictures) {
-            return;
-        }
         uo_circle& lo_c = io_circles[ai_handle];
         lo_c.id_left = ad_left;
         lo_c.id_top = ad_top;
     }
     void placeline(std::int32_t ai_handle, float ad_x1, float ad_y1, float ad_x2, float ad_y2) {
-        if (!ib_pictures) {
-            return;
-        }
         uo_line& lo_l = io_lines[ai_handle];
         lo_l.id_x1 = ad_x1;
         lo_l.id_y1 = ad_y1;

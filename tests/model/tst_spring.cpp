@@ -196,6 +196,21 @@ private slots:
         QVERIFY(lo_w.io_canvas.uf_findline("s0") != uo_canvas::gi_none);
     }
 
+    // A World whose canvas keeps no pictures redraws, and selects, without
+    // touching any.
+    void redrawWithoutPictures() {
+        world lo_w;
+        lo_w.io_canvas.uf_keepnopictures();
+        const auto lo_s = lo_w.join(1000, 1000, 2000, 1000);
+        lo_s->uf_mass2()->id_x = 3000;
+        uf_redraw(lo_w.io_masses, lo_w.io_springs);
+        lo_s->uf_select();
+        lo_s->drawspring();
+        QVERIFY(lo_w.io_canvas.uf_lines().empty());
+        QCOMPARE(lo_w.io_canvas.uf_count(), std::size_t(3));
+        QVERIFY(lo_w.io_canvas.uf_findline("s0") != uo_canvas::gi_none);
+    }
+
     void destroyLetsGo() {
         world lo_w;
         const auto lo_s = lo_w.join(0, 0, 1000, 0);

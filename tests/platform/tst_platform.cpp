@@ -146,9 +146,8 @@ private slots:
         lo_canvas.setcirclebox(li_second, 1, 2, 3, 4);
         lo_canvas.setcirclecolours(li_second, gc_red, gc_red);
         lo_canvas.setcirclevisible(li_second, true);
-        lo_canvas.placecircle(li_second, 5, 6);
+        lo_canvas.setcirclepos(li_second, 5, 6);
         lo_canvas.setlineends(li_line, 1, 2, 3, 4);
-        lo_canvas.placeline(li_line, 1, 2, 3, 4);
         lo_canvas.setlinecolour(li_line, gc_red);
         lo_canvas.setlinestyle(li_line, 2, true);
         QCOMPARE(lo_canvas.uf_circles().size(), std::size_t(pictures ? 2 : 0));

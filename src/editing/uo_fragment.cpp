@@ -123,8 +123,7 @@ uo_addedfragment uf_addfragment(const uo_fragment& ao_fragment, double ad_dx, do
     ao_masses.reserve(static_cast<std::size_t>(ao_masses.Count()) + ao_fragment.io_masses.size());
     ao_springs.reserve(static_cast<std::size_t>(ao_springs.Count()) + ao_fragment.io_springs.size());
     if (apb_canvas) {
-        apb_canvas->reserve(apb_canvas->uf_circles().size() + ao_fragment.io_masses.size(),
-                            apb_canvas->uf_lines().size() + ao_fragment.io_springs.size());
+        apb_canvas->reservemore(ao_fragment.io_masses.size(), ao_fragment.io_springs.size());
     }
     lo_added.io_masses.reserve(ao_fragment.io_masses.size());
     lo_added.io_springs.reserve(ao_fragment.io_springs.size());

@@ -116,7 +116,7 @@ void buildtrial(const uo_trialbase& ao_base, const std::vector<double>& aa_phase
     lo_read.io_records = uf_withphases(ao_base, aa_phases).io_records;
     ao_world.io_masses->reserve(lo_read.io_records.size());
     ao_world.io_springs->reserve(ao_base.ia_extra.size());
-    ao_world.io_canvas.reserve(lo_read.io_records.size(), ao_base.ia_extra.size());
+    ao_world.io_canvas.reservemore(lo_read.io_records.size(), ao_base.ia_extra.size());
     // Building places no mass through the wall rule, so the walls' place
     // during it does not matter.
     (void)uf_buildworld(lo_read.io_records, *ao_world.io_masses, *ao_world.io_springs,

@@ -63,14 +63,17 @@ void uo_canvas::rehash(std::size_t ai_capacity) {
     ii_deleted = 0;
 }
 
-void uo_canvas::reserve(std::size_t ai_circles, std::size_t ai_lines) {
+void uo_canvas::reservemore(std::size_t ai_circles, std::size_t ai_lines) {
+    // The names count the slots with pictures or without.
+    const std::size_t li_circles = io_circlenames.uf_slots() + ai_circles;
+    const std::size_t li_lines = io_linenames.uf_slots() + ai_lines;
     if (ib_pictures) {
-        io_circles.reserve(ai_circles);
-        io_lines.reserve(ai_lines);
+        io_circles.reserve(li_circles);
+        io_lines.reserve(li_lines);
     }
-    io_circlenames.reserve(ai_circles);
-    io_linenames.reserve(ai_lines);
-    const std::size_t li_capacity = uf_nameslots(ai_circles + ai_lines + 1, gi_namesreserved);
+    io_circlenames.reserve(li_circles);
+    io_linenames.reserve(li_lines);
+    const std::size_t li_capacity = uf_nameslots(li_circles + li_lines + 1, gi_namesreserved);
     if (li_capacity > ia_slots.size()) {
         rehash(li_capacity);
     }

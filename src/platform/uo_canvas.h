@@ -76,9 +76,10 @@ public:
     void uf_keepnopictures() { ib_pictures = false; }
     bool uf_keepspictures() const { return ib_pictures; }
 
-    // Room for that many circles and lines, so that building a World of
-    // that size does not grow the canvas's tables step by step.
-    void reserve(std::size_t ai_circles, std::size_t ai_lines);
+    // Room for that many circles and lines more than the canvas has slots
+    // for now, so that building a World of that size does not grow the
+    // canvas's tables step by step.
+    void reservemore(std::size_t ai_circles, std::size_t ai_lines);
 
     // Read access for painting and for tests (none without pictures).
     const uo_circle& uf_circle(std::int32_t ai_handle) const { return io_circles[ai_handle]; }

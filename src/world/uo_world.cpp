@@ -184,8 +184,7 @@ void uo_world::makeroom(const uo_recordcount& ao_room) {
     try {
         io_masses->reserve(static_cast<std::size_t>(io_masses->Count()) + li_masses);
         io_springs->reserve(static_cast<std::size_t>(io_springs->Count()) + li_springs);
-        io_canvas.reserve(io_canvas.uf_circles().size() + li_masses,
-                          io_canvas.uf_lines().size() + li_springs);
+        io_canvas.reservemore(li_masses, li_springs);
     } catch (const std::bad_alloc&) {
     }
 }

@@ -152,7 +152,7 @@ template <class S> void uo_keyindex::rehash(const S&, std::size_t ai_capacity) {
 // ---- collection --------------------------------------------------------------
 
 template <class T> void uo_collection<T>::Delete(const std::string& as_index) {
-    const std::uint32_t li_place = io_index.uf_find(*io_store, as_index);
+    const std::uint32_t li_place = uf_placeof(as_index);
     if (li_place == gi_noplace) {
         return;
     }
@@ -162,7 +162,30 @@ template <class T> void uo_collection<T>::Delete(const std::string& as_index) {
 
 template <class T> void uo_collection<T>::reserve(std::size_t ai_count) {
     restart();
-    io_index.reserve(*io_store, ai_count);
+    if (ib_keysbyplace) {
+        ii_indexroom = std::max(ii_indexroom, ai_count);
+    } else {
+        io_index.reserve(*io_store, ai_count);
+    }
+}
+
+template <class T> void uo_collection<T>::index(const std::string& as_key, std::uint32_t ai_place) {
+    if (ib_keysbyplace) {
+        if (uf_plainkey(as_key) == std::int64_t{ai_place}) {
+            return;
+        }
+        // Every key present so far is " p": they go into the index first.
+        ib_keysbyplace = false;
+        io_index.reserve(*io_store, std::max<std::size_t>(ii_indexroom, ii_live));
+        char lc_key[21];
+        for (std::uint32_t li = 0; li < io_store->uf_size(); ++li) {
+            if (li != ai_place && io_store->hot(li).ib_live) {
+                io_index.insert(*io_store, std::string_view(lc_key, uf_plainkeytext(li, lc_key)),
+                                li);
+            }
+        }
+    }
+    io_index.insert(*io_store, as_key, ai_place);
 }
 
 template <class T> std::string uo_collection<T>::uf_getmax() const {
@@ -227,7 +250,7 @@ template <class T> std::string uo_collection<T>::uf_makekey() const {
 
 template <class T>
 std::uint32_t uo_collection<T>::uf_reserve(const std::string& as_key, std::uint32_t ai_place) {
-    if (io_index.uf_find(*io_store, as_key) != gi_noplace) {
+    if (uf_placeof(as_key) != gi_noplace) {
         return gi_noplace;
     }
     restart();
@@ -271,7 +294,7 @@ template <class T> void uo_collection<T>::store(const std::string& as_key, std::
     ii_version = uf_nextversion();
     io_store->hot(ai_place).ib_live = true;
     io_store->uf_setlive(ai_place, true);
-    io_index.insert(*io_store, as_key, ai_place);
+    index(as_key, ai_place);
     ++ii_live;
     const std::int64_t li_number = uf_keynumberat(ai_place);
     if (li_number != uo_keycold::gi_nonumber && (!ib_hasmax || li_number > ii_maxkey)) {
@@ -283,11 +306,13 @@ template <class T> void uo_collection<T>::store(const std::string& as_key, std::
 }
 
 template <class T> bool uo_collection<T>::take(const std::string& as_key) {
-    const std::uint32_t li_place = io_index.uf_find(*io_store, as_key);
+    const std::uint32_t li_place = uf_placeof(as_key);
     if (li_place == gi_noplace) {
         return false;
     }
-    io_index.erase(*io_store, as_key);
+    if (!ib_keysbyplace) {
+        io_index.erase(*io_store, as_key);
+    }
     ii_version = uf_nextversion();
     io_store->hot(li_place).ib_live = false;
     io_store->uf_setlive(li_place, false);

@@ -15,8 +15,10 @@
 // Handles (std::shared_ptr) share the ownership of the whole store: a held
 // handle keeps every record of its collection alive, never a single one.
 //
-// Lookup by key is an open-addressing hash table of places; the key string
-// is kept once, in the element's cold record.
+// Lookup by key reads the place off a key " p" while every key present is
+// one for its own place p (keys made in order, or a file's written so);
+// after that, an open-addressing hash table of places. The key is kept
+// once, in the element's cold record.
 //
 // Keys the collection makes are a whole number with one leading blank
 // (" 0", " 1", ...), one above the greatest key present. Keys that are not a
@@ -140,7 +142,7 @@ public:
 
     // The element under the key, or null when no element has it.
     pointer Item(const std::string& as_key) const {
-        const std::uint32_t li_place = io_index.uf_find(*io_store, as_key);
+        const std::uint32_t li_place = uf_placeof(as_key);
         return li_place == gi_noplace ? nullptr : uf_handle(li_place);
     }
 
@@ -195,7 +197,7 @@ public:
     std::uint64_t uf_version() const { return ii_version; }
 
     // Room for ai_count elements in the key index, so that a load of that
-    // many does not grow it step by step.
+    // many does not grow it step by step (made once the index is needed).
     void reserve(std::size_t ai_count);
     // The key index's work so far (see uo_keyindex): slots looked at and
     // key strings read.
@@ -209,6 +211,17 @@ protected:
 
     // The key a new element gets.
     std::string uf_makekey() const;
+    // The place of the element under as_key, or gi_noplace.
+    std::uint32_t uf_placeof(std::string_view as_key) const {
+        if (!ib_keysbyplace) {
+            return io_index.uf_find(*io_store, as_key);
+        }
+        const std::int64_t li_place = uf_plainkey(as_key);
+        return li_place >= 0 && li_place < std::int64_t{io_store->uf_size()} &&
+                       io_store->hot(static_cast<std::uint32_t>(li_place)).ib_live
+                   ? static_cast<std::uint32_t>(li_place)
+                   : gi_noplace;
+    }
     // The whole number of the key at ai_place, or uo_keycold::gi_nonumber.
     std::int64_t uf_keynumberat(std::uint32_t ai_place) const {
         return uf_keyvalue(io_store->cold(ai_place).io_key, io_store->io_keysapart, ai_place);
@@ -234,12 +247,23 @@ private:
         if (ii_live == 0 && io_store->uf_size() > 0 && io_store.use_count() == 1) {
             io_store = std::make_shared<storage>();
             io_index.clear();
+            ib_keysbyplace = true;
+            ii_indexroom = 0;
         }
     }
 
     // A fresh number from the process-wide count for uf_version.
     static std::uint64_t uf_nextversion();
 
+    // Enters a stored element's key where uf_placeof finds it.
+    void index(const std::string& as_key, std::uint32_t ai_place);
+
+    // While set, every key present is " p" with p its place, as when the
+    // collection made every key or a file held them so, and io_index is
+    // empty: a key's place is read off the key, and the index costs no
+    // memory. The first element that breaks this fills the index.
+    bool ib_keysbyplace = true;
+    std::size_t ii_indexroom = 0; // the room asked for the index meanwhile
     uo_keyindex io_index;
     std::uint32_t ii_live = 0;
     std::uint64_t ii_version = uf_nextversion();

@@ -143,6 +143,8 @@ private slots:
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<int>("stride");
         QTest::newRow("made keys") << QString() << 0;
+        // A first key of a word: the made keys after it go through the index.
+        QTest::newRow("made keys after a word") << QString("first") << 0;
         QTest::newRow("every 4096th number") << QString(" ") << 4096;
         QTest::newRow("every 8th, a letter first") << QString("k") << 8;
         QTest::newRow("numbers past 2^32") << QString(" 4294967296") << 1;
@@ -157,7 +159,7 @@ private slots:
         std::vector<std::string> la_keys;
         for (int li = 0; li < gi_count; ++li) {
             const std::string ls_key =
-                stride == 0 ? std::string()
+                stride == 0 ? (li == 0 ? prefix.toStdString() : std::string())
                             : prefix.toStdString() + std::to_string(std::int64_t{li} * stride);
             la_keys.push_back(lo_w.addkey(ls_key));
             QVERIFY(la_keys.back() != "<failed>");
@@ -177,6 +179,47 @@ private slots:
         QVERIFY2(ld_probes < 10.0, qPrintable(QString::number(ld_probes) + " slots per operation"));
         QVERIFY2(lo_w.io_masses.uf_keyreads() <= gi_count + gi_count / 100,
                  qPrintable(QString::number(lo_w.io_masses.uf_keyreads()) + " key reads"));
+    }
+
+    // Keys " p" at their own places are found without an index; the first
+    // key elsewhere (a made key after the last was deleted, a key given)
+    // fills the index, and every key is found as before.
+    void keysFoundBeforeAndAfterTheIndex_data() {
+        QTest::addColumn<QString>("breaker"); // the key added after deleting " 2"; empty: made
+        QTest::addColumn<QString>("next");    // the key made at the end
+        QTest::newRow("made key after a hole") << QString() << " 3";
+        QTest::newRow("a word") << QString("foot") << " 2";
+        QTest::newRow("a key with two blanks") << QString("  7") << " 8";
+    }
+    void keysFoundBeforeAndAfterTheIndex() {
+        QFETCH(QString, breaker);
+        QFETCH(QString, next);
+        world lo_w;
+        for (int li = 0; li < 3; ++li) {
+            lo_w.addkey();
+        }
+        const auto lf_placeof = [&lo_w](const std::string& as_key) {
+            const auto lo_m = lo_w.io_masses.Item(as_key);
+            return lo_m ? static_cast<int>(lo_m->uf_place()) : -1;
+        };
+        QCOMPARE(lf_placeof(" 1"), 1);
+        QCOMPARE(lf_placeof("1"), -1);
+        QCOMPARE(lf_placeof(" 01"), -1);
+        QCOMPARE(lf_placeof(" 3"), -1);
+        lo_w.io_masses.Delete(" 2");
+        QCOMPARE(lf_placeof(" 2"), -1);
+        const std::string ls_new = lo_w.addkey(breaker.toStdString());
+        QVERIFY(ls_new != "<failed>");
+        QCOMPARE(lf_placeof(ls_new), 3);
+        QCOMPARE(lf_placeof(" 0"), 0);
+        QCOMPARE(lf_placeof(" 1"), 1);
+        QCOMPARE(lf_placeof(" 2"), ls_new == " 2" ? 3 : -1);
+        QCOMPARE(lo_w.addkey(" 1"), std::string("<failed>"));
+        lo_w.io_masses.Delete(" 0");
+        QCOMPARE(lf_placeof(" 0"), -1);
+        QCOMPARE(QString::fromStdString(lo_w.addkey()), next);
+        QCOMPARE(lf_placeof(next.toStdString()), 4);
+        QCOMPARE(lo_w.io_masses.Count(), 3);
     }
 
     void givenKeyInUseFails() {

@@ -6,8 +6,11 @@
 // Geometry is in twips, single precision, origin at the top left, y down.
 // Objects live in two slot arrays (circles, lines); a handle is the slot
 // index, stable for the object's life. Freed slots are reused. Names are
-// unique over both kinds on one canvas; each object's name is kept beside
-// its slot, and an open-addressing table of handles finds it by name.
+// unique over both kinds on one canvas. While every object is named its
+// kind's letter and its handle ("m12" for circle 12, as a World built in
+// order names them), a name's object is read off the name and no name is
+// kept; after the first object named otherwise, each object's name is kept
+// beside its slot, and an open-addressing table of handles finds it.
 
 #include <cstdint>
 #include <functional>
@@ -168,18 +171,44 @@ private:
         std::int32_t ii_object = gi_empty;
         std::uint32_t ii_hash = 0;
     };
-    // The slot holding as_name, or ia_slots.size() when there is none.
-    std::size_t uf_slot(const std::string& as_name, std::uint32_t ai_hash) const;
+    // The object named as_name (handle * 2, plus 1 for a circle), or gi_empty.
+    std::int32_t uf_named(std::string_view as_name, std::uint32_t ai_hash) const;
+    // Once names are kept: the table slot holding as_name, or
+    // ia_slots.size() when there is none; and an object's name.
+    std::size_t uf_slot(std::string_view as_name, std::uint32_t ai_hash) const;
     std::string_view uf_name(std::int32_t ai_object) const {
         const auto li_handle = static_cast<std::size_t>(ai_object >> 1);
         return ai_object & 1 ? io_circlenames.uf_name(li_handle) : io_linenames.uf_name(li_handle);
     }
     void rehash(std::size_t ai_capacity);
+    // Puts the object in a free table slot of the name's hash.
+    void enter(std::int32_t ai_object, std::uint32_t ai_hash);
+    // Slots of a kind, freed ones included; whether one holds an object;
+    // the slot a new object takes (a freed one, or one after the last),
+    // and taking it.
+    std::size_t uf_slots(bool ab_circle) const;
+    bool uf_live(bool ab_circle, std::size_t ai_handle) const;
+    std::int32_t uf_nextslot(bool ab_circle) const;
+    void takeslot(bool ab_circle, std::int32_t ai_handle);
+    // Whether as_name is the kind's letter and ai_handle, as names go by
+    // handle; the kind's first object sets its letter.
+    bool uf_byhandle(bool ab_circle, std::int32_t ai_handle, std::string_view as_name);
+    // Names go by handle no longer: every object's name is kept from now on.
+    void keepnames();
 
     std::vector<uo_circle> io_circles;
     std::vector<uo_line> io_lines;
-    uo_namearena io_circlenames; // per slot, empty when free
+    // While set, names go by handle (see above): the letters of the two
+    // kinds (0 before a kind's first object), and the names a reserve asked
+    // room for meanwhile.
+    bool ib_byhandle = true;
+    char ic_circleletter = 0;
+    char ic_lineletter = 0;
+    std::size_t ii_nameroom = 0;
+    uo_namearena io_circlenames; // once names are kept: per slot, empty when free
     uo_namearena io_linenames;
+    std::vector<bool> ia_circlelive; // without pictures: per slot, whether it holds an object
+    std::vector<bool> ia_linelive;
     std::vector<std::int32_t> io_freecircles;
     std::vector<std::int32_t> io_freelines;
     std::vector<uo_slot> ia_slots; // a multiple of four long, at most 70 % used

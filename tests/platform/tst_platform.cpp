@@ -161,6 +161,73 @@ private slots:
         QCOMPARE(lo_canvas.uf_count(), std::size_t(2));
     }
 
+    // Objects named their kind's letter and their handle are found with no
+    // name kept; the first object named otherwise keeps every name, and
+    // every object is found as before.
+    void namesByHandleThenKept_data() { namesAreUniqueOverBothKinds_data(); }
+    void namesByHandleThenKept() {
+        QFETCH(bool, pictures);
+        uo_canvas lo_canvas;
+        if (!pictures) {
+            lo_canvas.uf_keepnopictures();
+        }
+        for (const char* lc_name : {"m0", "m1", "m2"}) {
+            QVERIFY(lo_canvas.uf_addcircle(lc_name) != uo_canvas::gi_none);
+        }
+        QCOMPARE(lo_canvas.uf_addline("s0"), 0);
+        QCOMPARE(lo_canvas.uf_addline("s1"), 1);
+        const auto lf_check = [&lo_canvas](std::initializer_list<const char*> aa_circles,
+                                           std::initializer_list<const char*> aa_lines) {
+            int li = 0;
+            for (const char* lc_name : aa_circles) {
+                QCOMPARE(lo_canvas.uf_findcircle(lc_name), li);
+                QCOMPARE(lo_canvas.uf_findline(lc_name), uo_canvas::gi_none);
+                ++li;
+            }
+            li = 0;
+            for (const char* lc_name : aa_lines) {
+                QCOMPARE(lo_canvas.uf_findline(lc_name), li);
+                QCOMPARE(lo_canvas.uf_findcircle(lc_name), uo_canvas::gi_none);
+                ++li;
+            }
+            for (const char* lc_name : {"m01", "m3", "s2", "m", "", "m-1", "x0"}) {
+                QCOMPARE(lo_canvas.uf_findcircle(lc_name), uo_canvas::gi_none);
+                QCOMPARE(lo_canvas.uf_findline(lc_name), uo_canvas::gi_none);
+            }
+        };
+        lf_check({"m0", "m1", "m2"}, {"s0", "s1"});
+        QCOMPARE(lo_canvas.uf_addcircle("m1"), uo_canvas::gi_none);
+        QCOMPARE(lo_canvas.uf_addline("m2"), uo_canvas::gi_none);
+        // A circle in the freed slot 1 under another name.
+        QVERIFY(lo_canvas.uf_remove("m1"));
+        QCOMPARE(lo_canvas.uf_findcircle("m1"), uo_canvas::gi_none);
+        QCOMPARE(lo_canvas.uf_addcircle("m7"), 1);
+        lf_check({"m0", "m7", "m2"}, {"s0", "s1"});
+        QVERIFY(!lo_canvas.uf_remove("m1"));
+        QVERIFY(lo_canvas.uf_remove("s0"));
+        QCOMPARE(lo_canvas.uf_addline("s0"), 0);
+        QCOMPARE(lo_canvas.uf_count(), std::size_t(5));
+        // Emptied, the canvas goes by handle again, here with one letter
+        // for both kinds.
+        for (const char* lc_name : {"m0", "m7", "m2", "s0", "s1"}) {
+            QVERIFY(lo_canvas.uf_remove(lc_name));
+        }
+        QCOMPARE(lo_canvas.uf_addline("s0"), 0);
+        QCOMPARE(lo_canvas.uf_addline("s1"), 1);
+        QVERIFY(lo_canvas.uf_remove("s0"));
+        QCOMPARE(lo_canvas.uf_addcircle("s0"), 0);
+        QCOMPARE(lo_canvas.uf_addline("s0"), uo_canvas::gi_none);
+        QCOMPARE(lo_canvas.uf_findcircle("s0"), 0);
+        QCOMPARE(lo_canvas.uf_findline("s0"), uo_canvas::gi_none);
+        QCOMPARE(lo_canvas.uf_findline("s1"), 1);
+        QCOMPARE(lo_canvas.uf_findcircle("s1"), uo_canvas::gi_none);
+        QCOMPARE(lo_canvas.uf_addline("s2"), 0);
+        QCOMPARE(lo_canvas.uf_findline("s2"), 0);
+        QCOMPARE(lo_canvas.uf_findcircle("s0"), 0);
+        QCOMPARE(lo_canvas.uf_findline("s1"), 1);
+        QCOMPARE(lo_canvas.uf_findline("s0"), uo_canvas::gi_none);
+    }
+
     void objectsKeepTheirState() {
         uo_canvas lo_canvas;
         const auto li_a = lo_canvas.uf_addcircle("a");

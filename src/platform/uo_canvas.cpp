@@ -53,8 +53,9 @@ std::int32_t uo_canvas::uf_nextslot(bool ab_circle) const {
 }
 
 void uo_canvas::takeslot(bool ab_circle, std::int32_t ai_handle) {
+    // ai_handle is uf_nextslot's: the last freed slot, if any.
     std::vector<std::int32_t>& la_free = ab_circle ? io_freecircles : io_freelines;
-    if (!la_free.empty() && la_free.back() == ai_handle) {
+    if (!la_free.empty()) {
         la_free.pop_back();
     }
     const auto li_handle = static_cast<std::size_t>(ai_handle);

@@ -54,17 +54,22 @@ void runpartway(uo_world& ao_world, const QString& as_file, float ad_width, floa
     }
 }
 
-// The tests' crawler as the optimiser's problem, with trials of ai_steps;
-// false when it could not be loaded.
-bool uf_crawlergait(std::int64_t ai_steps, uo_gaitproblem& ao_gait) {
+// The tests' crawler as a trial base, or null when it could not be loaded.
+std::shared_ptr<const uo_trialbase> uf_crawlerbase() {
     uo_trialbase lo_base;
     std::string ls_error;
     if (!uf_loadbase((uf_files() + "/crawler.flm").toStdString(), 9855, 4575, lo_base, ls_error)) {
-        return false;
+        return nullptr;
     }
-    ao_gait.io_base = std::make_shared<const uo_trialbase>(lo_base);
+    return std::make_shared<const uo_trialbase>(lo_base);
+}
+
+// The same as the optimiser's problem, with trials of ai_steps; false when
+// it could not be loaded.
+bool uf_crawlergait(std::int64_t ai_steps, uo_gaitproblem& ao_gait) {
+    ao_gait.io_base = uf_crawlerbase();
     ao_gait.ii_steps = ai_steps;
-    return true;
+    return ao_gait.io_base != nullptr;
 }
 
 } // namespace
@@ -563,11 +568,8 @@ void tst_evolve::phasesWrapIntoOneTurnAsTheFileHoldsThem() {
 
 // One island, one seed, one budget: the same phases every time.
 void tst_evolve::seededSearchRepeats() {
-    uo_trialbase lo_base;
-    std::string ls_error;
-    QVERIFY(
-        uf_loadbase((uf_files() + "/crawler.flm").toStdString(), 9855, 4575, lo_base, ls_error));
-    const auto lo_shared = std::make_shared<const uo_trialbase>(lo_base);
+    const auto lo_shared = uf_crawlerbase();
+    QVERIFY(lo_shared);
     for (const std::string& ls_algorithm : uf_algorithms()) {
         uo_evolvesettings lo_set;
         lo_set.ii_steps = 400;
@@ -619,11 +621,8 @@ void tst_evolve::islandsForTheProcessorsItMayUse() {
 }
 
 void tst_evolve::timedSearchEndsWithItsBudget() {
-    uo_trialbase lo_base;
-    std::string ls_error;
-    QVERIFY(
-        uf_loadbase((uf_files() + "/crawler.flm").toStdString(), 9855, 4575, lo_base, ls_error));
-    const auto lo_shared = std::make_shared<const uo_trialbase>(lo_base);
+    const auto lo_shared = uf_crawlerbase();
+    QVERIFY(lo_shared);
     uo_evolvesettings lo_set;
     lo_set.ii_steps = 400;
     // Two whole rounds and part of a third.
@@ -656,7 +655,7 @@ void tst_evolve::timedSearchEndsWithItsBudget() {
     QCOMPARE(lo_result.ii_generations, la_steps.back().ii_generation);
     QCOMPARE(lo_result.id_best, la_steps.back().id_best);
     QCOMPARE(std::bit_cast<std::uint64_t>(lo_result.id_best),
-             std::bit_cast<std::uint64_t>(uf_trialdx(lo_base, lo_result.ia_phases, 400)));
+             std::bit_cast<std::uint64_t>(uf_trialdx(*lo_shared, lo_result.ia_phases, 400)));
     QVERIFY(lo_result.id_best >= lo_result.id_start);
 }
 
